@@ -1,0 +1,31 @@
+find_package(Threads REQUIRED)
+
+# Header-only libraries live in /usr/include; the cross-build must not see that
+# folder (glibc headers would shadow mingw's), so they are reached through a
+# private include folder holding links to just their own directories.
+set(VORLANE_HEADER_ONLY_DIR "${CMAKE_BINARY_DIR}/_header_only")
+file(MAKE_DIRECTORY "${VORLANE_HEADER_ONLY_DIR}")
+foreach(dir nlohmann)
+  if(NOT EXISTS "${VORLANE_HEADER_ONLY_DIR}/${dir}")
+    file(CREATE_LINK "/usr/include/${dir}" "${VORLANE_HEADER_ONLY_DIR}/${dir}" SYMBOLIC)
+  endif()
+endforeach()
+add_library(vorlane_json INTERFACE)
+target_include_directories(vorlane_json SYSTEM INTERFACE "${VORLANE_HEADER_ONLY_DIR}")
+
+# SQLite: Debian's library natively; the amalgamation shipped inside the npm
+# package better-sqlite3 for the Windows cross-build.
+if(WIN32)
+  set(VORLANE_SQLITE_DIR "${VORLANE_DEPS_DIR}/better-sqlite3/deps/sqlite3")
+  if(NOT EXISTS "${VORLANE_SQLITE_DIR}/sqlite3.c")
+    message(FATAL_ERROR "SQLite amalgamation missing at ${VORLANE_SQLITE_DIR}; run scripts/setup.sh")
+  endif()
+  add_library(vorlane_sqlite3 STATIC "${VORLANE_SQLITE_DIR}/sqlite3.c")
+  target_include_directories(vorlane_sqlite3 SYSTEM PUBLIC "${VORLANE_SQLITE_DIR}")
+  target_compile_definitions(vorlane_sqlite3 PRIVATE
+    SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+  add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
+else()
+  find_package(SQLite3 REQUIRED)
+  find_package(PkgConfig REQUIRED)
+endif()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the release preset and prints every benchmark's figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release
+for b in build/linux-release/bench/*; do
+  [[ -x "$b" && -f "$b" ]] || continue
+  echo "== $(basename "$b")"
+  "$b"
+done

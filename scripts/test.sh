@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Set-up, then every test: the native suite under ASan+UBSan, the Windows
+# cross-build under wine, short fuzz runs, and the page tests.
+# Ends with one line: "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
+
+jobs=$(nproc)
+passed=0
+failed=0
+count() { passed=$((passed + $1)); failed=$((failed + $2)); }
+stage() { echo; echo "=== $*"; }
+build_or_fail() {  # preset
+  if ! { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }; then
+    echo "build of preset $1 failed"
+    count 0 1
+    return 1
+  fi
+}
+
+stage "native tests (linux-debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
+if build_or_fail linux-debug; then
+  log=$(mktemp)
+  ctest --test-dir build/linux-debug -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log"
+  total=$(grep -oP 'tests failed out of \K[0-9]+' "$log" | tail -1)
+  bad=$(grep -oP '[0-9]+(?= tests failed out of)' "$log" | tail -1)
+  if [[ -n "$total" ]]; then count $((total - bad)) "$bad"; elif ! grep -q 'No tests were found' "$log"; then count 0 1; fi
+  rm -f "$log"
+fi
+
+stage "Windows cross-build (mingw-w64) and its tests under wine"
+if build_or_fail mingw; then
+  export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ -s build/mingw/wine-tests.txt ]]; then
+    while read -r exe; do
+      [[ -n "$exe" ]] || continue
+      log=$(mktemp)
+      timeout 600 xvfb-run -a wine "$exe" --gtest_brief=1 >"$log" 2>&1
+      rc=$?
+      tail -n 40 "$log"
+      ok=$(grep -oP '\[  PASSED  \] \K[0-9]+' "$log" | tail -1)
+      bad=$(grep -oP '\[  FAILED  \] \K[0-9]+(?= test)' "$log" | tail -1)
+      ok=${ok:-0}; bad=${bad:-0}
+      if ((rc != 0 && bad == 0)); then bad=1; fi
+      count "$ok" "$bad"
+      rm -f "$log"
+    done <build/mingw/wine-tests.txt
+  fi
+fi
+
+stage "fuzz targets (short bounded runs)"
+if grep -rqs 'vorlane_fuzz(' --include=CMakeLists.txt src tests fuzz 2>/dev/null; then
+  if build_or_fail fuzz; then
+    for f in build/fuzz/fuzz/*; do
+      [[ -x "$f" && -f "$f" ]] || continue
+      name=$(basename "$f")
+      corpus="build/fuzz/corpus/$name"
+      mkdir -p "$corpus"
+      seeds=()
+      [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
+      if "$f" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
+        echo "$name: no crash in 20 s"; count 1 0
+      else
+        tail -n 30 "build/fuzz/$name.log"; count 0 1
+      fi
+    done
+  fi
+fi
+
+if [[ -f ui/package.json ]]; then
+  stage "page tests"
+  log=$(mktemp)
+  (cd ui && npm test --silent) 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  ok=$(grep -oP 'Tests\s+\K[0-9]+(?= passed)' "$log" | tail -1)
+  bad=$(grep -oP 'Tests\s+.*?\K[0-9]+(?= failed)' "$log" | tail -1)
+  ok=${ok:-0}; bad=${bad:-0}
+  if ((rc != 0 && bad == 0)); then bad=1; fi
+  count "$ok" "$bad"
+  rm -f "$log"
+fi
+
+echo
+echo "$passed passed, $failed failed"
+((failed == 0))
