@@ -1,0 +1,46 @@
+#pragma once
+
+// Child processes from an argument vector, never through a shell.
+// Windows: CreateProcessW (CREATE_NO_WINDOW or DETACHED_PROCESS).
+// Linux: posix_spawn, setsid for detached children.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace vorlane {
+
+struct SpawnOptions {
+    // Detached: own session / process group, survives us, never waited for.
+    bool detached = false;
+    // No console window (Windows); no effect on Linux.
+    bool no_window = true;
+    // Standard input, output and error on the null device (never ours: our own
+    // standard output may be a protocol channel).
+    bool null_stdio = true;
+    std::optional<std::filesystem::path> working_dir;
+};
+
+// Starts `program` with `args` (args exclude argv[0]) and returns its process id.
+Result<long> spawn_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                           const SpawnOptions& options = {});
+
+struct ProcessOutput {
+    int exit_code = -1;
+    std::string stdout_text;
+    std::string stderr_text;
+};
+
+// Runs to completion (no window), capturing output; fails when it cannot start
+// or runs past `timeout` (the child is then killed).
+Result<ProcessOutput> run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Looks `name` up on PATH (with the platform's executable suffixes).
+std::optional<std::filesystem::path> find_on_path(const std::string& name);
+
+}  // namespace vorlane
