@@ -215,6 +215,16 @@ Status Statement::reset() { return check(sqlite3_reset(m_stmt)); }
 Status Statement::clear_bindings() { return check(sqlite3_clear_bindings(m_stmt)); }
 
 int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
+ColumnType Statement::column_type(int index) const {
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER: return ColumnType::integer;
+    case SQLITE_FLOAT: return ColumnType::real;
+    case SQLITE_TEXT: return ColumnType::text;
+    case SQLITE_BLOB: return ColumnType::blob;
+    default: return ColumnType::null;
+    }
+}
+
 bool Statement::column_is_null(int index) const { return sqlite3_column_type(m_stmt, index) == SQLITE_NULL; }
 std::int64_t Statement::column_int64(int index) const { return sqlite3_column_int64(m_stmt, index); }
 double Statement::column_double(int index) const { return sqlite3_column_double(m_stmt, index); }

@@ -29,6 +29,9 @@ enum OpenFlags : int {
 
 class Statement;
 
+// The storage class of a column value in the current row.
+enum class ColumnType { integer, real, text, blob, null };
+
 class Connection {
 public:
     Connection() = default;
@@ -92,6 +95,7 @@ public:
     Status clear_bindings();
 
     int column_count() const;
+    ColumnType column_type(int index) const;
     bool column_is_null(int index) const;
     std::int64_t column_int64(int index) const;
     double column_double(int index) const;
