@@ -28,9 +28,6 @@ Result<std::string> unseal_secret(const DataProtection& protection, std::string_
 std::string base64_encode(const std::uint8_t* data, std::size_t size);
 Result<Bytes> base64_decode(std::string_view text);
 
-// White space trimmed from both ends.
-std::string_view trim_white_space(std::string_view text);
-
 // Overwrites a buffer in a way the compiler cannot drop.
 void secure_zero(void* data, std::size_t size);
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/format.h"
+#include "core/unicode.h"
 #include "db/database.h"
 #include "db/json_forms.h"
 #include "db/secret.h"
@@ -145,7 +146,7 @@ Result<AppSettings> load_settings(const std::filesystem::path& userdata_path) {
     if (auto* v = text("theme_preset")) s.theme_preset = *v;
     if (auto* v = text("ai_provider")) s.ai_provider = *v;
     if (auto* v = text("ai_api_key")) {
-        s.has_ai_api_key = !trim_white_space(*v).empty();
+        s.has_ai_api_key = !unicode::trim_white_space(*v).empty();
         secure_zero(v->data(), v->size());
     }
     if (auto* v = text("ai_endpoint")) s.ai_endpoint = *v;
@@ -176,7 +177,7 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
         stored = query->column_text(0);
     }  // the read ends before any write
 
-    std::string_view trimmed = trim_white_space(stored);
+    std::string_view trimmed = unicode::trim_white_space(stored);
     if (trimmed.empty()) {
         secure_zero(stored.data(), stored.size());
         return settings;
@@ -222,7 +223,7 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
     for (const auto& [key, value] : rows)
         VORLANE_TRY(write_row(*db, key, value));
 
-    if (!trim_white_space(s.ai_api_key).empty()) {
+    if (!unicode::trim_white_space(s.ai_api_key).empty()) {
         auto sealed = seal_secret(protection, s.ai_api_key);
         if (!sealed)
             return std::move(sealed).take_error();

@@ -4,60 +4,11 @@
 
 #include <utility>
 
+#include "core/unicode.h"
+
 namespace vorlane::sqlite {
 
 namespace {
-
-// Lossy UTF-8 repair for column text: each maximal ill-formed subpart becomes
-// U+FFFD, so a damaged row never reaches JSON or the page as broken bytes.
-std::string lossy_utf8(const unsigned char* data, int size) {
-    std::string out;
-    if (data == nullptr || size <= 0)
-        return out;
-    out.reserve(static_cast<std::size_t>(size));
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    int i = 0;
-    while (i < size) {
-        unsigned char c = data[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            out.append(kReplacement);
-            ++i;
-            continue;
-        }
-        int j = 1;
-        for (; j <= need && i + j < size; ++j) {
-            unsigned char cc = data[i + j];
-            unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
-            if (cc < l || cc > h)
-                break;
-        }
-        if (j == need + 1) {
-            out.append(reinterpret_cast<const char*>(data + i), static_cast<std::size_t>(need + 1));
-            i += need + 1;
-        } else {
-            out.append(kReplacement);
-            i += j;  // the valid prefix is one maximal subpart
-        }
-    }
-    return out;
-}
 
 std::string message_of(sqlite3* db, int rc) {
     if (db != nullptr) {
@@ -230,9 +181,12 @@ std::int64_t Statement::column_int64(int index) const { return sqlite3_column_in
 double Statement::column_double(int index) const { return sqlite3_column_double(m_stmt, index); }
 
 std::string Statement::column_text(int index) const {
-    const unsigned char* text = sqlite3_column_text(m_stmt, index);
+    // A damaged row never reaches JSON or the page as broken bytes.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     int size = sqlite3_column_bytes(m_stmt, index);
-    return lossy_utf8(text, size);
+    if (text == nullptr || size <= 0)
+        return {};
+    return unicode::sanitize_utf8(std::string_view(text, static_cast<std::size_t>(size)));
 }
 
 std::optional<std::string> Statement::column_optional_text(int index) const {
