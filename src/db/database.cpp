@@ -172,6 +172,13 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
     }
     (void)lexicon->set_busy_timeout(5000);
     (void)lexicon->exec(kLexiconPragmas);
+    // SQLite reads the file lazily; read the schema now so a file that is not
+    // a database fails here rather than at the first look-up.
+    if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe) {
+        const std::u8string shown = lexicon_path.u8string();
+        return make_error(fill("Failed to open lexicon.db at {}: {}", std::string(shown.begin(), shown.end()),
+                               probe.error()));
+    }
 
     // 4-7. The user database: log mode, schema, seeding.
     {
