@@ -254,6 +254,10 @@ def run_rows(runs):
     return "\n".join(f"    {{{first:#x}, {count}, {stride}, {delta}}}," for first, count, stride, delta in runs)
 
 
+def counted_table(row_type, name, count_name, rows, count):
+    return f"const {row_type} {name}[] = {{\n{rows}\n}};\nconst std::size_t {count_name} = {count};\n"
+
+
 def write_source(path, header_name, shift, index, data, index_bytes, lower_runs, upper_runs,
                  special_lower, special_upper):
     index_type = "std::uint8_t" if index_bytes == 1 else "std::uint16_t"
@@ -270,26 +274,10 @@ const std::uint8_t kFlagBlocks[] = {{
 {c_array(list(data), 32)}
 }};
 
-const CaseRun kLowerRuns[] = {{
-{run_rows(lower_runs)}
-}};
-const std::size_t kLowerRunCount = {len(lower_runs)};
-
-const CaseRun kUpperRuns[] = {{
-{run_rows(upper_runs)}
-}};
-const std::size_t kUpperRunCount = {len(upper_runs)};
-
-const SpecialCase kSpecialLower[] = {{
-{special_rows(special_lower)}
-}};
-const std::size_t kSpecialLowerCount = {len(special_lower)};
-
-const SpecialCase kSpecialUpper[] = {{
-{special_rows(special_upper)}
-}};
-const std::size_t kSpecialUpperCount = {len(special_upper)};
-
+{counted_table("CaseRun", "kLowerRuns", "kLowerRunCount", run_rows(lower_runs), len(lower_runs))}
+{counted_table("CaseRun", "kUpperRuns", "kUpperRunCount", run_rows(upper_runs), len(upper_runs))}
+{counted_table("SpecialCase", "kSpecialLower", "kSpecialLowerCount", special_rows(special_lower), len(special_lower))}
+{counted_table("SpecialCase", "kSpecialUpper", "kSpecialUpperCount", special_rows(special_upper), len(special_upper))}
 }}  // namespace vorlane::unicode::tables
 """
     write_if_changed(path, text)
@@ -313,6 +301,14 @@ def main(argv):
     ucd, header, source = argv[1:]
     flags, simple_lower, simple_upper = build_flags(ucd)
     special_lower, special_upper = read_special_casing(os.path.join(ucd, "SpecialCasing.txt"))
+    # The case code looks mappings up only for Cased characters, and never
+    # lower-cases a Lowercase one or upper-cases an Uppercase one; make sure
+    # that loses nothing.
+    for mapping, skipped in ((simple_lower, FLAG_LOWERCASE), (special_lower, FLAG_LOWERCASE),
+                             (simple_upper, FLAG_UPPERCASE), (special_upper, FLAG_UPPERCASE)):
+        for c in mapping:
+            assert flags[c] & FLAG_CASED, f"{c:04X} has a case mapping but is not Cased"
+            assert not flags[c] & skipped, f"{c:04X} has a mapping to its own case"
     # Lets to_upper skip the special-casing search for all other characters.
     for c in special_upper:
         flags[c] |= FLAG_SPECIAL_UPPER
