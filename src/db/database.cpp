@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kDevelopmentFolder = "data";
 
+constexpr int kAutoCheckpointPages = 64;
+
 constexpr const char* kLexiconPragmas =
     "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;";
 
@@ -136,9 +138,12 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
         return make_error(fill("Failed to open userdata.db: {}", db.error()));
     (void)db->set_busy_timeout(500);
     // A per-operation connection is usually the last one on the file, and
-    // closing the last connection checkpoints the log with two fsyncs; the
-    // automatic checkpoint at commit keeps the log bounded instead.
+    // closing the last connection would checkpoint the log with its fsyncs at
+    // every operation. Instead a commit checkpoints once the log holds 64
+    // pages, which keeps the log small, so the next first connection rebuilds
+    // its index quickly.
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_autocheckpoint(db->handle(), kAutoCheckpointPages);
     if (durability == Durability::normal)
         (void)db->exec("PRAGMA synchronous = NORMAL");
     return db;
