@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/unicode.h"
@@ -23,14 +25,31 @@ std::string message_of(sqlite3* db, int rc) {
 
 // --- Connection ---------------------------------------------------------------
 
+// SQLite's own busy handler sleeps ever longer (up to 100 ms a try), and a
+// sleeping waiter misses the moments the lock is free: with a dozen writers
+// some waited out the whole time-out while each commit held the lock for
+// about a millisecond. Polling every millisecond keeps the waits short.
+int Connection::BusyWait::handler(void* self, int attempt) {
+    auto* wait = static_cast<BusyWait*>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        wait->started = now;
+    if (now - wait->started >= wait->limit)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_busy(std::move(other.m_busy)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_busy = std::move(other.m_busy);
     }
     return *this;
 }
@@ -39,9 +58,13 @@ void Connection::close() {
     if (m_db != nullptr) {
         // Statements are finalized by their own owners; close_v2 defers the
         // actual close until the last one is gone rather than failing.
+        // A statement that outlives us keeps a zombie connection, which must
+        // not call into the wait state freed below.
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_busy.reset();
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
@@ -87,7 +110,17 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 Status Connection::set_busy_timeout(int milliseconds) {
-    int rc = sqlite3_busy_timeout(m_db, milliseconds);
+    if (m_db == nullptr)
+        return make_error(sqlite3_errstr(SQLITE_MISUSE));
+    if (milliseconds <= 0) {
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
+        m_busy.reset();
+        return {};
+    }
+    if (!m_busy)
+        m_busy = std::make_unique<BusyWait>();
+    m_busy->limit = std::chrono::milliseconds(milliseconds);
+    int rc = sqlite3_busy_handler(m_db, &BusyWait::handler, m_busy.get());
     if (rc != SQLITE_OK)
         return make_error(message_of(m_db, rc));
     return {};
