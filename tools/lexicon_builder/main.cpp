@@ -1,0 +1,93 @@
+// Builds lexicon.db from WordNet 3.1, its exception lists, a word-frequency
+// ranking and the CMU pronouncing dictionary.
+//
+//   vorlane_lexicon_builder --wordnet <dict dir> --exceptions <dir with *.exc>
+//       --frequencies <words.js> --pronunciations <index.js> --out <lexicon.db>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "lexicon_builder/db_writer.h"
+#include "lexicon_builder/lexicon.h"
+
+namespace {
+
+using namespace vorlane;
+using namespace vorlane::lexicon;
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return make_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Status load(const std::filesystem::path& path, std::string& into) {
+    auto text = read_file(path);
+    if (!text) return std::move(text).take_error();
+    into = std::move(*text);
+    return {};
+}
+
+Status run(const std::map<std::string, std::string>& args) {
+    for (const char* name : {"--wordnet", "--exceptions", "--frequencies", "--pronunciations", "--out"})
+        if (!args.count(name)) return make_error(std::string("missing ") + name);
+    std::filesystem::path wordnet = args.at("--wordnet"), exceptions = args.at("--exceptions");
+
+    auto start = std::chrono::steady_clock::now();
+    SourceTexts sources;
+    const char* names[kPosCount] = {"noun", "verb", "adj", "adv"};
+    for (int p = 0; p < kPosCount; ++p) {
+        VORLANE_TRY(load(wordnet / (std::string("data.") + names[p]), sources.data[p]));
+        VORLANE_TRY(load(wordnet / (std::string("index.") + names[p]), sources.index[p]));
+        VORLANE_TRY(load(exceptions / (std::string(names[p]) + ".exc"), sources.exceptions[p]));
+    }
+    VORLANE_TRY(load(wordnet / "index.sense", sources.sense_index));
+    VORLANE_TRY(load(args.at("--frequencies"), sources.frequency_list));
+    VORLANE_TRY(load(args.at("--pronunciations"), sources.pronunciations));
+
+    auto lexicon = build_lexicon(sources);
+    if (!lexicon) return std::move(lexicon).take_error();
+
+    // Write beside the target and rename, so an interrupted build never
+    // leaves a half-written dictionary that looks up to date.
+    std::filesystem::path out = args.at("--out");
+    std::filesystem::path partial = out;
+    partial += ".partial";
+    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
+    VORLANE_TRY(write_lexicon_db(*lexicon, partial.string()));
+    std::error_code ec;
+    std::filesystem::rename(partial, out, ec);
+    if (ec) return make_error("cannot rename " + partial.string() + ": " + ec.message());
+
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("lexicon.db: %zu words, %zu senses, %zu forms, %ju bytes, %.1f s\n", lexicon->words.size(),
+                lexicon->senses.size(), lexicon->forms.size(),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(out)), seconds);
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> args;
+    for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+    if (argc % 2 == 0) {
+        std::cerr << "usage: vorlane_lexicon_builder --wordnet DIR --exceptions DIR --frequencies FILE "
+                     "--pronunciations FILE --out FILE\n";
+        return 2;
+    }
+    auto status = run(args);
+    if (!status) {
+        std::cerr << "vorlane_lexicon_builder: " << status.error() << "\n";
+        return 1;
+    }
+    return 0;
+}
