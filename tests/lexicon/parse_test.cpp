@@ -151,6 +151,7 @@ TEST(Inflections, EnglishSpellingRules) {
         {"big", Pos::adj, -1, {"bigger", "biggest"}},
         {"large", Pos::adj, -1, {"larger", "largest"}},
         {"free", Pos::adj, -1, {"freer", "freest"}},
+        {"soon", Pos::adv, -1, {"sooner", "soonest"}},
         {"quickly", Pos::adv, -1, {}},
         {"ice cream", Pos::noun, -1, {}},
         {"Paris", Pos::noun, -1, {}},

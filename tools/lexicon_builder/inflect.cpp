@@ -85,11 +85,13 @@ std::vector<std::string> regular_inflections(std::string_view lemma, Pos pos, in
             out.push_back(with_vowel_suffix(lemma, "ed", final_stress));
             out.push_back(with_vowel_suffix(lemma, "ing", final_stress));
             break;
+        case Pos::adv:
+            // "soon" -> "sooner"; an adverb in -ly compares with more/most.
+            if (lemma.ends_with("ly")) break;
+            [[fallthrough]];
         case Pos::adj:
             out.push_back(with_vowel_suffix(lemma, "er", final_stress));
             out.push_back(with_vowel_suffix(lemma, "est", final_stress));
-            break;
-        case Pos::adv:
             break;
     }
     return out;

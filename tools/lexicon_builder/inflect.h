@@ -17,7 +17,7 @@ namespace vorlane::lexicon {
 // one-syllable word doubles).
 bool doubles_final_consonant(std::string_view word, int final_stress);
 
-// Nouns: plurals. Verbs: -s, -ed, -ing. Adjectives: -er, -est. Adverbs: none.
+// Nouns: plurals. Verbs: -s, -ed, -ing. Adjectives and adverbs not in -ly: -er, -est.
 // Only plain lower-case words (letters a-z) are inflected.
 std::vector<std::string> regular_inflections(std::string_view lemma, Pos pos, int final_stress);
 
