@@ -5,55 +5,31 @@
 //       --frequencies <words.js> --pronunciations <index.js> --out <lexicon.db>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "lexicon_builder/db_writer.h"
 #include "lexicon_builder/lexicon.h"
+#include "lexicon_builder/sources.h"
 
 namespace {
 
 using namespace vorlane;
 using namespace vorlane::lexicon;
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return make_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-Status load(const std::filesystem::path& path, std::string& into) {
-    auto text = read_file(path);
-    if (!text) return std::move(text).take_error();
-    into = std::move(*text);
-    return {};
-}
-
 Status run(const std::map<std::string, std::string>& args) {
     for (const char* name : {"--wordnet", "--exceptions", "--frequencies", "--pronunciations", "--out"})
         if (!args.count(name)) return make_error(std::string("missing ") + name);
-    std::filesystem::path wordnet = args.at("--wordnet"), exceptions = args.at("--exceptions");
-
     auto start = std::chrono::steady_clock::now();
-    SourceTexts sources;
-    const char* names[kPosCount] = {"noun", "verb", "adj", "adv"};
-    for (int p = 0; p < kPosCount; ++p) {
-        VORLANE_TRY(load(wordnet / (std::string("data.") + names[p]), sources.data[p]));
-        VORLANE_TRY(load(wordnet / (std::string("index.") + names[p]), sources.index[p]));
-        VORLANE_TRY(load(exceptions / (std::string(names[p]) + ".exc"), sources.exceptions[p]));
-    }
-    VORLANE_TRY(load(wordnet / "index.sense", sources.sense_index));
-    VORLANE_TRY(load(args.at("--frequencies"), sources.frequency_list));
-    VORLANE_TRY(load(args.at("--pronunciations"), sources.pronunciations));
+    auto sources = read_sources(SourcePaths{args.at("--wordnet"), args.at("--exceptions"), args.at("--frequencies"),
+                                            args.at("--pronunciations")});
+    if (!sources) return std::move(sources).take_error();
 
-    auto lexicon = build_lexicon(sources);
+    auto lexicon = build_lexicon(*sources);
     if (!lexicon) return std::move(lexicon).take_error();
 
     // Write beside the target and rename, so an interrupted build never
@@ -61,9 +37,13 @@ Status run(const std::map<std::string, std::string>& args) {
     std::filesystem::path out = args.at("--out");
     std::filesystem::path partial = out;
     partial += ".partial";
-    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
-    VORLANE_TRY(write_lexicon_db(*lexicon, partial.string()));
     std::error_code ec;
+    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path(), ec);
+    if (ec) return make_error("cannot create " + out.parent_path().string() + ": " + ec.message());
+    if (auto written = write_lexicon_db(*lexicon, partial.string()); !written) {
+        std::filesystem::remove(partial, ec);
+        return written;
+    }
     std::filesystem::rename(partial, out, ec);
     if (ec) return make_error("cannot rename " + partial.string() + ": " + ec.message());
 
