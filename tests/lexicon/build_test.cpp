@@ -26,7 +26,8 @@ SourceTexts fixture() {
         "00000900 00 n 01 runner 0 001 + 00000700 v 0101 | someone who runs\n"
         "00001100 00 n 01 city 0 000 | a large town\n";
     s.data[static_cast<int>(Pos::verb)] =
-        "00000700 00 v 02 run 0 go 1 001 + 00000900 n 0101 02 + 01 00 + 02 00 | change state; \"the milk ran dry\"\n"
+        "00000700 00 v 02 run 0 go 1 001 + 00000900 n 0101 02 + 01 00 + 02 00 | change state; \"the milk ran "
+        "dry\"\n"
         "00000800 00 v 04 run 0 scat 0 run_away 0 go 0 000 01 + 02 00 | flee; take to one's heels; "
         "\"the thief escaped\"; \"If you see this man, run!\"\n"
         "00001000 00 v 01 stop 0 000 | come to a halt\n";
@@ -67,10 +68,12 @@ SourceTexts fixture() {
     s.exceptions[static_cast<int>(Pos::noun)] = "geese goose\n";
     s.exceptions[static_cast<int>(Pos::adj)] = "better good well\n";
     s.frequency_list =
-        "var words = ['the','run','go','cities','city','stopped','happier','runs','running','scat']\n\nexport {words}";
+        "var words = "
+        "['the','run','go','cities','city','stopped','happier','runs','running','scat']\n\nexport {words}";
     s.pronunciations =
         "/** @type {{ [word: string]: string }} */\nexport const dictionary = {\n"
-        "  \"away\": \"AH0 W EY1\",\n  \"run\": \"R AH1 N\",\n  \"run(2)\": \"R UH1 N\",\n  \"stop\": \"S T AA1 P\"\n}\n";
+        "  \"away\": \"AH0 W EY1\",\n  \"run\": \"R AH1 N\",\n  \"run(2)\": \"R UH1 N\",\n  \"stop\": \"S T "
+        "AA1 P\"\n}\n";
     return s;
 }
 
@@ -103,9 +106,10 @@ TEST(BuildLexicon, OneWordPerLemmaIgnoringCaseWithCleanLemmas) {
     ASSERT_TRUE(lexicon.ok()) << lexicon.error();
     Strings lemmas;
     for (const auto& w : lexicon->words) lemmas.push_back(w.lemma);
-    EXPECT_EQ(lemmas, (Strings{"bad", "city", "felicitous", "full", "fullness", "go", "good", "goodness", "happy",
-                               "run", "run away", "runner", "scat", "stop", "unhappy"}));
-    for (std::size_t i = 0; i < lexicon->words.size(); ++i) EXPECT_EQ(lexicon->words[i].id, std::int64_t(i) + 1);
+    EXPECT_EQ(lemmas, (Strings{"bad", "city", "felicitous", "full", "fullness", "go", "good", "goodness",
+                               "happy", "run", "run away", "runner", "scat", "stop", "unhappy"}));
+    for (std::size_t i = 0; i < lexicon->words.size(); ++i)
+        EXPECT_EQ(lexicon->words[i].id, std::int64_t(i) + 1);
 }
 
 TEST(BuildLexicon, WordToWordPointersFollowTheSourceWord) {
@@ -170,8 +174,8 @@ TEST(BuildLexicon, FormsAreRealWordsAndIrregularExceptions) {
     std::set<std::string> forms;
     for (const auto& f : lexicon->forms) forms.insert(f.inflected + ">" + f.lemma);
     // Not kept: "runned", "stops" (no real words), geese (goose is no word here), better -> well.
-    EXPECT_EQ(forms, (std::set<std::string>{"better>good", "cities>city", "happier>happy", "ran>run", "running>run", "runs>run",
-                                            "stopped>stop"}));
+    EXPECT_EQ(forms, (std::set<std::string>{"better>good", "cities>city", "happier>happy", "ran>run",
+                                            "running>run", "runs>run", "stopped>stop"}));
 }
 
 TEST(BuildLexicon, MalformedSynsetFailsTheBuild) {
@@ -209,7 +213,8 @@ TEST(WriteLexiconDb, SameRowsGiveTheSameBytesAndCaseFreeLookups) {
         std::string out;
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(stmt, 1, arg, -1, SQLITE_STATIC);
-            if (sqlite3_step(stmt) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         }
         sqlite3_finalize(stmt);
         return out;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -69,8 +69,9 @@ protected:
         return rows.empty() ? -1 : std::stoll(rows[0][0]);
     }
     static std::string word_id(const std::string& lemma) {
-        auto rows = query("SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1",
-                          {lemma});
+        auto rows = query(
+            "SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1",
+            {lemma});
         return rows.empty() ? "" : rows[0][0];
     }
     // The look-up's own senses statement without its limit: every sense of the word in order.
@@ -114,7 +115,8 @@ TEST_F(LexiconDb, SizeAndCleanValues) {
     EXPECT_GT(count("SELECT COUNT(*) FROM senses WHERE example IS NOT NULL"), 50000);
     // Every sense belongs to a word, and its rank is unique within the word.
     EXPECT_EQ(count("SELECT COUNT(*) FROM senses WHERE word_id NOT IN (SELECT id FROM words)"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT word_id, rank FROM senses GROUP BY word_id, rank HAVING COUNT(*) > 1)"),
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT word_id, rank FROM senses GROUP BY word_id, rank HAVING "
+                    "COUNT(*) > 1)"),
               0);
 }
 
@@ -148,13 +150,15 @@ TEST_F(LexiconDb, RunHasWordNetSensesSynonymsPronunciationAndDerivations) {
     for (const auto& s : senses) EXPECT_FALSE(contains(json_list(s[3]), "run")) << s[1];
     EXPECT_TRUE(contains(json_list(senses[1][3]), "escape"));
 
-    auto row = query("SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1",
-                     {"RUN"});
+    auto row =
+        query("SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1",
+              {"RUN"});
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0][1], "run");
     EXPECT_EQ(row[0][2], "/ˈɹʌn/");
     auto derivations = nlohmann::json::parse(row[0][3]);
-    EXPECT_NE(std::find(derivations.begin(), derivations.end(), nlohmann::json{{"word", "runner"}, {"pos", "noun"}}),
+    EXPECT_NE(std::find(derivations.begin(), derivations.end(),
+                        nlohmann::json{{"word", "runner"}, {"pos", "noun"}}),
               derivations.end());
 }
 
@@ -177,13 +181,13 @@ TEST_F(LexiconDb, AntonymsStayOnTheirOwnWords) {
 
 TEST_F(LexiconDb, InflectedFormsLeadToTheirLemmas) {
     const std::pair<const char*, Strings> cases[] = {
-        {"ran", {"run"}},         {"geese", {"goose"}},     {"better", {"good", "well"}},
-        {"mice", {"mouse"}},      {"running", {"run"}},     {"stopped", {"stop"}},
-        {"cities", {"city"}},     {"Happier", {"happy"}},
+        {"ran", {"run"}},     {"geese", {"goose"}},  {"better", {"good", "well"}}, {"mice", {"mouse"}},
+        {"running", {"run"}}, {"stopped", {"stop"}}, {"cities", {"city"}},         {"Happier", {"happy"}},
     };
     for (const auto& [inflected, lemmas] : cases) {
         Strings found;
-        for (const auto& row : query("SELECT lemma FROM forms WHERE inflected = ?1 COLLATE NOCASE", {inflected}))
+        for (const auto& row :
+             query("SELECT lemma FROM forms WHERE inflected = ?1 COLLATE NOCASE", {inflected}))
             found.push_back(row[0]);
         for (const auto& lemma : lemmas) EXPECT_TRUE(contains(found, lemma)) << inflected << " -> " << lemma;
     }
@@ -217,12 +221,16 @@ TEST_F(LexiconDb, LookUpStatementsUseTheIndexes) {
     const char* statements[] = {
         "SELECT lemma FROM forms WHERE inflected = ?1 COLLATE NOCASE",
         "SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1",
-        "SELECT pos, definition, example, synonyms, antonyms, rank\n             FROM senses\n             WHERE "
+        "SELECT pos, definition, example, synonyms, antonyms, rank\n             FROM senses\n             "
+        "WHERE "
         "word_id = ?1\n             ORDER BY rank ASC, id ASC\n             LIMIT 16",
-        "SELECT LOWER(lemma), freq FROM words WHERE lemma COLLATE NOCASE IN (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        "SELECT LOWER(lemma), freq FROM words WHERE lemma COLLATE NOCASE IN "
+        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
         "?,?)",
-        "SELECT lemma, freq FROM words\n         WHERE freq > 0\n           AND LENGTH(lemma) BETWEEN ?1 AND ?2\n   "
-        "        AND lemma NOT LIKE '% %'\n           AND (lemma LIKE ?3 COLLATE NOCASE OR freq > 35000)\n         "
+        "SELECT lemma, freq FROM words\n         WHERE freq > 0\n           AND LENGTH(lemma) BETWEEN ?1 AND "
+        "?2\n   "
+        "        AND lemma NOT LIKE '% %'\n           AND (lemma LIKE ?3 COLLATE NOCASE OR freq > 35000)\n   "
+        "      "
         "ORDER BY freq DESC\n         LIMIT 2500",
     };
     for (const char* sql : statements) {

@@ -63,11 +63,15 @@ TEST(Gloss, SplitsAtSemicolonsOutsideQuotes) {
     };
     const Case cases[] = {
         {"flee; take to one's heels; \"If you see this man, run!\"; \"the thief ran\"",
-         "flee; take to one's heels", {"If you see this man, run!", "the thief ran"}},
+         "flee; take to one's heels",
+         {"If you see this man, run!", "the thief ran"}},
         {"a quality; \"he said; she said\"", "a quality", {"he said; she said"}},
-        {"arrive in a vehicle: \"He rolled up in a black Mercedes\"", "arrive in a vehicle",
+        {"arrive in a vehicle: \"He rolled up in a black Mercedes\"",
+         "arrive in a vehicle",
          {"He rolled up in a black Mercedes"}},
-        {"incapable of being changed; e.g. \"frozen prices\"", "incapable of being changed", {"frozen prices"}},
+        {"incapable of being changed; e.g. \"frozen prices\"",
+         "incapable of being changed",
+         {"frozen prices"}},
         {"coordinated; \"well coordinated\"- Mary McCarthy", "coordinated", {"well coordinated"}},
         {"promise of reward as in \"carrot and stick\"", "promise of reward as in \"carrot and stick\"", {}},
         {"no examples at all", "no examples at all", {}},
@@ -107,14 +111,10 @@ TEST(IndexLines, OffsetsInSenseOrderAndTagCounts) {
 
 TEST(Ipa, StressMarksOpenTheirSyllables) {
     const std::pair<const char*, const char*> cases[] = {
-        {"R AH1 N", "ˈɹʌn"},
-        {"S EH2 R AH0 N D IH1 P IH0 T IY0", "ˌsɛɹənˈdɪpɪti"},
-        {"AH0 B AW1 T", "əˈbaʊt"},
-        {"B AH1 T ER0", "ˈbʌtɚ"},
-        {"B ER1 D", "ˈbɝd"},
-        {"IH0 K S P L EY1 N", "ɪkˈspleɪn"},
-        {"P IY1 P AH0 L", "ˈpipəl"},
-        {"IH0 N AH1 F", "ɪˈnʌf"},
+        {"R AH1 N", "ˈɹʌn"},         {"S EH2 R AH0 N D IH1 P IH0 T IY0", "ˌsɛɹənˈdɪpɪti"},
+        {"AH0 B AW1 T", "əˈbaʊt"},   {"B AH1 T ER0", "ˈbʌtɚ"},
+        {"B ER1 D", "ˈbɝd"},         {"IH0 K S P L EY1 N", "ɪkˈspleɪn"},
+        {"P IY1 P AH0 L", "ˈpipəl"}, {"IH0 N AH1 F", "ɪˈnʌf"},
         {"S IH1 NG ER0", "ˈsɪŋɚ"},
     };
     for (const auto& [phones, ipa] : cases) EXPECT_EQ(arpabet_to_ipa(phones), ipa) << phones;
@@ -156,12 +156,12 @@ TEST(Inflections, EnglishSpellingRules) {
         {"ice cream", Pos::noun, -1, {}},
         {"Paris", Pos::noun, -1, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(regular_inflections(c.lemma, c.pos, c.stress), c.forms) << c.lemma;
+    for (const auto& c : cases) EXPECT_EQ(regular_inflections(c.lemma, c.pos, c.stress), c.forms) << c.lemma;
 }
 
 TEST(JsLiterals, ArraysAndObjectsWithEscapesAndComments) {
-    auto words = parse_js_string_array("// ranked\nvar words = ['the', 'don\\'t',\n 'caf\\u00e9' ]\n\nexport {words}");
+    auto words =
+        parse_js_string_array("// ranked\nvar words = ['the', 'don\\'t',\n 'caf\\u00e9' ]\n\nexport {words}");
     ASSERT_TRUE(words.ok()) << words.error();
     EXPECT_EQ(*words, (std::vector<std::string>{"the", "don't", "café"}));
 

@@ -98,7 +98,8 @@ std::string json_derivations(const std::vector<Derivation>& list) {
 }
 
 Status insert_rows(sqlite3* db, const Lexicon& lexicon) {
-    auto words = prepare(db, "INSERT INTO words (id, lemma, phonetic, derivations, freq) VALUES (?1, ?2, ?3, ?4, ?5)");
+    auto words =
+        prepare(db, "INSERT INTO words (id, lemma, phonetic, derivations, freq) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!words) return std::move(words).take_error();
     for (const auto& w : lexicon.words) {
         sqlite3_bind_int64(words->get(), 1, w.id);
@@ -109,9 +110,10 @@ Status insert_rows(sqlite3* db, const Lexicon& lexicon) {
         VORLANE_TRY(step_and_reset(db, words->get(), vorlane::fill("insert word {}", w.lemma)));
     }
 
-    auto senses = prepare(db,
-                          "INSERT INTO senses (id, word_id, pos, definition, example, synonyms, antonyms, rank) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    auto senses =
+        prepare(db,
+                "INSERT INTO senses (id, word_id, pos, definition, example, synonyms, antonyms, rank) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (!senses) return std::move(senses).take_error();
     for (const auto& s : lexicon.senses) {
         sqlite3_bind_int64(senses->get(), 1, s.id);
@@ -142,10 +144,13 @@ Status write_lexicon_db(const Lexicon& lexicon, const std::string& path) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Db db(raw);
-    if (rc != SQLITE_OK) return make_error(vorlane::fill("cannot create {}: {}", path, raw ? sqlite3_errmsg(raw) : "out of memory"));
+    if (rc != SQLITE_OK)
+        return make_error(
+            vorlane::fill("cannot create {}: {}", path, raw ? sqlite3_errmsg(raw) : "out of memory"));
 
     // Nothing to recover if the build is interrupted: the file is rebuilt.
-    VORLANE_TRY(exec(db.get(), "PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
+    VORLANE_TRY(
+        exec(db.get(), "PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
     VORLANE_TRY(exec(db.get(), "BEGIN"));
     VORLANE_TRY(exec(db.get(), kTables));
     VORLANE_TRY(insert_rows(db.get(), lexicon));

@@ -9,7 +9,8 @@ namespace {
 bool is_vowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
 
 bool is_plain_word(std::string_view word) {
-    return word.size() >= 2 && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return word.size() >= 2 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 int vowel_groups(std::string_view word) {
@@ -47,10 +48,12 @@ void add_s_forms(std::string_view w, std::vector<std::string>& out) {
 // Adds the suffix that begins with a vowel ("ed", "ing", "er", "est").
 std::string with_vowel_suffix(std::string_view w, std::string_view suffix, int final_stress) {
     std::string base(w);
-    if (suffix != "ing" && ends_with_consonant_y(w)) return base.substr(0, base.size() - 1) + "i" + std::string(suffix);
+    if (suffix != "ing" && ends_with_consonant_y(w))
+        return base.substr(0, base.size() - 1) + "i" + std::string(suffix);
     if (suffix == "ing" && w.ends_with("ie")) return base.substr(0, base.size() - 2) + "ying";
     if (w.back() == 'e') {
-        if (suffix != "ing") return base + std::string(suffix.substr(1));  // "bake" -> "baked", "free" -> "freer"
+        if (suffix != "ing")
+            return base + std::string(suffix.substr(1));  // "bake" -> "baked", "free" -> "freer"
         // "agree" -> "agreeing", "dye" -> "dyeing", "hoe" -> "hoeing"; else the e goes.
         if (!(w.ends_with("ee") || w.ends_with("ye") || w.ends_with("oe"))) base.pop_back();
         return base + "ing";

@@ -13,24 +13,34 @@ struct Phone {
 };
 
 constexpr std::array<Phone, 15> kVowels{{
-    {"AA", "ɑ"}, {"AE", "æ"}, {"AH", "ʌ"}, {"AO", "ɔ"}, {"AW", "aʊ"}, {"AY", "aɪ"}, {"EH", "ɛ"}, {"ER", "ɝ"},
-    {"EY", "eɪ"}, {"IH", "ɪ"}, {"IY", "i"}, {"OW", "oʊ"}, {"OY", "ɔɪ"}, {"UH", "ʊ"}, {"UW", "u"},
+    {"AA", "ɑ"},
+    {"AE", "æ"},
+    {"AH", "ʌ"},
+    {"AO", "ɔ"},
+    {"AW", "aʊ"},
+    {"AY", "aɪ"},
+    {"EH", "ɛ"},
+    {"ER", "ɝ"},
+    {"EY", "eɪ"},
+    {"IH", "ɪ"},
+    {"IY", "i"},
+    {"OW", "oʊ"},
+    {"OY", "ɔɪ"},
+    {"UH", "ʊ"},
+    {"UW", "u"},
 }};
 
 constexpr std::array<Phone, 24> kConsonants{{
-    {"B", "b"}, {"CH", "tʃ"}, {"D", "d"}, {"DH", "ð"}, {"F", "f"}, {"G", "ɡ"}, {"HH", "h"}, {"JH", "dʒ"},
-    {"K", "k"}, {"L", "l"}, {"M", "m"}, {"N", "n"}, {"NG", "ŋ"}, {"P", "p"}, {"R", "ɹ"}, {"S", "s"},
-    {"SH", "ʃ"}, {"T", "t"}, {"TH", "θ"}, {"V", "v"}, {"W", "w"}, {"Y", "j"}, {"Z", "z"}, {"ZH", "ʒ"},
+    {"B", "b"},  {"CH", "tʃ"}, {"D", "d"},  {"DH", "ð"}, {"F", "f"},  {"G", "ɡ"}, {"HH", "h"}, {"JH", "dʒ"},
+    {"K", "k"},  {"L", "l"},   {"M", "m"},  {"N", "n"},  {"NG", "ŋ"}, {"P", "p"}, {"R", "ɹ"},  {"S", "s"},
+    {"SH", "ʃ"}, {"T", "t"},   {"TH", "θ"}, {"V", "v"},  {"W", "w"},  {"Y", "j"}, {"Z", "z"},  {"ZH", "ʒ"},
 }};
 
 // Consonant clusters that may open an English syllable (beyond any single consonant but NG).
 constexpr std::array<std::string_view, 38> kOnsets{{
-    "P R", "B R", "T R", "D R", "K R", "G R", "F R", "TH R", "SH R",
-    "P L", "B L", "K L", "G L", "F L", "S L",
-    "S P", "S T", "S K", "S M", "S N", "S W", "S F",
-    "T W", "D W", "K W", "G W", "TH W",
-    "P Y", "B Y", "F Y", "K Y", "HH Y", "M Y", "V Y",
-    "S P R", "S T R", "S K R", "S P L",
+    "P R",  "B R", "T R", "D R", "K R", "G R",  "F R", "TH R", "SH R",  "P L",   "B L",   "K L",   "G L",
+    "F L",  "S L", "S P", "S T", "S K", "S M",  "S N", "S W",  "S F",   "T W",   "D W",   "K W",   "G W",
+    "TH W", "P Y", "B Y", "F Y", "K Y", "HH Y", "M Y", "V Y",  "S P R", "S T R", "S K R", "S P L",
 }};
 
 struct Segment {

@@ -59,20 +59,29 @@ public:
             if (m_pos >= m_text.size()) break;
             char e = m_text[m_pos++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
                 case 'u': {
                     if (m_pos + 4 > m_text.size()) return make_error(error_here("four hex digits"));
                     unsigned value = 0;
-                    auto [end, ec] = std::from_chars(m_text.data() + m_pos, m_text.data() + m_pos + 4, value, 16);
+                    auto [end, ec] =
+                        std::from_chars(m_text.data() + m_pos, m_text.data() + m_pos + 4, value, 16);
                     if (ec != std::errc{} || end != m_text.data() + m_pos + 4)
                         return make_error(error_here("four hex digits"));
                     m_pos += 4;
                     append_utf8(out, static_cast<char32_t>(value));
                     break;
                 }
-                default: out += e; break;  // \' \" \\ and the rest stand for themselves
+                default:
+                    out += e;
+                    break;  // \' \" \\ and the rest stand for themselves
             }
         }
         return make_error("unterminated string literal");

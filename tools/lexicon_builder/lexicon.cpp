@@ -75,7 +75,8 @@ Result<std::map<std::string, LemmaEntry>> read_index(const SourceTexts& sources)
             auto& lemma = lemmas[display_lemma(entry->lemma)];
             auto& offsets = lemma.offsets[p];
             for (auto offset : entry->offsets)
-                if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end()) offsets.push_back(offset);
+                if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end())
+                    offsets.push_back(offset);
             lemma.present[p] = true;
         });
         if (!error.empty()) return make_error(error);
@@ -165,9 +166,8 @@ struct Assembly {
             auto synonym = display_lemma(w);
             if (!iequals(synonym, word.lemma)) add_unique(sense.synonyms, std::move(synonym));
         }
-        std::stable_sort(sense.synonyms.begin(), sense.synonyms.end(), [&](const auto& a, const auto& b) {
-            return freq_of(freqs, a) > freq_of(freqs, b);
-        });
+        std::stable_sort(sense.synonyms.begin(), sense.synonyms.end(),
+                         [&](const auto& a, const auto& b) { return freq_of(freqs, a) > freq_of(freqs, b); });
 
         // Antonyms, derivations and pertainyms link one word to another: only
         // the pointers whose source is this word count.
@@ -251,7 +251,8 @@ std::unordered_map<std::string, std::string> pronunciations_from_entries(
     std::unordered_map<std::string, std::string> out;
     out.reserve(entries.size());
     for (auto& [word, phones] : entries) {
-        if (word.ends_with(")") && word.find('(') != std::string::npos) continue;  // alternative pronunciation
+        if (word.ends_with(")") && word.find('(') != std::string::npos)
+            continue;  // alternative pronunciation
         out.emplace(ascii_lower(word), std::move(phones));
     }
     return out;

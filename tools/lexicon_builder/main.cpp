@@ -25,8 +25,8 @@ Status run(const std::map<std::string, std::string>& args) {
     for (const char* name : {"--wordnet", "--exceptions", "--frequencies", "--pronunciations", "--out"})
         if (!args.count(name)) return make_error(std::string("missing ") + name);
     auto start = std::chrono::steady_clock::now();
-    auto sources = read_sources(SourcePaths{args.at("--wordnet"), args.at("--exceptions"), args.at("--frequencies"),
-                                            args.at("--pronunciations")});
+    auto sources = read_sources(SourcePaths{args.at("--wordnet"), args.at("--exceptions"),
+                                            args.at("--frequencies"), args.at("--pronunciations")});
     if (!sources) return std::move(sources).take_error();
 
     auto lexicon = build_lexicon(*sources);

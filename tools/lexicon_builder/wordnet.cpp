@@ -48,21 +48,36 @@ Error bad_line(std::string_view what, std::string_view line) {
 
 const char* pos_name(Pos pos) {
     switch (pos) {
-        case Pos::noun: return "noun";
-        case Pos::verb: return "verb";
-        case Pos::adj: return "adj";
-        case Pos::adv: return "adv";
+        case Pos::noun:
+            return "noun";
+        case Pos::verb:
+            return "verb";
+        case Pos::adj:
+            return "adj";
+        case Pos::adv:
+            return "adv";
     }
     return "noun";
 }
 
 std::optional<Pos> pos_from_code(char code) {
     switch (code) {
-        case 'n': case '1': return Pos::noun;
-        case 'v': case '2': return Pos::verb;
-        case 'a': case 's': case '3': case '5': return Pos::adj;
-        case 'r': case '4': return Pos::adv;
-        default: return std::nullopt;
+        case 'n':
+        case '1':
+            return Pos::noun;
+        case 'v':
+        case '2':
+            return Pos::verb;
+        case 'a':
+        case 's':
+        case '3':
+        case '5':
+            return Pos::adj;
+        case 'r':
+        case '4':
+            return Pos::adv;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -86,7 +101,8 @@ bool iequals(std::string_view a, std::string_view b) {
 
 std::string_view strip_adjective_marker(std::string_view word) {
     for (std::string_view marker : {"(a)", "(p)", "(ip)"})
-        if (word.size() > marker.size() && word.ends_with(marker)) return word.substr(0, word.size() - marker.size());
+        if (word.size() > marker.size() && word.ends_with(marker))
+            return word.substr(0, word.size() - marker.size());
     return word;
 }
 
@@ -133,8 +149,8 @@ Result<Synset> parse_data_line(std::string_view line) {
         auto source = parse_number<int>(source_target->substr(0, 2), 16);
         auto target = parse_number<int>(source_target->substr(2, 2), 16);
         if (!source || !target) return bad_line("data", line);
-        synset.pointers.push_back(
-            Pointer{std::string(*symbol), *pos_from_code(target_pos->front()), *target_offset, *source, *target});
+        synset.pointers.push_back(Pointer{std::string(*symbol), *pos_from_code(target_pos->front()),
+                                          *target_offset, *source, *target});
     }
     if (bar != std::string_view::npos) synset.gloss = std::string(trim(line.substr(bar + 3)));
     return synset;
