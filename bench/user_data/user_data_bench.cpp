@@ -131,23 +131,17 @@ int main() {
     bench::print_figures("  is_word_stowed", bench::time_calls(kIterations, [&] {
                              (void)is_word_stowed(state.userdata_path, "stowed7");
                          }));
-    bench::print_figures("  custom-word check (open + query)", bench::time_calls(kIterations, [&] {
-                             auto db = open_user_database(state.userdata_path);
-                             auto q = db->prepare("SELECT id, word, pos, definition, synonyms, created_at\n"
-                                                  "             FROM custom_words WHERE word = ?1 COLLATE NOCASE "
-                                                  "LIMIT 1");
-                             (void)q->bind_text(1, "serendipity");
-                             (void)q->step();
-                         }));
+    // The look-up's custom-word check: its own connection and one query.
+    auto custom_check = [&] {
+        auto db = open_user_database(state.userdata_path);
+        auto q = db->prepare("SELECT id, word, pos, definition, synonyms, created_at\n"
+                             "             FROM custom_words WHERE word = ?1 COLLATE NOCASE LIMIT 1");
+        (void)q->bind_text(1, "serendipity");
+        (void)q->step();
+    };
+    bench::print_figures("  custom-word check (open + query)", bench::time_calls(kIterations, custom_check));
     bench::print_figures("  look-up user-data steps (all three)", bench::time_calls(kIterations, [&] {
-                             {
-                                 auto db = open_user_database(state.userdata_path);
-                                 auto q = db->prepare("SELECT id, word, pos, definition, synonyms, created_at\n"
-                                                      "             FROM custom_words WHERE word = ?1 COLLATE "
-                                                      "NOCASE LIMIT 1");
-                                 (void)q->bind_text(1, "serendipity");
-                                 (void)q->step();
-                             }
+                             custom_check();
                              (void)record_lookup_history(state, "word" + std::to_string(n++ % 60));
                              (void)is_word_stowed(state.userdata_path, "stowed7");
                          }));
