@@ -17,17 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (settings.ok()) {
         const std::string written = vorlane::serialize_app_settings(*settings);
         auto again = vorlane::deserialize_app_settings(written);
-        if (!again.ok() || vorlane::serialize_app_settings(*again) != written)
-            std::abort();
+        if (!again.ok() || vorlane::serialize_app_settings(*again) != written) std::abort();
         (void)vorlane::build_settings_json(*settings).dump();
     }
 
     const std::uint64_t ms = vorlane::parse_pill_auto_hide_ms(text);
-    if (ms != 2800 && (ms < 1500 || ms > 5000))
-        std::abort();
+    if (ms != 2800 && (ms < 1500 || ms > 5000)) std::abort();
 
     auto decoded = vorlane::base64_decode(text);
-    if (decoded.ok() && vorlane::base64_encode(decoded->data(), decoded->size()) != text)
-        std::abort();
+    if (decoded.ok() && vorlane::base64_encode(decoded->data(), decoded->size()) != text) std::abort();
     return 0;
 }

@@ -32,13 +32,13 @@ struct Knob {
 
 sqlite3* raw_open(const std::string& path, const Knob& k) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     sqlite3_busy_timeout(db, 500);
-    if (!k.checkpoint_on_close)
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (k.autocheckpoint_pages > 0)
-        sqlite3_wal_autocheckpoint(db, k.autocheckpoint_pages);
-    sqlite3_exec(db, (std::string("PRAGMA synchronous = ") + k.synchronous).c_str(), nullptr, nullptr, nullptr);
+    if (!k.checkpoint_on_close) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (k.autocheckpoint_pages > 0) sqlite3_wal_autocheckpoint(db, k.autocheckpoint_pages);
+    sqlite3_exec(db, (std::string("PRAGMA synchronous = ") + k.synchronous).c_str(), nullptr, nullptr,
+                 nullptr);
     return db;
 }
 
@@ -46,7 +46,8 @@ sqlite3* raw_open(const std::string& path, const Knob& k) {
 void raw_read(const std::string& path, const Knob& k) {
     sqlite3* db = raw_open(path, k);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", -1, &st,
+                       nullptr);
     sqlite3_bind_text(st, 1, "stowed7", -1, SQLITE_STATIC);
     sqlite3_step(st);
     sqlite3_finalize(st);
@@ -77,7 +78,8 @@ DbState fresh_state(const fs::path& root) {
     FakeKnownFolders folders(root);
     sqlite3* lex = nullptr;
     sqlite3_open((root / "bin" / "resources" / "lexicon.db").string().c_str(), &lex);
-    sqlite3_exec(lex, "CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT); CREATE TABLE senses(id INTEGER)",
+    sqlite3_exec(lex,
+                 "CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT); CREATE TABLE senses(id INTEGER)",
                  nullptr, nullptr, nullptr);
     sqlite3_close(lex);
     auto opened = open_databases(folders, root / "bin" / "resources" / "lexicon.db");
@@ -87,8 +89,8 @@ DbState fresh_state(const fs::path& root) {
     }
     DbState state = std::move(opened).value();
     for (int i = 0; i < 20; ++i)
-        (void)toggle_stowed_entry(state.userdata_path, "stowed" + std::to_string(i), std::nullopt, "d", {"a", "b"},
-                                  std::nullopt, std::nullopt);
+        (void)toggle_stowed_entry(state.userdata_path, "stowed" + std::to_string(i), std::nullopt, "d",
+                                  {"a", "b"}, std::nullopt, std::nullopt);
     return state;
 }
 
@@ -134,8 +136,9 @@ int main() {
     // The look-up's custom-word check: its own connection and one query.
     auto custom_check = [&] {
         auto db = open_user_database(state.userdata_path);
-        auto q = db->prepare("SELECT id, word, pos, definition, synonyms, created_at\n"
-                             "             FROM custom_words WHERE word = ?1 COLLATE NOCASE LIMIT 1");
+        auto q = db->prepare(
+            "SELECT id, word, pos, definition, synonyms, created_at\n"
+            "             FROM custom_words WHERE word = ?1 COLLATE NOCASE LIMIT 1");
         (void)q->bind_text(1, "serendipity");
         (void)q->step();
     };

@@ -82,11 +82,9 @@ bool exists_quietly(const fs::path& path) {
 
 std::optional<fs::path> executable_dir(const KnownFolders& folders) {
     auto exe = folders.executable_path();
-    if (!exe || !exe->has_parent_path())
-        return std::nullopt;
+    if (!exe || !exe->has_parent_path()) return std::nullopt;
     fs::path dir = exe->parent_path();
-    if (dir.empty())
-        return std::nullopt;
+    if (dir.empty()) return std::nullopt;
     return dir;
 }
 
@@ -96,17 +94,16 @@ void seed_paused_apps(sqlite::Connection& db) {
         auto row = query->step();
         seeded = row.ok() && *row;
     }
-    if (seeded)
-        return;
+    if (seeded) return;
     for (const auto& app : kDefaultPausedApps) {
         auto insert =
             db.prepare("INSERT OR IGNORE INTO blacklisted_apps (process_name, display_name) VALUES (?1, ?2)");
-        if (!insert)
-            continue;
+        if (!insert) continue;
         if (insert->bind_text(1, app.process_name) && insert->bind_text(2, app.display_name))
             (void)insert->run();
     }
-    if (auto marker = db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('_blacklist_seeded', '1')"))
+    if (auto marker =
+            db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('_blacklist_seeded', '1')"))
         (void)marker->run();
 }
 
@@ -126,16 +123,14 @@ fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::
     }
     candidates.push_back(fs::path("resources") / "lexicon.db");
     for (const auto& candidate : candidates)
-        if (exists_quietly(candidate))
-            return candidate;
+        if (exists_quietly(candidate)) return candidate;
     return development_lexicon_path();
 }
 
 Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Durability durability) {
     auto db = sqlite::Connection::open(
         userdata_path, sqlite::kReadWrite | sqlite::kCreate | sqlite::kUri | sqlite::kNoMutex);
-    if (!db)
-        return make_error(fill("Failed to open userdata.db: {}", db.error()));
+    if (!db) return make_error(fill("Failed to open userdata.db: {}", db.error()));
     (void)db->set_busy_timeout(500);
     // A per-operation connection is usually the last one on the file, and
     // closing the last connection would checkpoint the log with its fsyncs at
@@ -144,8 +139,7 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     // its index quickly.
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_wal_autocheckpoint(db->handle(), kAutoCheckpointPages);
-    if (durability == Durability::normal)
-        (void)db->exec("PRAGMA synchronous = NORMAL");
+    if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
     return db;
 }
 
@@ -163,8 +157,7 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         fs::path dir = base / kAppFolderName;
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec)
-            return make_error(fill("Failed to create AppData directory: {}", ec.message()));
+        if (ec) return make_error(fill("Failed to create AppData directory: {}", ec.message()));
         state.userdata_path = dir / "userdata.db";
     }
 
@@ -172,8 +165,8 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
     auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly);
     if (!lexicon) {
         const std::u8string shown = lexicon_path.u8string();
-        return make_error(fill("Failed to open lexicon.db at {}: {}",
-                               std::string(shown.begin(), shown.end()), lexicon.error()));
+        return make_error(fill("Failed to open lexicon.db at {}: {}", std::string(shown.begin(), shown.end()),
+                               lexicon.error()));
     }
     (void)lexicon->set_busy_timeout(5000);
     (void)lexicon->exec(kLexiconPragmas);
@@ -188,8 +181,7 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
     // 4-7. The user database: log mode, schema, seeding.
     {
         auto user = open_user_database(state.userdata_path);
-        if (!user)
-            return std::move(user).take_error();
+        if (!user) return std::move(user).take_error();
         (void)user->exec(kUserPragmas);
         if (auto schema = user->exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));

@@ -38,14 +38,14 @@ int write_share(const DbState& state, const std::string& who) {
                                           {word, "x"}, std::string("ctx-" + word), std::nullopt);
         auto history = record_lookup_history(state, word);
         auto custom = save_custom_word(state, word, "verb", "gloss-" + word, {word});
-        for (const std::string* error : {stowed ? nullptr : &stowed.error(), history ? nullptr : &history.error(),
-                                         custom ? nullptr : &custom.error()})
+        for (const std::string* error :
+             {stowed ? nullptr : &stowed.error(), history ? nullptr : &history.error(),
+              custom ? nullptr : &custom.error()})
             if (error != nullptr) {
                 ++failures;
                 std::fprintf(stderr, "%s: %s\n", who.c_str(), error->c_str());
             }
-        if (stowed && !*stowed)
-            ++failures;
+        if (stowed && !*stowed) ++failures;
     }
     return failures;
 }
@@ -55,8 +55,7 @@ int run_writers(const DbState& state, const std::string& prefix) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] { failures += write_share(state, prefix + "t" + std::to_string(t)); });
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     return failures;
 }
 
@@ -88,8 +87,7 @@ TEST_F(ConcurrencyTest, ThreadsAndProcessesLoseNothingAndReadersSeeWholeRecords)
     std::thread reader([&] {
         while (writing) {
             auto list = query_stowed_words(state.userdata_path, std::nullopt);
-            if (!list)
-                continue;  // a busy reader may retry; it must never see a torn row
+            if (!list) continue;  // a busy reader may retry; it must never see a torn row
             ++reads;
             for (const auto& w : *list)
                 if (w.definition != "def-" + w.word || w.synonyms != std::vector<std::string>{w.word, "x"} ||
@@ -121,14 +119,15 @@ TEST_F(ConcurrencyTest, ThreadsAndProcessesLoseNothingAndReadersSeeWholeRecords)
     for (const auto& prefix : prefixes)
         for (int t = 0; t < kThreads; ++t)
             for (int i = 0; i < kOpsPerThread; i += 7) {
-                auto found = is_word_stowed(state.userdata_path, prefix + "t" + std::to_string(t) + "-" +
-                                                                     std::to_string(i));
+                auto found = is_word_stowed(state.userdata_path,
+                                            prefix + "t" + std::to_string(t) + "-" + std::to_string(i));
                 EXPECT_TRUE(found.ok() && *found);
             }
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM custom_words"),
               std::to_string(writers * kOpsPerThread));
-    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM custom_words WHERE definition <> 'gloss-' || word"),
-              "0");
+    EXPECT_EQ(
+        scalar(state.userdata_path, "SELECT COUNT(*) FROM custom_words WHERE definition <> 'gloss-' || word"),
+        "0");
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "50");
     EXPECT_EQ(scalar(state.userdata_path, "PRAGMA integrity_check"), "ok");
 }
@@ -149,8 +148,7 @@ TEST_F(ConcurrencyTest, SimultaneousSettingsSavesLeaveOneWholeRecordPerRow) {
                     ADD_FAILURE() << r.error();
                 }
         });
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures, 0);
     auto loaded = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(loaded.ok()) << loaded.error();

@@ -90,9 +90,9 @@ TEST(LinuxDataProtectionTest, ConcurrentFirstUsesAgreeOnOneKey) {
     std::vector<Bytes> blobs(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < blobs.size(); ++i)
-        threads.emplace_back([&, i] { blobs[i] = key_file_only(home.path)->protect("same", "e").value_or(Bytes{}); });
-    for (auto& t : threads)
-        t.join();
+        threads.emplace_back(
+            [&, i] { blobs[i] = key_file_only(home.path)->protect("same", "e").value_or(Bytes{}); });
+    for (auto& t : threads) t.join();
     for (const auto& blob : blobs) {
         auto plain = key_file_only(home.path)->unprotect(blob, "e");
         ASSERT_TRUE(plain.ok()) << plain.error();
@@ -105,8 +105,7 @@ struct SavedEnv {
     std::string name;
     std::optional<std::string> value;
     explicit SavedEnv(std::string n) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str()))
-            value = v;
+        if (const char* v = std::getenv(name.c_str())) value = v;
     }
     ~SavedEnv() {
         if (value)

@@ -50,14 +50,22 @@ TEST_F(SecretServiceTest, KeyLivesInTheKeyringNotInAFile) {
     static const SecretSchema schema = {"org.vorlane.Vorlane.SealingKey",
                                         SECRET_SCHEMA_NONE,
                                         {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     GError* error = nullptr;
     GList* items = secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, &error, "purpose",
                                                "api-key-sealing", nullptr);
     ASSERT_EQ(error, nullptr) << error->message;
     EXPECT_EQ(g_list_length(items), 1u);
     g_list_free_full(items, g_object_unref);
-    gchar* stored = secret_password_lookup_sync(&schema, nullptr, &error, "purpose", "api-key-sealing", nullptr);
+    gchar* stored =
+        secret_password_lookup_sync(&schema, nullptr, &error, "purpose", "api-key-sealing", nullptr);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::string(stored).size(), 64u);
     EXPECT_EQ(std::string(stored).find("sk-in-the-keyring"), std::string::npos);
