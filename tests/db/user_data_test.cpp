@@ -218,6 +218,27 @@ TEST_F(UserDataTest, OperationsOnAnUnopenableDatabaseNameTheCause) {
     check(save_custom_word(broken, "w", "", "d", {}).error());
 }
 
+TEST_F(UserDataTest, ReadOnlyDatabaseReadsAndAnswersWritesWithSqliteText) {
+    toggle("kept");
+    // The connection flags include URI names, so a read-only opening of the
+    // real file stands in for a write-protected one (root ignores file modes).
+    DbState read_only;
+    std::string uri = "file:";
+    uri += state.userdata_path.generic_string();
+    uri += "?mode=ro";
+    read_only.userdata_path = uri;
+    auto found = is_word_stowed(read_only.userdata_path, "kept");
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_TRUE(*found);
+    const std::string refused = "attempt to write a readonly database";
+    EXPECT_EQ(toggle_stowed_entry(read_only.userdata_path, "new", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+                  .error(),
+              refused);
+    EXPECT_EQ(record_lookup_history(read_only, "new").error(), refused);
+    EXPECT_EQ(save_custom_word(read_only, "new", "", "d", {}).error(), refused);
+    EXPECT_TRUE(is_app_blacklisted(read_only, "cmd.exe"));
+}
+
 TEST_F(UserDataTest, LexiconStatsCountUnderTheLockAndTolerateFailures) {
     LexiconStats stats = query_lexicon_stats(state);
     EXPECT_EQ(stats.word_count, 3);
