@@ -117,7 +117,9 @@ TEST_F(UserDataTest, DamagedStowedRowsAreReadOrSkipped) {
     Words words;
     for (const auto& w : *list) {
         words.push_back(w.word);
-        if (w.word != "good") EXPECT_TRUE(w.synonyms.empty()) << w.word;
+        if (w.word != "good") {
+            EXPECT_TRUE(w.synonyms.empty()) << w.word;
+        }
     }
     // NULL created_at cannot be read as text: that row alone is skipped.
     EXPECT_EQ(words, (Words{"bam\xEF\xBF\xBD", "nullsyn", "mixed", "notjson", "good"}));
