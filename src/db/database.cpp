@@ -143,6 +143,12 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     return db;
 }
 
+Status checkpoint_user_database(const fs::path& userdata_path) {
+    auto db = open_user_database(userdata_path);
+    if (!db) return std::move(db).take_error();
+    return db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexicon_path) {
     DbState state;
     state.lexicon_path = lexicon_path;
@@ -186,6 +192,8 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         if (auto schema = user->exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
         seed_paused_apps(*user);
+        // Fold in the log a previous run left beside the file.
+        (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
     state.lexicon = std::make_unique<LexiconConnection>();

@@ -75,7 +75,15 @@ Result<DbState> open_databases(const KnownFolders& folders, const std::filesyste
 
 // A fresh connection to the user database (created when missing) with the
 // 500 ms busy time-out. The caller closes it when its operation ends.
+// Connections close without folding the write-ahead log into the file (see
+// above); checkpoint_user_database does that, e.g. when the program exits,
+// so userdata.db alone holds everything (a portable copy of just that file).
 Result<sqlite::Connection> open_user_database(const std::filesystem::path& userdata_path,
                                               Durability durability = Durability::full);
+
+// Folds the write-ahead log into userdata.db and empties it; another
+// process's open read may keep part of it for later. open_databases does it at
+// every start.
+Status checkpoint_user_database(const std::filesystem::path& userdata_path);
 
 }  // namespace vorlane

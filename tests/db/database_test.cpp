@@ -142,6 +142,22 @@ TEST_F(OpenDatabasesTest, CreatesTheSchemaWithWalAndSeedsOnce) {
               "My Blender");
 }
 
+TEST_F(OpenDatabasesTest, ClosingLeavesTheLogUntilACheckpointFoldsItIn) {
+    DbState state = open();
+    exec(state.userdata_path, "CREATE TABLE probe(x)");
+    {
+        auto db = open_user_database(state.userdata_path);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db->exec("INSERT INTO probe VALUES ('kept')").ok());
+    }
+    const fs::path wal = state.userdata_path.string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    EXPECT_GT(fs::file_size(wal), 0u);
+    ASSERT_TRUE(checkpoint_user_database(state.userdata_path).ok());
+    EXPECT_EQ(fs::file_size(wal), 0u);
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT x FROM probe"), "kept");
+}
+
 TEST_F(OpenDatabasesTest, FailuresNameTheirCause) {
     const fs::path missing = dir.path() / "nowhere" / "lexicon.db";
     auto no_lexicon = open_databases(folders, missing);
