@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDevelopmentFolder = "data";
+// The release build's folder, where the build writes resources/lexicon.db:
+// found when the program runs from the source tree's root.
+constexpr const char* kDevelopmentFolder = "build/linux-release";
 
 constexpr int kAutoCheckpointPages = 64;
 
