@@ -82,6 +82,11 @@ bool exists_quietly(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
+std::string utf8_path(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::optional<fs::path> executable_dir(const KnownFolders& folders) {
     auto exe = folders.executable_path();
     if (!exe || !exe->has_parent_path()) return std::nullopt;
@@ -171,20 +176,16 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
 
     // 2-3. The dictionary, read-only, with its memory map and cache.
     auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly);
-    if (!lexicon) {
-        const std::u8string shown = lexicon_path.u8string();
-        return make_error(fill("Failed to open lexicon.db at {}: {}", std::string(shown.begin(), shown.end()),
-                               lexicon.error()));
-    }
+    if (!lexicon)
+        return make_error(
+            fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), lexicon.error()));
     (void)lexicon->set_busy_timeout(5000);
     (void)lexicon->exec(kLexiconPragmas);
     // SQLite reads the file lazily; read the schema now so a file that is not
     // a database fails here rather than at the first look-up.
-    if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe) {
-        const std::u8string shown = lexicon_path.u8string();
-        return make_error(fill("Failed to open lexicon.db at {}: {}", std::string(shown.begin(), shown.end()),
-                               probe.error()));
-    }
+    if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe)
+        return make_error(
+            fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), probe.error()));
 
     // 4-7. The user database: log mode, schema, seeding.
     {
