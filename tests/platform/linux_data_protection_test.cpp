@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "data_protection_checks.h"
 #include "platform/linux/data_protection_linux.h"
 
 namespace vorlane {
@@ -28,7 +29,7 @@ struct TempFolder {
     }
 };
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using testing::text_of;
 
 // No Secret Service: the key file alone, as on a machine without a session bus.
 std::unique_ptr<DataProtection> key_file_only(const fs::path& dir) {
@@ -43,35 +44,29 @@ TEST(LinuxDataProtectionTest, KeyFileSealsForThisUserAndEntropyOnly) {
     const fs::path dir = home.path / "local" / "Vorlane";
     auto protection = key_file_only(dir);
     const std::string secret = "sk-\xC3\xA9-secret";
-    auto blob = protection->protect(secret, "entropy-one");
-    ASSERT_TRUE(blob.ok()) << blob.error();
-    EXPECT_EQ(text_of(*blob).find(secret), std::string::npos);
+    Bytes blob = testing::expect_seals_for_entropy_only(*protection, secret);
+    ASSERT_FALSE(blob.empty());
 
-    auto plain = protection->unprotect(*blob, "entropy-one");
-    ASSERT_TRUE(plain.ok()) << plain.error();
-    EXPECT_EQ(text_of(*plain), secret);
-
-    // The key file is private and holds no trace of the secret.
+    // The key file and its folder are private.
     struct stat info {};
     ASSERT_EQ(stat((dir / kSealingKeyFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u);
 
-    // A second instance (a later start) opens it; two seals differ (fresh nonce).
-    auto again = key_file_only(dir)->unprotect(*blob, "entropy-one");
-    ASSERT_TRUE(again.ok());
-    EXPECT_NE(text_of(*protection->protect(secret, "entropy-one")), text_of(*blob));
-
-    // Other entropy, another user's key, a flipped bit, a truncated blob: refused.
-    EXPECT_FALSE(protection->unprotect(*blob, "entropy-two").ok());
+    // A second instance (a later start) opens it; two seals differ (fresh nonce);
+    // another user's key does not.
+    EXPECT_TRUE(key_file_only(dir)->unprotect(blob, "entropy-one").ok());
+    EXPECT_NE(text_of(*protection->protect(secret, "entropy-one")), text_of(blob));
     TempFolder other;
-    EXPECT_FALSE(key_file_only(other.path)->unprotect(*blob, "entropy-one").ok());
-    Bytes flipped = *blob;
-    flipped[flipped.size() / 2] ^= 1;
-    EXPECT_FALSE(protection->unprotect(flipped, "entropy-one").ok());
-    EXPECT_FALSE(protection->unprotect(Bytes(blob->begin(), blob->begin() + 10), "entropy-one").ok());
-    EXPECT_FALSE(protection->unprotect(Bytes{}, "entropy-one").ok());
+    EXPECT_FALSE(key_file_only(other.path)->unprotect(blob, "entropy-one").ok());
+
+    // Any changed bit fails authentication (wine's DPAPI, for one, does not check).
+    for (std::size_t at : {std::size_t{1}, std::size_t{5}, blob.size() / 2, blob.size() - 1}) {
+        Bytes flipped = blob;
+        flipped[at] ^= 1;
+        EXPECT_FALSE(protection->unprotect(flipped, "entropy-one").ok()) << at;
+    }
 }
 
 TEST(LinuxDataProtectionTest, RefusesAKeyFileOthersCanRead) {

@@ -47,7 +47,8 @@ TEST(RunProcess, TimesOutAndFailsToStart) {
 }
 
 TEST(SpawnProcess, DetachedChildRunsWithNullStdio) {
-    auto dir = fs::temp_directory_path() / ("vorlane_spawn_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    auto dir = fs::temp_directory_path() /
+               ("vorlane_spawn_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir);
     auto marker = dir / "done.txt";
     SpawnOptions detached;
@@ -58,7 +59,8 @@ TEST(SpawnProcess, DetachedChildRunsWithNullStdio) {
     auto pid = spawn_process(kShell, script("echo ran > '" + marker.string() + "'; echo noise"), detached);
 #endif
     ASSERT_TRUE(pid.ok()) << pid.error();
-    for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 100 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fs::exists(marker));
     fs::remove_all(dir);
 }
