@@ -153,7 +153,9 @@ Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings
     if (!response) return make_error(fill("OpenAI-compatible request failed: {}", response.error()));
     HttpResponse& r = *response.value();
     if (!is_success_status(r.status()))
-        return make_error(fill("API error ({}): {}", status_with_reason(r.status()), read_body_text_lossy(r)));
+        // A service may echo the key it refused; it never reaches the page.
+        return make_error(fill("API error ({}): {}", status_with_reason(r.status()),
+                               redact_secrets(read_body_text_lossy(r), {key})));
     auto json = read_json_body(r);
     if (!json) return make_error(fill("Invalid API JSON: {}", json.error()));
     const Json* answer = text_at(json.value(), {"choices", std::size_t{0}, "message", "content"});
@@ -178,7 +180,8 @@ Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings,
     if (!response) return make_error(fill("Gemini request failed: {}", response.error()));
     HttpResponse& r = *response.value();
     if (!is_success_status(r.status()))
-        return make_error(fill("Gemini API error ({}): {}", status_with_reason(r.status()), read_body_text_lossy(r)));
+        return make_error(fill("Gemini API error ({}): {}", status_with_reason(r.status()),
+                               redact_secrets(read_body_text_lossy(r), {key})));
     auto json = read_json_body(r);
     if (!json) return make_error(fill("Invalid Gemini JSON response: {}", json.error()));
     const Json* answer =

@@ -55,16 +55,6 @@ std::string winhttp_error(DWORD code) {
     return text + " (error " + std::to_string(code) + ")";
 }
 
-// The error description, with no secret in it whatever the system quoted.
-std::string redacted(std::string text, const std::vector<std::string>& secrets) {
-    for (const auto& secret : secrets) {
-        if (secret.empty()) continue;
-        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-            text.replace(at, secret.size(), "[redacted]");
-    }
-    return text;
-}
-
 // WinHTTP has per-phase time-outs only; each phase gets what is left of the
 // one total time-out.
 bool set_remaining_timeouts(HINTERNET h, Clock::time_point deadline) {
@@ -184,7 +174,7 @@ private:
     Error failure() {
         DWORD code = GetLastError();
         if (m_exchange->timed_out()) code = ERROR_WINHTTP_TIMEOUT;
-        return make_error(redacted(winhttp_error(code), m_secrets));
+        return make_error(redact_secrets(winhttp_error(code), m_secrets));
     }
     // A body shorter than its declared length was cut off.
     Result<std::optional<std::string>> end() {
@@ -237,7 +227,7 @@ public:
         std::vector<std::string> secrets;
         for (const auto& h : request.headers)
             if (h.sensitive) secrets.push_back(h.value);
-        auto fail = [&](DWORD code) { return make_error(redacted(winhttp_error(code), secrets)); };
+        auto fail = [&](DWORD code) { return make_error(redact_secrets(winhttp_error(code), secrets)); };
 
         InternetHandle session(WinHttpOpen(L"Vorlane/3.8.3", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                            WINHTTP_NO_PROXY_BYPASS, 0));
