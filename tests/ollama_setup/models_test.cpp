@@ -40,11 +40,9 @@ protected:
 };
 
 TEST_F(ModelPull, StreamsReportsAndAnswersTheFreshStatus) {
-    stream({"{\"status\":\"pulling manifest\"}\n",
-            "{\"status\":\"downloading\",\"completed\":5242880,",
+    stream({"{\"status\":\"pulling manifest\"}\n", "{\"status\":\"downloading\",\"completed\":5242880,",
             "\"total\":10485760}\n\n   \nnot json\n",
-            "{\"status\":\"verifying\",\"completed\":1.5,\"total\":10}\n",
-            "{\"completed\":3,\"total\":0}\n",
+            "{\"status\":\"verifying\",\"completed\":1.5,\"total\":10}\n", "{\"completed\":3,\"total\":0}\n",
             "{\"status\":\"success\"}\n{\"status\":\"unterminated\"}"},
            150ms);
     ollama.models = {"llama3.2:1b", "qwen2:0.5b"};
@@ -77,7 +75,8 @@ TEST_F(ModelPull, ErrorLineEndsThePull) {
     auto r = pull_ollama_model("", "nope", env());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Ollama error: pull model manifest: file does not exist");
-    EXPECT_EQ(events.payloads().back(), progress("error", nullptr, "pull model manifest: file does not exist"));
+    EXPECT_EQ(events.payloads().back(),
+              progress("error", nullptr, "pull model manifest: file does not exist"));
 }
 
 TEST_F(ModelPull, CancelBetweenPiecesAbandonsTheStream) {
@@ -98,7 +97,8 @@ TEST_F(ModelPull, FailureTexts) {
     EXPECT_TRUE(ollama.requests().empty());
     EXPECT_TRUE(events.payloads().empty());
 
-    ollama.on("/api/pull", [](const TestRequest&) { return TestReply::json(500, R"({"error":"disk full"})"); });
+    ollama.on("/api/pull",
+              [](const TestRequest&) { return TestReply::json(500, R"({"error":"disk full"})"); });
     EXPECT_EQ(pull_ollama_model("", "m", env()).error(),
               R"(Ollama pull failed (500 Internal Server Error): {"error":"disk full"})");
 
@@ -112,8 +112,8 @@ TEST_F(ModelPull, FailureTexts) {
 
     test::FailingForTimeout failing(*http, env().timings.pull_timeout);
     auto base = env();
-    OllamaEnvironment no_client{failing, base.folders, base.events, base.platform, base.timings,
-                                base.default_endpoint, base.path_variable};
+    OllamaEnvironment no_client{failing,      base.folders,          base.events,       base.platform,
+                                base.timings, base.default_endpoint, base.path_variable};
     EXPECT_EQ(pull_ollama_model("", "m", no_client).error(), "HTTP client error: no client today");
 }
 
@@ -135,7 +135,8 @@ TEST_F(ModelPull, StoppedServerIsStartedFirst) {
 TEST_F(ModelPull, DeleteSendsTheNameAndAnswersTheFreshStatus) {
     ollama.running = true;
     ollama.on("/api/delete", [](const TestRequest& req) {
-        if (req.body == R"({"name":"gone"})") return TestReply::json(404, R"({"error":"model 'gone' not found"})");
+        if (req.body == R"({"name":"gone"})")
+            return TestReply::json(404, R"({"error":"model 'gone' not found"})");
         return TestReply::json(200, "");
     });
     auto r = delete_ollama_model("", " m ", env());
@@ -149,7 +150,9 @@ TEST_F(ModelPull, DeleteSendsTheNameAndAnswersTheFreshStatus) {
     EXPECT_EQ(delete_ollama_model("", "gone", env()).error(),
               R"(Could not remove model (404 Not Found): {"error":"model 'gone' not found"})");
     EXPECT_EQ(delete_ollama_model("", "  ", env()).error(), "Model name cannot be empty.");
-    EXPECT_EQ(delete_ollama_model("http://127.0.0.1:1", "m", env()).error().rfind("Failed to contact Ollama: ", 0), 0u);
+    EXPECT_EQ(
+        delete_ollama_model("http://127.0.0.1:1", "m", env()).error().rfind("Failed to contact Ollama: ", 0),
+        0u);
     EXPECT_TRUE(events.payloads().empty());
 }
 

@@ -17,14 +17,19 @@ using test::TestRequest;
 
 TEST(OllamaRecords, PageAndHostForms) {
     OllamaStatus s{true, false, std::nullopt, {"a", "b"}};
-    EXPECT_EQ(serialize_ollama_status(s), R"({"installed":true,"running":false,"exe_path":null,"installed_models":["a","b"]})");
+    EXPECT_EQ(serialize_ollama_status(s),
+              R"({"installed":true,"running":false,"exe_path":null,"installed_models":["a","b"]})");
     EXPECT_EQ(build_ollama_status_json(s).dump(),
               R"({"exe_path":null,"installed":true,"installed_models":["a","b"],"running":false})");
-    EXPECT_EQ(serialize_ollama_progress({"done", 95.0, "x"}), R"({"stage":"done","percent":95.0,"detail":"x"})");
+    EXPECT_EQ(serialize_ollama_progress({"done", 95.0, "x"}),
+              R"({"stage":"done","percent":95.0,"detail":"x"})");
     EXPECT_EQ(serialize_ollama_progress({"s", 12.5, "d"}), R"({"stage":"s","percent":12.5,"detail":"d"})");
-    EXPECT_EQ(serialize_ollama_progress({"s", std::nullopt, "d"}), R"({"stage":"s","percent":null,"detail":"d"})");
-    EXPECT_EQ(serialize_ollama_progress({"s", std::nan(""), "d"}), R"({"stage":"s","percent":null,"detail":"d"})");
-    EXPECT_EQ(build_ollama_progress_json({"s", 1.0, "d"}).dump(), R"({"detail":"d","percent":1.0,"stage":"s"})");
+    EXPECT_EQ(serialize_ollama_progress({"s", std::nullopt, "d"}),
+              R"({"stage":"s","percent":null,"detail":"d"})");
+    EXPECT_EQ(serialize_ollama_progress({"s", std::nan(""), "d"}),
+              R"({"stage":"s","percent":null,"detail":"d"})");
+    EXPECT_EQ(build_ollama_progress_json({"s", 1.0, "d"}).dump(),
+              R"({"detail":"d","percent":1.0,"stage":"s"})");
 }
 
 TEST(OllamaRecords, Sha256KnownDigests) {
