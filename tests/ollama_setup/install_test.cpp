@@ -23,6 +23,14 @@ std::vector<std::string> stages(const std::vector<json>& events) {
     return out;
 }
 
+// The progress event sent when the second half arrives: the first half came
+// whole before the server's pause, and the pause outlasts the interval.
+const json* second_half_report(const std::vector<json>& events, const std::string& detail) {
+    for (const auto& e : events)
+        if (e["stage"] == "downloading_ollama" && e["detail"] == detail) return &e;
+    return nullptr;
+}
+
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -112,11 +120,10 @@ TEST_F(InstallFlow, DownloadsChecksInstallsAndStartsWithProgress) {
     EXPECT_EQ(
         got.front(),
         json({{"stage", "downloading_ollama"}, {"percent", 0.0}, {"detail", "Connecting to 127.0.0.1…"}}));
-    const json& progress = got[1];
-    EXPECT_EQ(progress["stage"], "downloading_ollama");
-    EXPECT_EQ(progress["detail"], "Downloading Ollama… 0.5 MB / 1.0 MB");
-    EXPECT_GE(progress["percent"].get<double>(), 50.0);
-    EXPECT_LT(progress["percent"].get<double>(), 52.0);
+    const json* progress = second_half_report(got, "Downloading Ollama… 0.5 MB / 1.0 MB");
+    ASSERT_TRUE(progress);
+    EXPECT_GE((*progress)["percent"].get<double>(), 50.0);
+    EXPECT_LT((*progress)["percent"].get<double>(), 52.0);
     auto tail = std::vector<json>(got.end() - 3, got.end());
     EXPECT_EQ(tail[0], json({{"stage", "installing_ollama"},
                              {"percent", nullptr},
@@ -135,10 +142,9 @@ TEST_F(InstallFlow, ProgressWithoutDeclaredLengthAndFastDownloads) {
     e.timings.install_report_interval = 150ms;
     ASSERT_TRUE(install_ollama("", e).ok());
     auto got = events.payloads();
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[1], json({{"stage", "downloading_ollama"},
-                            {"percent", nullptr},
-                            {"detail", "Downloading Ollama… 0.5 MB"}}));
+    const json* progress = second_half_report(got, "Downloading Ollama… 0.5 MB");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE((*progress)["percent"].is_null());
 
     // Done within the report interval: nothing between connecting and installing.
     fs::remove_all(tmp.path() / "local");

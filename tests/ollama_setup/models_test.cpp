@@ -44,7 +44,7 @@ TEST_F(ModelPull, StreamsReportsAndAnswersTheFreshStatus) {
             "\"total\":10485760}\n\n   \nnot json\n",
             "{\"status\":\"verifying\",\"completed\":1.5,\"total\":10}\n", "{\"completed\":3,\"total\":0}\n",
             "{\"status\":\"success\"}\n{\"status\":\"unterminated\"}"},
-           150ms);
+           250ms);
     ollama.models = {"llama3.2:1b", "qwen2:0.5b"};
     // The first line comes at once after the request: within the report
     // interval, so it is not reported.

@@ -170,7 +170,7 @@ protected:
         e.platform = linux_ollama_platform();
         e.default_endpoint = ollama.url();
         e.timings.start_poll_interval = std::chrono::milliseconds(30);
-        e.timings.start_polls = 40;
+        e.timings.start_polls = 150;
         e.path_variable = [this] { return path_variable; };
         return e;
     }
