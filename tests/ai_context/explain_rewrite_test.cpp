@@ -200,5 +200,40 @@ TEST_F(AiExchange, ProviderErrorsPassThroughUnchanged) {
     EXPECT_EQ(rewrite().error(), "Local Ollama returned an error (500). Check Dashboard → Context AI.");
 }
 
+TEST_F(AiExchange, ExplainAndRewriteThroughTheHostedProviders) {
+    settings.ai_api_key = "key";
+    settings.ai_model = "";
+    settings.ai_endpoint = kDefaultOllamaEndpoint;
+    auto openai_answer = [](const std::string& text) {
+        return nlohmann::json{{"choices", {{{"message", {{"content", text}}}}}}}.dump();
+    };
+    auto gemini_answer = [](const std::string& text) {
+        return nlohmann::json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}}}.dump();
+    };
+    for (const char* provider : {"openai", "groq", "grok", "gemini"}) {
+        settings.ai_provider = provider;
+        bool gemini = settings.ai_provider == "gemini";
+        auto reply = [&](const std::string& text) {
+            return gemini ? gemini_answer(text) : openai_answer(text);
+        };
+        const std::string path = gemini ? "/gemini/v1beta/models/gemini-2.5-flash:generateContent"
+                                 : settings.ai_provider == "groq" ? "/groq/openai/v1/chat/completions"
+                                 : settings.ai_provider == "grok" ? "/xai/v1/chat/completions"
+                                                                  : "/openai/v1/chat/completions";
+        server.on(path, 200,
+                  reply(R"({"contextual_meaning":"edge of a river","better_alternatives":["shore"]})"));
+        auto e = explain(std::string("We sat on the bank."));
+        ASSERT_TRUE(e.ok()) << provider << ": " << e.error();
+        EXPECT_EQ(e->contextual_meaning, "edge of a river");
+        EXPECT_EQ(e->provider_used, provider);
+
+        server.on(path, 200, reply("```json\n{\"rewritten\":\"Better.\"}\n```"));
+        auto r = rewrite("shorter");
+        ASSERT_TRUE(r.ok()) << provider << ": " << r.error();
+        EXPECT_EQ(r->rewritten, "Better.");
+        EXPECT_EQ(r->provider_used, provider);
+    }
+}
+
 }  // namespace
 }  // namespace vorlane
