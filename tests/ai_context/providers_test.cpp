@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai_test_support.h"
+#include "platform/fake/fake_http.h"
 
 namespace vorlane {
 namespace {
@@ -248,6 +249,28 @@ TEST_F(Providers, UnknownProviderAndClientFailure) {
     test::FailingHttpFactory failing;
     AiTransport t{failing, server.endpoints(), timeout};
     EXPECT_EQ(ask_ai_provider(settings, "p", t).error(), "HTTP client error: boom");
+}
+
+}  // namespace
+}  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(ProviderClient, OneClientWithTheTwentySecondTimeOutServesAllThreeRequests) {
+    FakeHttpClientFactory http;
+    const std::string base = kDefaultOllamaEndpoint;
+    http.on("POST", base + "/api/generate", FakeHttpReply::with(404, {"{}"}));
+    http.on("GET", base + "/api/tags", FakeHttpReply::with(200, {R"({"models":[{"name":"tiny"}]})"}));
+    AppSettings settings;
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = "";
+    auto r = ask_ai_provider(settings, "p", AiTransport{http});
+    EXPECT_EQ(r.error(), "Model 'tiny' is not downloaded yet. Open Dashboard → Context AI to download it.");
+    ASSERT_EQ(http.clients_built().size(), 1u);
+    EXPECT_EQ(http.clients_built()[0].timeout, std::chrono::milliseconds(20000));
+    EXPECT_EQ(http.clients_built()[0].max_redirects, 10);
+    EXPECT_EQ(http.requests().size(), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ollama_setup/progress.h"
 #include "ollama_test_support.h"
+#include "platform/fake/fake_http.h"
 
 namespace vorlane {
 namespace {
@@ -154,6 +155,32 @@ TEST_F(ModelPull, DeleteSendsTheNameAndAnswersTheFreshStatus) {
         delete_ollama_model("http://127.0.0.1:1", "m", env()).error().rfind("Failed to contact Ollama: ", 0),
         0u);
     EXPECT_TRUE(events.payloads().empty());
+}
+
+}  // namespace
+}  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(OllamaClients, EachRequestGetsItsOwnClientAndTimeOut) {
+    FakeHttpClientFactory http;
+    test::TempDir tmp;
+    test::TestFolders folders(tmp.path());
+    RecordingEventSink events;
+    OllamaEnvironment env{http, folders, events};
+    env.path_variable = [] { return std::optional<std::string>(); };
+    const std::string base = kDefaultOllamaEndpoint;
+    http.on("GET", base + "/api/tags", FakeHttpReply::with(200, {R"({"models":[]})"}));
+    http.on("POST", base + "/api/pull", FakeHttpReply::with(200, {"{\"status\":\"success\"}\n"}));
+    http.on("DELETE", base + "/api/delete", FakeHttpReply::with(200, {}));
+
+    ASSERT_TRUE(pull_ollama_model("", "m", env).ok());
+    ASSERT_TRUE(delete_ollama_model("", "m", env).ok());
+    std::vector<long long> timeouts;
+    for (const auto& c : http.clients_built()) timeouts.push_back(c.timeout.count());
+    // probe, pull, probe; delete, probe
+    EXPECT_EQ(timeouts, (std::vector<long long>{2000, 1800000, 2000, 30000, 2000}));
 }
 
 }  // namespace
