@@ -169,6 +169,16 @@ TEST_F(OllamaStatusTest, StartRunsServeDetachedAndWaitsForTheServer) {
     EXPECT_EQ(args, "serve");
 }
 
+TEST_F(OllamaStatusTest, StartFindsTheExecutableOnPath) {
+    auto bin = tmp.path() / "path-bin";
+    test::write_fake_ollama(bin / "ollama", tmp.path() / "started.txt");
+    path_variable = "/nonexistent:" + bin.string();
+    auto started = start_ollama_service(ollama.url() + "/", env());
+    ASSERT_TRUE(started.ok()) << started.error();
+    EXPECT_EQ(started->exe_path, (bin / "ollama").string());
+    EXPECT_TRUE(ollama.started());
+}
+
 TEST_F(OllamaStatusTest, StartReportsAServerThatNeverAnswers) {
     install_fake_exe();
     auto e = env();
