@@ -1,0 +1,40 @@
+#include "ollama_setup/progress.h"
+
+#include <cmath>
+
+namespace vorlane {
+
+std::atomic<bool> ollama_cancel_requested{false};
+
+void cancel_ollama_task() { ollama_cancel_requested.store(true); }
+
+namespace {
+template <typename J>
+J percent_json(const std::optional<double>& percent) {
+    return percent && std::isfinite(*percent) ? J(*percent) : J();
+}
+}  // namespace
+
+template <typename J>
+J progress_tree(const OllamaProgress& p) {
+    J j;
+    j["stage"] = p.stage;
+    j["percent"] = percent_json<J>(p.percent);
+    j["detail"] = p.detail;
+    return j;
+}
+
+std::string serialize_ollama_progress(const OllamaProgress& p) {
+    return progress_tree<nlohmann::ordered_json>(p).dump(-1, ' ', false,
+                                                         nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json build_ollama_progress_json(const OllamaProgress& p) {
+    return progress_tree<nlohmann::json>(p);
+}
+
+void emit_ollama_progress(EventSink& events, const OllamaProgress& progress) {
+    events.emit(kOllamaProgressEvent, serialize_ollama_progress(progress));
+}
+
+}  // namespace vorlane
