@@ -1,0 +1,26 @@
+// Key synthesis port over XTest; the strokes go through the key ledger so the
+// input hooks report them as injected.
+
+#include "platform/keyboard.h"
+#include "platform/linux/x11/x11_keys.h"
+
+namespace vorlane {
+
+namespace {
+
+class X11KeySynthesizer final : public KeySynthesizer {
+public:
+    void send(const std::vector<KeyStroke>& strokes) override {
+        std::vector<std::pair<unsigned, bool>> events;
+        events.reserve(strokes.size());
+        for (const KeyStroke& stroke : strokes)
+            events.emplace_back(stroke.vk, !stroke.up);
+        x11::send_vk_strokes(events);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<KeySynthesizer> make_system_key_synthesizer() { return std::make_unique<X11KeySynthesizer>(); }
+
+}  // namespace vorlane
