@@ -145,10 +145,11 @@ private:
 
 class X11Clipboard final : public Clipboard {
 public:
-    X11Clipboard() : m_owner(x11::SelectionOwner::instance()) {}
+    // Starting the owner now starts the sequence count.
+    X11Clipboard() { x11::SelectionOwner::instance(); }
 
     std::unique_ptr<ClipboardSession> open() override {
-        if (!m_owner)
+        if (!owner())
             return nullptr;
         return std::make_unique<X11ClipboardSession>(*this);
     }
@@ -168,7 +169,10 @@ public:
         return id;
     }
 
-    std::uint32_t sequence_number() override { return m_owner ? m_owner->sequence() : 0; }
+    std::uint32_t sequence_number() override {
+        auto* o = owner();
+        return o ? o->sequence() : 0;
+    }
 
     std::optional<std::string> read_text() override {
         auto reader = x11::SelectionReader::open();
@@ -183,12 +187,13 @@ public:
     }
 
     Status write_text(std::string_view text) override {
-        if (!m_owner)
+        auto* o = owner();
+        if (!o)
             return make_error("no X display for the clipboard");
         std::vector<x11::SelectionItem> items;
         for (const char* target : {kUtf8Target, "text/plain;charset=utf-8", "TEXT"})
             items.push_back({target, {kUtf8Target, 8, std::string(text)}});
-        if (!m_owner->publish(std::move(items)))
+        if (!o->publish(std::move(items)))
             return make_error("the X server did not hand over the clipboard selection");
         return {};
     }
@@ -216,10 +221,9 @@ public:
         return it->second;
     }
 
-    x11::SelectionOwner* owner() { return m_owner; }
+    x11::SelectionOwner* owner() { return x11::SelectionOwner::instance(); }
 
 private:
-    x11::SelectionOwner* m_owner;
     std::mutex m_mutex;
     std::map<std::string, std::uint32_t> m_ids;
     std::vector<std::string> m_names;
@@ -235,7 +239,8 @@ X11ClipboardSession::~X11ClipboardSession() {
             excluded = excluded || item.target == name;
     if (excluded)
         m_pending.push_back({kManagerHintTarget, {kManagerHintTarget, 8, "secret"}});
-    m_clipboard.owner()->publish(std::move(m_pending));
+    if (auto* owner = m_clipboard.owner())
+        owner->publish(std::move(m_pending));
 }
 
 std::vector<std::uint32_t> X11ClipboardSession::formats() {

@@ -6,31 +6,54 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 namespace vorlane::x11 {
 
 namespace {
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int quiet_io_error(Display*) { return 0; }
+
+std::mutex g_lost_mutex;
+std::set<Display*> g_lost;
+
+// Called instead of exit() when a connection breaks.
+void on_connection_lost(Display* display, void*) {
+    std::lock_guard lock(g_lost_mutex);
+    g_lost.insert(display);
+}
 
 void install_error_handler() {
     static std::once_flag once;
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(ignore_x_error);
+        XSetIOErrorHandler(quiet_io_error);
     });
 }
 
 }  // namespace
 
 void DisplayCloser::operator()(Display* display) const {
-    if (display)
-        XCloseDisplay(display);
+    if (!display)
+        return;
+    XCloseDisplay(display);
+    std::lock_guard lock(g_lost_mutex);
+    g_lost.erase(display);
 }
 
 DisplayPtr open_display() {
     install_error_handler();
-    return DisplayPtr(XOpenDisplay(nullptr));
+    Display* display = XOpenDisplay(nullptr);
+    if (display)
+        XSetIOErrorExitHandler(display, on_connection_lost, nullptr);
+    return DisplayPtr(display);
+}
+
+bool display_lost(Display* display) {
+    std::lock_guard lock(g_lost_mutex);
+    return g_lost.count(display) != 0;
 }
 
 Atom intern(Display* display, const char* name) { return XInternAtom(display, name, False); }

@@ -22,6 +22,11 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // instead of Xlib's default one, which ends the process.
 DisplayPtr open_display();
 
+// True once the connection broke (the server went away). Xlib then answers
+// every call at once without talking to the server; loops over a connection
+// must end, and long-lived connections must be opened anew.
+bool display_lost(Display* display);
+
 Atom intern(Display* display, const char* name);
 
 // A property as raw items: format-8 data as bytes, format-32 data as 32-bit

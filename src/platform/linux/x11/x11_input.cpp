@@ -283,6 +283,8 @@ struct InputObserver::Impl {
         for (;;) {
             XRecordProcessReplies(d);
             drain_control();
+            if (display_lost(d) || display_lost(control.get()))
+                return;  // the server is gone; nothing to release
             fds[0].revents = fds[1].revents = fds[2].revents = 0;
             if (poll(fds, 3, -1) < 0)
                 continue;

@@ -48,7 +48,9 @@ KeySym vk_to_keysym(unsigned vk) {
 // Sends (keysym, press) pairs in order, all or nothing.
 bool send_keys(const std::vector<std::pair<KeySym, bool>>& keys) {
     std::lock_guard lock(g_mutex);
-    static DisplayPtr display = open_display();
+    static DisplayPtr display;
+    if (!display || display_lost(display.get()))
+        display = open_display();
     if (!display)
         return false;
     Display* d = display.get();

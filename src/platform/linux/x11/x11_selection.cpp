@@ -415,7 +415,7 @@ struct SelectionOwner::Impl {
 
     void run() {
         Display* d = display.get();
-        for (;;) {
+        while (!display_lost(d)) {
             while (XPending(d) > 0) {
                 XEvent event;
                 XNextEvent(d, &event);
@@ -447,6 +447,8 @@ struct SelectionOwner::Impl {
             }
             pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake[0], POLLIN, 0}};
             poll(fds, 2, transfers.empty() ? -1 : 200);
+            if (fds[0].revents & (POLLHUP | POLLERR))
+                XPending(d);  // lets Xlib notice the broken connection
             if (fds[1].revents & POLLIN) {
                 char buffer[64];
                 while (::read(wake[0], buffer, sizeof buffer) > 0) {
@@ -457,7 +459,14 @@ struct SelectionOwner::Impl {
 };
 
 SelectionOwner* SelectionOwner::instance() {
-    static SelectionOwner* owner = [] () -> SelectionOwner* {
+    static std::mutex mutex;
+    static SelectionOwner* owner = nullptr;
+    std::lock_guard lock(mutex);
+    // A new server (the old one went away) needs a new owner; the old one's
+    // thread has ended.
+    if (owner && !display_lost(owner->m_impl->display.get()))
+        return owner;
+    owner = [] () -> SelectionOwner* {
         auto display = open_display();
         if (!display)
             return nullptr;
@@ -501,6 +510,8 @@ SelectionOwner* SelectionOwner::instance() {
 
 bool SelectionOwner::publish(std::vector<SelectionItem> items) {
     Impl* impl = m_impl;
+    if (display_lost(impl->display.get()))
+        return false;
     std::lock_guard serial(impl->publish_mutex);
     std::unique_lock lock(impl->mutex);
     impl->request = std::move(items);

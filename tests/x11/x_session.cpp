@@ -1,0 +1,278 @@
+#include "x11/x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/linux/x11/x11_common.h"
+#include "platform/linux/x11/x11_desktop.h"
+
+extern char** environ;
+
+namespace vorlane::testing {
+
+namespace {
+
+pid_t spawn_with_fd(const std::vector<std::string>& argv, int out_fd, int keep_fd = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (keep_fd >= 0 && keep_fd != 3)
+        posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
+    if (!std::getenv("VORLANE_X11_TEST_VERBOSE"))
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Reads from `fd` until a line ends or the time runs out.
+std::string read_line(int fd, std::chrono::milliseconds timeout) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        char c;
+        ssize_t n = ::read(fd, &c, 1);
+        if (n <= 0)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return line;
+}
+
+void stop_process(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
+    std::unique_ptr<XSession> session(new XSession());
+    char pattern[] = "/tmp/vorlane-x11-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        why = "no temporary folder";
+        return nullptr;
+    }
+    session->m_dir = pattern;
+    setenv("HOME", pattern, 1);
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    setenv("XDG_CONFIG_HOME", (std::string(pattern) + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (std::string(pattern) + "/cache").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        why = "no pipe";
+        return nullptr;
+    }
+    pid_t xvfb = spawn_with_fd({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                "-noreset"},
+                               -1, fds[1]);
+    close(fds[1]);
+    if (xvfb < 0) {
+        close(fds[0]);
+        why = "Xvfb cannot be started";
+        return nullptr;
+    }
+    session->m_children.push_back({xvfb, -1, {}});
+    std::string number = read_line(fds[0], std::chrono::seconds(10));
+    close(fds[0]);
+    if (number.empty()) {
+        why = "Xvfb gave no display number";
+        return nullptr;
+    }
+    session->m_display = ":" + number;
+    setenv("DISPLAY", session->m_display.c_str(), 1);
+
+    if (options.session_bus) {
+        int bus[2];
+        if (pipe(bus) != 0) {
+            why = "no pipe";
+            return nullptr;
+        }
+        pid_t daemon = spawn_with_fd({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, -1, bus[1]);
+        close(bus[1]);
+        std::string address = daemon > 0 ? read_line(bus[0], std::chrono::seconds(10)) : "";
+        close(bus[0]);
+        if (daemon > 0)
+            session->m_children.push_back({daemon, -1, {}});
+        if (address.empty()) {
+            why = "no session bus";
+            return nullptr;
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        unsetenv("NO_AT_BRIDGE");
+        setenv("GTK_A11Y", "atspi", 1);
+        // Accessibility on for toolkits that ask.
+        session->spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
+    }
+
+    if (options.window_manager) {
+        session->spawn({"openbox", "--sm-disable"});
+        bool managed = eventually(
+            [] {
+                auto display = x11::open_display();
+                return display && x11::get_cardinal(display.get(), DefaultRootWindow(display.get()),
+                                                    "_NET_SUPPORTING_WM_CHECK")
+                                      .has_value();
+            },
+            std::chrono::seconds(10));
+        if (!managed) {
+            why = "openbox did not start";
+            return nullptr;
+        }
+    }
+    return session;
+}
+
+XSession::~XSession() {
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        stop_process(it->pid);
+        if (it->out_fd >= 0)
+            close(it->out_fd);
+    }
+    std::error_code ec;
+    if (!m_dir.empty())
+        std::filesystem::remove_all(m_dir, ec);
+}
+
+pid_t XSession::spawn(const std::vector<std::string>& argv, bool capture_output) {
+    int fds[2] = {-1, -1};
+    if (capture_output && pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    pid_t pid = spawn_with_fd(argv, capture_output ? fds[1] : -1);
+    if (capture_output)
+        close(fds[1]);
+    if (pid > 0) {
+        if (capture_output)
+            fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        m_children.push_back({pid, capture_output ? fds[0] : -1, {}});
+    } else if (capture_output) {
+        close(fds[0]);
+    }
+    return pid;
+}
+
+XSession::Child* XSession::child(pid_t pid) {
+    for (auto& c : m_children)
+        if (c.pid == pid)
+            return &c;
+    return nullptr;
+}
+
+std::string XSession::read_output(pid_t pid) {
+    Child* c = child(pid);
+    if (!c || c->out_fd < 0)
+        return {};
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(c->out_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        c->output.append(buffer, static_cast<size_t>(n));
+    }
+    return c->output;
+}
+
+bool XSession::wait_output(pid_t pid, const std::string& needle, std::chrono::milliseconds timeout) {
+    return eventually([&] { return read_output(pid).find(needle) != std::string::npos; }, timeout);
+}
+
+void XSession::end(pid_t pid) {
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        if (it->pid == pid) {
+            stop_process(pid);
+            if (it->out_fd >= 0)
+                close(it->out_fd);
+            m_children.erase(it);
+            return;
+        }
+    }
+}
+
+CommandOutput XSession::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    CommandOutput result;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = spawn_with_fd(argv, fds[1]);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return result;
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        result.out.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+unsigned long XSession::wait_for_window(pid_t pid, std::chrono::milliseconds timeout) {
+    unsigned long found = 0;
+    eventually(
+        [&] {
+            for (const auto& client : x11::client_windows()) {
+                if (client.pid == pid) {
+                    found = client.window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+bool XSession::wait_active(unsigned long window, std::chrono::milliseconds timeout) {
+    return eventually([&] { return x11::active_window().window == window; }, timeout);
+}
+
+}  // namespace vorlane::testing
