@@ -10,9 +10,19 @@ namespace vorlane {
 
 namespace {
 
-template <std::size_t N>
-bool is_listed(const std::array<std::string_view, N>& list, std::string_view name) {
+template <typename List>
+bool is_listed(const List& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool is_browser(const CaptureDevices& devices, std::string_view name) {
+    return is_listed(kBrowserProcesses, name) ||
+           (devices.platform_names && is_listed(devices.platform_names->browsers, name));
+}
+
+bool is_editable_app(const CaptureDevices& devices, std::string_view name) {
+    return is_listed(kEditableProcesses, name) ||
+           (devices.platform_names && is_listed(devices.platform_names->editors, name));
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -80,7 +90,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
     const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock};
 
     CapturedSelection selection;
-    if (is_listed(kBrowserProcesses, name)) {
+    if (is_browser(devices, name)) {
         auto text = capture_with_clipboard(clipboard, paragraph);
         if (!text)
             return std::nullopt;
@@ -99,7 +109,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
         if (!text)
             return std::nullopt;
         selection.selected_text = std::move(*text);
-        selection.is_editable = is_listed(kEditableProcesses, name);
+        selection.is_editable = is_editable_app(devices, name);
     }
     selection.source_app = fg.process_name;
     selection.target_hwnd = fg.hwnd;

@@ -16,6 +16,7 @@
 
 #include "capture/clipboard_capture.h"
 #include "platform/accessibility.h"
+#include "platform/app_names.h"
 #include "platform/window_system.h"
 
 namespace vorlane {
@@ -56,6 +57,9 @@ struct CaptureDevices {
     Clipboard& clipboard;
     KeySynthesizer& keys;
     Clock& clock;
+    // The platform's names for the listed applications, besides the fixed
+    // lists (platform_application_names() in the program; none in tests).
+    const ApplicationNames* platform_names = nullptr;
 };
 
 std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x, std::int32_t y,

@@ -145,6 +145,23 @@ TEST_F(SelectionTest, EditableApplicationListIsComparedInLowerCase) {
     }
 }
 
+TEST_F(SelectionTest, PlatformNamesExtendTheFixedLists) {
+    const ApplicationNames names{{"chromium"}, {"gedit"}};
+    copies("word");
+    focused(FakeElementSpec{uia::kEditControlType, false, true, "word", "the word here"});
+    in_app("/usr/lib/chromium/chromium");
+    auto selection = capture_selection({windows, accessibility, clipboard, keys, clock, &names}, 1, 2, false);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(keys.batches.size(), 1u) << "a browser is read by the copy first";
+    EXPECT_EQ(selection->context_sentence, "the word here");
+
+    accessibility.session_fails = true;
+    in_app("/usr/bin/gedit");
+    selection = capture_selection({windows, accessibility, clipboard, keys, clock, &names}, 1, 2, false);
+    ASSERT_TRUE(selection);
+    EXPECT_TRUE(selection->is_editable);
+}
+
 TEST_F(SelectionTest, NothingSelectedAnywhere) {
     focused(FakeElementSpec{uia::kEditControlType, false, false, std::nullopt, std::nullopt});
     EXPECT_EQ(capture(), std::nullopt);  // nobody copies
