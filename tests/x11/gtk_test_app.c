@@ -1,9 +1,10 @@
 /* A small GTK 3 program for the X11 tests.
  *
- *   vorlane-gtk-test-app entry TEXT
- *       A window "vorlane entry" with one GtkEntry holding TEXT. Reads commands
- *       from standard input ("select START END" selects characters START..END)
- *       and prints "STATE <start> <end> <text>" whenever the entry changes.
+ *   vorlane-gtk-test-app entry TEXT [START END]
+ *       A window "vorlane entry" with one GtkEntry holding TEXT; once the entry
+ *       has the focus, characters START..END are selected. Reads commands from
+ *       standard input ("select START END") and prints
+ *       "STATE <start> <end> <text>" whenever the entry changes.
  *   vorlane-gtk-test-app clipboard TARGET=FILE...
  *       Owns CLIPBOARD with those targets (bytes from the files), prints
  *       "READY", and "CLEARED" when another client takes the selection.
@@ -15,6 +16,16 @@
 
 static GtkWidget *entry_widget;
 static char *last_state;
+static int select_start = -1, select_end = -1;
+
+/* GTK selects the whole entry when it takes the focus: select afterwards. */
+static gboolean select_when_focused(gpointer data) {
+    GtkWindow *window = GTK_WINDOW(data);
+    if (!gtk_window_is_active(window) || !gtk_widget_has_focus(entry_widget))
+        return G_SOURCE_CONTINUE;
+    gtk_editable_select_region(GTK_EDITABLE(entry_widget), select_start, select_end);
+    return G_SOURCE_REMOVE;
+}
 
 static gboolean report_state(gpointer data) {
     (void)data;
@@ -60,6 +71,8 @@ static int run_entry(const char *text) {
     GIOChannel *in = g_io_channel_unix_new(0);
     g_io_add_watch(in, G_IO_IN | G_IO_HUP, on_command, NULL);
     g_timeout_add(20, report_state, NULL);
+    if (select_start >= 0)
+        g_timeout_add(50, select_when_focused, window);
     gtk_main();
     return 0;
 }
@@ -113,8 +126,13 @@ static int run_clipboard(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
-    if (argc >= 3 && strcmp(argv[1], "entry") == 0)
+    if (argc >= 3 && strcmp(argv[1], "entry") == 0) {
+        if (argc >= 5) {
+            select_start = atoi(argv[3]);
+            select_end = atoi(argv[4]);
+        }
         return run_entry(argv[2]);
+    }
     if (argc >= 3 && strcmp(argv[1], "clipboard") == 0)
         return run_clipboard(argc - 2, argv + 2);
     fprintf(stderr, "usage: %s entry TEXT | clipboard TARGET=FILE...\n", argv[0]);

@@ -1,0 +1,165 @@
+// Reading the selection from real applications: the simulated copy through the
+// CLIPBOARD selection (with the user's clipboard put back as it was) and the
+// AT-SPI read of a GTK entry.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "capture/clipboard_capture.h"
+#include "capture/selection.h"
+#include "platform/accessibility.h"
+#include "platform/clipboard.h"
+#include "platform/keyboard.h"
+#include "platform/window_system.h"
+#include "x11/x_session.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::XSession;
+
+// A small but real PNG (1x1, red) with its NUL bytes.
+const std::string kPng =
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDATx\x9c"
+    "c\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef\0\0\0\0IEND\xae\x42\x60\x82"s;
+const std::string kCustom = "vorlane\0custom\xff\x01"s;
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void start(bool session_bus) {
+        std::string why;
+        session = XSession::start({.window_manager = true, .session_bus = session_bus}, why);
+        ASSERT_TRUE(session) << why;
+        clipboard = make_system_clipboard();
+        keys = make_system_key_synthesizer();
+        windows = make_system_window_system();
+        accessibility = make_system_accessibility();
+    }
+
+    // The user's clipboard: text, an image and a private target, owned by another process.
+    void fill_users_clipboard() {
+        owner = testing::start_clipboard_owner(
+            *session, {{"UTF8_STRING", "the user's text"}, {"image/png", kPng}, {"application/x-vorlane-test", kCustom}});
+        ASSERT_GT(owner, 0);
+    }
+
+    void expect_users_clipboard_back() {
+        auto targets = testing::xclip_data_targets(*session);
+        // Exactly the saved targets, plus the markers that keep clipboard managers away.
+        std::vector<std::string> data;
+        for (const auto& t : targets)
+            if (t.rfind("Exclude", 0) != 0 && t.rfind("CanInclude", 0) != 0 && t.rfind("CanUpload", 0) != 0 &&
+                t != "x-kde-passwordManagerHint")
+                data.push_back(t);
+        EXPECT_EQ(data, (std::vector<std::string>{"UTF8_STRING", "image/png", "application/x-vorlane-test"}));
+        EXPECT_NE(std::find(targets.begin(), targets.end(), "x-kde-passwordManagerHint"), targets.end());
+        EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+        EXPECT_EQ(testing::xclip_out(*session, "image/png"), kPng);
+        EXPECT_EQ(testing::xclip_out(*session, "application/x-vorlane-test"), kCustom);
+    }
+
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<KeySynthesizer> keys;
+    std::unique_ptr<WindowSystem> windows;
+    std::unique_ptr<Accessibility> accessibility;
+    pid_t owner = -1;
+};
+
+TEST_F(SelectionTest, CopyCaptureFromAGtkEntryGivesTheWordAndPutsTheClipboardBack) {
+    start(false);
+    fill_users_clipboard();
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+
+    ClipboardDevices devices{*clipboard, *keys, steady_clock()};
+    auto text = capture_with_clipboard(devices, false);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "bravo");
+    expect_users_clipboard_back();
+}
+
+TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
+    start(false);
+    fill_users_clipboard();
+    // xterm has no copy key of its own; this is the usual binding.
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+0+0", "-xrm",
+                                 "XTerm*VT100.translations: #override Ctrl<Key>c: copy-selection(CLIPBOARD)", "-e",
+                                 "sh", "-c", "echo lantern harbour; sleep 600"});
+    unsigned long window = session->wait_for_window(term);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(session->wait_active(window));
+    std::this_thread::sleep_for(300ms);
+    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "10", "8", "click", "--repeat", "2",
+                  "--delay", "60", "1"});
+    ASSERT_TRUE(testing::eventually(
+        [&] { return session->run({"xclip", "-o", "-selection", "primary"}).out == "lantern"; }));
+
+    ClipboardDevices devices{*clipboard, *keys, steady_clock()};
+    auto text = capture_with_clipboard(devices, false);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "lantern");
+    expect_users_clipboard_back();
+}
+
+TEST_F(SelectionTest, NothingSelectedGivesUpAndLeavesTheClipboardAlone) {
+    start(false);
+    fill_users_clipboard();
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 3, 3);
+    ASSERT_NE(entry.window, 0u);
+    const auto before = clipboard->sequence_number();
+    ClipboardDevices devices{*clipboard, *keys, steady_clock()};
+    EXPECT_FALSE(capture_with_clipboard(devices, false));
+    EXPECT_EQ(testing::xclip_out(*session, "image/png"), kPng);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+    // The owner is still the user's program.
+    EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
+    EXPECT_EQ(clipboard->sequence_number(), before);
+}
+
+TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) {
+    start(false);
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) >> 3);
+    owner = testing::start_clipboard_owner(*session, {{"UTF8_STRING", "small"}, {"image/png", big}});
+    ASSERT_GT(owner, 0);
+
+    auto saved = save_clipboard(*clipboard, steady_clock());
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].format, kClipboardUnicodeText);
+    EXPECT_EQ(saved[1].bytes, big);
+    clipboard->write_text("something else").ok();
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "something else");
+    restore_clipboard(*clipboard, steady_clock(), saved);
+    EXPECT_EQ(testing::xclip_out(*session, "image/png"), big);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "small");
+}
+
+TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) {
+    start(true);
+    fill_users_clipboard();
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    const auto before = clipboard->sequence_number();
+
+    CaptureDevices devices{*windows, *accessibility, *clipboard, *keys, steady_clock()};
+    auto pointer = windows->cursor_position().value_or(ScreenPoint{});
+    auto captured = capture_selection(devices, pointer.x, pointer.y, false);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->selected_text, "bravo");
+    EXPECT_EQ(captured->context_sentence, "alpha bravo charlie");
+    EXPECT_TRUE(captured->is_editable);
+    EXPECT_EQ(captured->source_app, "vorlane-gtk-test-app");
+    EXPECT_EQ(captured->target_hwnd, static_cast<std::int64_t>(entry.window));
+    // Read without touching the clipboard.
+    EXPECT_EQ(clipboard->sequence_number(), before);
+    EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlane

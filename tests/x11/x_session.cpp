@@ -275,4 +275,71 @@ bool XSession::wait_active(unsigned long window, std::chrono::milliseconds timeo
     return eventually([&] { return x11::active_window().window == window; }, timeout);
 }
 
+GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end) {
+    GtkEntryApp app;
+    const char* program = std::getenv("VORLANE_GTK_TEST_APP");
+    if (!program)
+        return app;
+    app.pid = session.spawn({program, "entry", text, std::to_string(start), std::to_string(end)}, true);
+    app.window = session.wait_for_window(app.pid);
+    if (app.window == 0)
+        return app;
+    session.run({"xdotool", "windowactivate", "--sync", std::to_string(app.window)});
+    session.wait_active(app.window);
+    std::string want = "STATE " + std::to_string(start) + " " + std::to_string(end) + " " + text;
+    session.wait_output(app.pid, want, std::chrono::seconds(5));
+    return app;
+}
+
+std::string gtk_entry_state(XSession& session, const GtkEntryApp& app) {
+    std::string out = session.read_output(app.pid);
+    auto end = out.rfind('\n');
+    if (end == std::string::npos)
+        return {};
+    auto begin = out.rfind("STATE ", end);
+    return begin == std::string::npos ? std::string() : out.substr(begin, end - begin);
+}
+
+pid_t start_clipboard_owner(XSession& session, const std::vector<std::pair<std::string, std::string>>& items) {
+    const char* program = std::getenv("VORLANE_GTK_TEST_APP");
+    if (!program)
+        return -1;
+    std::vector<std::string> argv{program, "clipboard"};
+    int n = 0;
+    for (const auto& [target, bytes] : items) {
+        auto path = session.dir() / ("item" + std::to_string(n++));
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return -1;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        argv.push_back(target + "=" + path.string());
+    }
+    pid_t pid = session.spawn(argv, true);
+    if (!session.wait_output(pid, "READY", std::chrono::seconds(10)))
+        return -1;
+    return pid;
+}
+
+std::string xclip_out(XSession& session, const std::string& target) {
+    return session.run({"xclip", "-o", "-selection", "clipboard", "-t", target}).out;
+}
+
+std::vector<std::string> xclip_data_targets(XSession& session) {
+    std::vector<std::string> out;
+    std::string text = xclip_out(session, "TARGETS");
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string name = text.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" || name == "SAVE_TARGETS")
+            continue;
+        out.push_back(name);
+    }
+    return out;
+}
+
 }  // namespace vorlane::testing

@@ -65,6 +65,23 @@ private:
     std::vector<Child> m_children;
 };
 
+// The GTK helper's entry window with TEXT, characters start..end selected
+// once it has the focus; waits until it is active and the selection is made.
+struct GtkEntryApp {
+    pid_t pid = -1;
+    unsigned long window = 0;
+};
+GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end);
+// The entry's last reported "STATE <start> <end> <text>" line.
+std::string gtk_entry_state(XSession& session, const GtkEntryApp& app);
+
+// Another process owning CLIPBOARD with these (target, bytes) pairs; -1 on failure.
+pid_t start_clipboard_owner(XSession& session, const std::vector<std::pair<std::string, std::string>>& items);
+// What `xclip -o -selection clipboard -t <target>` prints from another process.
+std::string xclip_out(XSession& session, const std::string& target);
+// The clipboard's targets as another process sees them, meta targets left out.
+std::vector<std::string> xclip_data_targets(XSession& session);
+
 // Sleeps in small steps until `condition` holds; false on time-out.
 template <typename F>
 bool eventually(F condition, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
