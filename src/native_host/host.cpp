@@ -24,15 +24,4 @@ void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& ba
     }
 }
 
-void run_native_host(const KnownFolders& folders) {
-    auto backend = open_host_backend(folders);
-    if (!backend) {
-        auto body = serialize_native_response(make_error_response("DB_INIT_FAILED", backend.error(), std::nullopt));
-        if (body)
-            (void)write_frame(stdout, *body);
-        return;
-    }
-    serve_native_requests(stream_reader(stdin), stdout, **backend);
-}
-
 }  // namespace vorlane

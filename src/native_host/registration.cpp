@@ -17,13 +17,16 @@ namespace {
 
 constexpr std::string_view kDescription = "Vorlane Desktop Companion Native Messaging Host";
 
-std::string path_text(const std::filesystem::path& path) {
-    const auto& native = path.native();
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>)
+template <typename Char>
+std::string native_text(const std::basic_string<Char>& native) {
+    if constexpr (std::is_same_v<Char, wchar_t>)
         return unicode::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
     else
         return unicode::sanitize_utf8(native);
 }
+
+// The path as UTF-8, with U+FFFD for what cannot be represented.
+std::string path_text(const std::filesystem::path& path) { return native_text(path.native()); }
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

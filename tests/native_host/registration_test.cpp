@@ -7,6 +7,10 @@
 #include <fstream>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vorlane {
 namespace {
 
@@ -92,7 +96,7 @@ TEST(Registration, WritesBothManifestsAndPointsTheBrowsersAtThem) {
     TempFolders folders;
     fs::path dir = folders.root / "data" / "Vorlane" / "native-host";
     fs::create_directories(dir);
-    std::ofstream(dir / "extra_origins.txt") << std::string(32, 'k') << "\n";
+    std::ofstream(dir / "extra_origins.txt", std::ios::binary) << std::string(32, 'k') << "\n";
     std::ofstream(dir / std::string(kChromiumManifestName)) << "an older, longer manifest that must be replaced......";
     RecordingEntries browsers;
     ASSERT_TRUE(register_native_host(folders, browsers));
@@ -106,7 +110,7 @@ TEST(Registration, WritesBothManifestsAndPointsTheBrowsersAtThem) {
     EXPECT_EQ(browsers.firefox_manifest, dir / std::string(kFirefoxManifestName));
     EXPECT_EQ(read_text(dir / "extra_origins.txt"), std::string(32, 'k') + "\n");  // only ever read
 
-    std::ofstream(dir / "extra_origins.txt", std::ios::trunc) << std::string(32, 'k') << "\n\xff\xfe\n";
+    std::ofstream(dir / "extra_origins.txt", std::ios::binary | std::ios::trunc) << std::string(32, 'k') << "\n\xff\xfe\n";
     ASSERT_TRUE(register_native_host(folders, browsers));
     EXPECT_EQ(read_text(dir / std::string(kChromiumManifestName)), build_chromium_manifest("/opt/vorlane/vorlane", {kBuiltIn}));
 }
@@ -154,8 +158,18 @@ TEST(Registration, SystemEntriesReachEveryBrowser) {
     ASSERT_TRUE(register_native_host(folders, *browsers));
     fs::path dir = folders.root / "data" / "Vorlane" / "native-host";
 #ifdef _WIN32
-    // The registry side is checked by the Windows build under wine.
-    (void)dir;
+    const wchar_t* keys[][2] = {
+        {L"Software\\Google\\Chrome", L".chrome.json"}, {L"Software\\Microsoft\\Edge", L".chrome.json"},
+        {L"Software\\BraveSoftware\\Brave-Browser", L".chrome.json"}, {L"Software\\Vivaldi", L".chrome.json"},
+        {L"Software\\Chromium", L".chrome.json"}, {L"Software\\Mozilla", L".firefox.json"}};
+    for (const auto& key : keys) {
+        std::wstring path = std::wstring(key[0]) + L"\\NativeMessagingHosts\\com.pellmoorstudios.vorlane";
+        wchar_t value[1024];
+        DWORD size = sizeof(value);
+        ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(fs::path(value), dir / (L"com.pellmoorstudios.vorlane" + std::wstring(key[1])));
+    }
 #else
     std::string chromium = read_text(dir / std::string(kChromiumManifestName));
     for (const char* browser : {"google-chrome", "microsoft-edge", "BraveSoftware/Brave-Browser", "vivaldi", "chromium"})
