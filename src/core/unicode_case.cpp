@@ -99,14 +99,19 @@ std::string to_lower(std::string_view utf8) {
             continue;
         }
         const char32_t c = next_code_point(utf8, pos);
-        if (c == kCapitalSigma) {
+        const std::uint8_t flags = tables::flags_of(c);
+        // Only cased characters that are not lower-case already have a
+        // lower-case mapping (the generator checks that).
+        if (!(flags & tables::kCased) || (flags & tables::kLowercase)) {
+            append_utf8(out, c);
+        } else if (c == kCapitalSigma) {
             append_utf8(out, cased_before && !cased_follows(utf8, pos) ? kFinalSigma : kSmallSigma);
         } else if (const auto* special = find_special(c, tables::kSpecialLower, tables::kSpecialLowerCount)) {
             append_special(out, *special);
         } else {
             append_utf8(out, map_simple(c, tables::kLowerRuns, tables::kLowerRunCount));
         }
-        if (!is_case_ignorable(c)) cased_before = is_cased(c);
+        if (!(flags & tables::kCaseIgnorable)) cased_before = (flags & tables::kCased) != 0;
     }
     return out;
 }
@@ -120,13 +125,16 @@ std::string to_upper(std::string_view utf8) {
             continue;
         }
         const char32_t c = next_code_point(utf8, pos);
+        const std::uint8_t flags = tables::flags_of(c);
         const tables::SpecialCase* special = nullptr;
-        if (tables::flags_of(c) & tables::kSpecialUpperCase)
+        if (flags & tables::kSpecialUpperCase)
             special = find_special(c, tables::kSpecialUpper, tables::kSpecialUpperCount);
         if (special)
             append_special(out, *special);
-        else
+        else if ((flags & tables::kCased) && !(flags & tables::kUppercase))
             append_utf8(out, map_simple(c, tables::kUpperRuns, tables::kUpperRunCount));
+        else
+            append_utf8(out, c);
     }
     return out;
 }

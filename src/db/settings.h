@@ -4,7 +4,13 @@
 // `settings` table; read from the database at every use, never cached.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
 
 namespace vorlane {
 
@@ -27,5 +33,36 @@ struct AppSettings {
     std::string ai_model = "gemini-2.5-flash";
     std::string secondary_language = "None";
 };
+
+struct DbState;
+class DataProtection;
+
+AppSettings build_default_settings();
+
+// The stored settings over the defaults; the key itself stays empty and only
+// has_ai_api_key tells whether one is stored.
+Result<AppSettings> load_settings(const std::filesystem::path& userdata_path);
+
+// As load_settings, plus the API key in plain text (for the context AI only).
+// A legacy plain key is sealed in place on the way.
+Result<AppSettings> load_settings_with_api_key(const DbState& db, const DataProtection& protection);
+
+// Writes every stored field; a non-blank ai_api_key is sealed and stored, a
+// blank one leaves the stored key as it is.
+Status store_settings(const std::filesystem::path& userdata_path, const AppSettings& settings,
+                      const DataProtection& protection);
+
+Status delete_api_key(const std::filesystem::path& userdata_path);
+
+// The page's form: one compact object, the fifteen fields in declaration order.
+std::string serialize_app_settings(const AppSettings& settings);
+Result<AppSettings> deserialize_app_settings(std::string_view json);
+
+// The host's form: the same members, written in ascending key order.
+nlohmann::json build_settings_json(const AppSettings& settings);
+
+// The stored text of pill_auto_hide_ms read back: digits with an optional
+// leading '+', clamped to 1500..5000; anything else gives 2800.
+std::uint64_t parse_pill_auto_hide_ms(std::string_view text);
 
 }  // namespace vorlane

@@ -1,13 +1,23 @@
 #pragma once
 
-// Placeholder until the form adaptation lands; replaced on merge.
+// Gives a chosen replacement the form of the word it replaces: its inflection
+// (-ing, -ed, -ly, plural -s) and its letter case. Used by the swap on the
+// desktop and by the browser host's adapt_swap.
 
 #include <string>
 #include <string_view>
 
 namespace vorlane {
 
+// The replacement inflected like `old_word`; phrases and unknown endings leave
+// the replacement exactly as passed.
 std::string adapt_inflection(std::string_view old_word, std::string_view replacement);
+
+// `word` in the letter case of `old_word`: all capitals, capitalised or lower.
 std::string adapt_case(std::string_view old_word, std::string_view word);
+
+// `text` without white space (Unicode White_Space) at either end, as the
+// adaptation and the host's payload fields trim.
+std::string_view trim_white_space(std::string_view text);
 
 }  // namespace vorlane

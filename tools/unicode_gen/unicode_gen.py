@@ -313,6 +313,14 @@ def main(argv):
     ucd, header, source = argv[1:]
     flags, simple_lower, simple_upper = build_flags(ucd)
     special_lower, special_upper = read_special_casing(os.path.join(ucd, "SpecialCasing.txt"))
+    # The case code looks mappings up only for Cased characters, and never
+    # lower-cases a Lowercase one or upper-cases an Uppercase one; make sure
+    # that loses nothing.
+    for mapping, skipped in ((simple_lower, FLAG_LOWERCASE), (special_lower, FLAG_LOWERCASE),
+                             (simple_upper, FLAG_UPPERCASE), (special_upper, FLAG_UPPERCASE)):
+        for c in mapping:
+            assert flags[c] & FLAG_CASED, f"{c:04X} has a case mapping but is not Cased"
+            assert not flags[c] & skipped, f"{c:04X} has a mapping to its own case"
     # Lets to_upper skip the special-casing search for all other characters.
     for c in special_upper:
         flags[c] |= FLAG_SPECIAL_UPPER

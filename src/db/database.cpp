@@ -1,0 +1,199 @@
+#include "db/database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/format.h"
+#include "platform/known_folders.h"
+
+namespace vorlane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDevelopmentFolder = "data";
+
+constexpr const char* kLexiconPragmas =
+    "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;";
+
+constexpr const char* kUserPragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS stowed_words (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    word TEXT NOT NULL,\n"
+    "    selected_pos TEXT,\n"
+    "    definition TEXT NOT NULL,\n"
+    "    synonyms TEXT,\n"
+    "    context_sentence TEXT,\n"
+    "    source_app TEXT,\n"
+    "    created_at DATETIME DEFAULT CURRENT_TIMESTAMP\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS blacklisted_apps (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    process_name TEXT UNIQUE NOT NULL,\n"
+    "    display_name TEXT\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS settings (\n"
+    "    key TEXT PRIMARY KEY,\n"
+    "    value TEXT NOT NULL\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS custom_words (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    word TEXT UNIQUE NOT NULL COLLATE NOCASE,\n"
+    "    pos TEXT NOT NULL DEFAULT 'noun',\n"
+    "    definition TEXT NOT NULL,\n"
+    "    synonyms TEXT,\n"
+    "    created_at DATETIME DEFAULT CURRENT_TIMESTAMP\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS lookup_history (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    word TEXT UNIQUE NOT NULL COLLATE NOCASE,\n"
+    "    looked_up_at DATETIME DEFAULT CURRENT_TIMESTAMP\n"
+    ");";
+
+struct PausedApp {
+    const char* process_name;
+    const char* display_name;
+};
+
+constexpr std::array<PausedApp, 7> kDefaultPausedApps{{
+    {"Adobe Premiere Pro.exe", "Adobe Premiere Pro"},
+    {"Cubase13.exe", "Cubase"},
+    {"Nuendo13.exe", "Nuendo"},
+    {"blender.exe", "Blender"},
+    {"WindowsTerminal.exe", "Windows Terminal"},
+    {"cmd.exe", "Command Prompt"},
+    {"powershell.exe", "PowerShell"},
+}};
+
+// "Exists" means its metadata can be read; an unreadable path counts as absent.
+bool exists_quietly(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::optional<fs::path> executable_dir(const KnownFolders& folders) {
+    auto exe = folders.executable_path();
+    if (!exe || !exe->has_parent_path())
+        return std::nullopt;
+    fs::path dir = exe->parent_path();
+    if (dir.empty())
+        return std::nullopt;
+    return dir;
+}
+
+void seed_paused_apps(sqlite::Connection& db) {
+    bool seeded = false;
+    if (auto query = db.prepare("SELECT value FROM settings WHERE key = '_blacklist_seeded'")) {
+        auto row = query->step();
+        seeded = row.ok() && *row;
+    }
+    if (seeded)
+        return;
+    for (const auto& app : kDefaultPausedApps) {
+        auto insert =
+            db.prepare("INSERT OR IGNORE INTO blacklisted_apps (process_name, display_name) VALUES (?1, ?2)");
+        if (!insert)
+            continue;
+        if (insert->bind_text(1, app.process_name) && insert->bind_text(2, app.display_name))
+            (void)insert->run();
+    }
+    if (auto marker = db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('_blacklist_seeded', '1')"))
+        (void)marker->run();
+}
+
+}  // namespace
+
+fs::path development_lexicon_path() { return fs::path(kDevelopmentFolder) / "resources" / "lexicon.db"; }
+
+fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::path>& resource_dir) {
+    std::vector<fs::path> candidates;
+    if (auto dir = executable_dir(folders)) {
+        candidates.push_back(*dir / "resources" / "lexicon.db");
+        candidates.push_back(*dir / "lexicon.db");
+    }
+    if (resource_dir) {
+        candidates.push_back(*resource_dir / "resources" / "lexicon.db");
+        candidates.push_back(*resource_dir / "lexicon.db");
+    }
+    candidates.push_back(fs::path("resources") / "lexicon.db");
+    for (const auto& candidate : candidates)
+        if (exists_quietly(candidate))
+            return candidate;
+    return development_lexicon_path();
+}
+
+Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Durability durability) {
+    auto db = sqlite::Connection::open(
+        userdata_path, sqlite::kReadWrite | sqlite::kCreate | sqlite::kUri | sqlite::kNoMutex);
+    if (!db)
+        return make_error(fill("Failed to open userdata.db: {}", db.error()));
+    (void)db->set_busy_timeout(500);
+    // A per-operation connection is usually the last one on the file, and
+    // closing the last connection checkpoints the log with two fsyncs; the
+    // automatic checkpoint at commit keeps the log bounded instead.
+    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (durability == Durability::normal)
+        (void)db->exec("PRAGMA synchronous = NORMAL");
+    return db;
+}
+
+Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexicon_path) {
+    DbState state;
+    state.lexicon_path = lexicon_path;
+
+    // 1. Portable beside the executable when portable.txt or userdata.db is there.
+    auto exe_dir = executable_dir(folders);
+    if (exe_dir && (exists_quietly(*exe_dir / "portable.txt") || exists_quietly(*exe_dir / "userdata.db"))) {
+        state.userdata_path = *exe_dir / "userdata.db";
+        state.is_portable = true;
+    } else {
+        fs::path base = folders.roaming_app_data().value_or(fs::path("."));
+        fs::path dir = base / kAppFolderName;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec)
+            return make_error(fill("Failed to create AppData directory: {}", ec.message()));
+        state.userdata_path = dir / "userdata.db";
+    }
+
+    // 2-3. The dictionary, read-only, with its memory map and cache.
+    auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly);
+    if (!lexicon) {
+        const std::u8string shown = lexicon_path.u8string();
+        return make_error(fill("Failed to open lexicon.db at {}: {}",
+                               std::string(shown.begin(), shown.end()), lexicon.error()));
+    }
+    (void)lexicon->set_busy_timeout(5000);
+    (void)lexicon->exec(kLexiconPragmas);
+    // SQLite reads the file lazily; read the schema now so a file that is not
+    // a database fails here rather than at the first look-up.
+    if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe) {
+        const std::u8string shown = lexicon_path.u8string();
+        return make_error(fill("Failed to open lexicon.db at {}: {}", std::string(shown.begin(), shown.end()),
+                               probe.error()));
+    }
+
+    // 4-7. The user database: log mode, schema, seeding.
+    {
+        auto user = open_user_database(state.userdata_path);
+        if (!user)
+            return std::move(user).take_error();
+        (void)user->exec(kUserPragmas);
+        if (auto schema = user->exec(kSchema); !schema)
+            return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
+        seed_paused_apps(*user);
+    }
+
+    state.lexicon = std::make_unique<LexiconConnection>();
+    state.lexicon->connection = std::move(lexicon).value();
+    return state;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,128 @@
+#include "db/secret.h"
+
+#include <array>
+#include <optional>
+
+#include "core/format.h"
+#include "core/unicode.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64_value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+void secure_zero(void* data, std::size_t size) {
+    auto* p = static_cast<volatile unsigned char*>(data);
+    while (size-- > 0)
+        *p++ = 0;
+}
+
+std::string base64_encode(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        std::uint32_t v = std::uint32_t(data[i]) << 16 | std::uint32_t(data[i + 1]) << 8 | data[i + 2];
+        out.push_back(kAlphabet[v >> 18 & 63]);
+        out.push_back(kAlphabet[v >> 12 & 63]);
+        out.push_back(kAlphabet[v >> 6 & 63]);
+        out.push_back(kAlphabet[v & 63]);
+    }
+    if (size - i == 1) {
+        std::uint32_t v = std::uint32_t(data[i]) << 16;
+        out.push_back(kAlphabet[v >> 18 & 63]);
+        out.push_back(kAlphabet[v >> 12 & 63]);
+        out.append("==");
+    } else if (size - i == 2) {
+        std::uint32_t v = std::uint32_t(data[i]) << 16 | std::uint32_t(data[i + 1]) << 8;
+        out.push_back(kAlphabet[v >> 18 & 63]);
+        out.push_back(kAlphabet[v >> 12 & 63]);
+        out.push_back(kAlphabet[v >> 6 & 63]);
+        out.push_back('=');
+    }
+    return out;
+}
+
+Result<Bytes> base64_decode(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return make_error("Invalid input length.");
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int pad = 0;
+        std::array<int, 4> v{};
+        for (std::size_t j = 0; j < 4; ++j) {
+            auto c = static_cast<unsigned char>(text[i + j]);
+            if (c == '=' && last && j >= 2) {
+                // Padding only at the very end: "x=" never followed by a symbol.
+                if (j == 2 && text[i + 3] != '=')
+                    return make_error(fill("Invalid symbol {}, offset {}.", int(c), i + j));
+                ++pad;
+                v[j] = 0;
+                continue;
+            }
+            v[j] = base64_value(c);
+            if (v[j] < 0 || pad > 0)
+                return make_error(fill("Invalid symbol {}, offset {}.", int(c), i + j));
+        }
+        std::uint32_t n = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 | v[3];
+        // Canonical: the bits that padding drops must be zero.
+        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) {
+            std::size_t at = i + 3 - static_cast<std::size_t>(pad);
+            return make_error(fill("Invalid last symbol {}, offset {}.", int(static_cast<unsigned char>(text[at])), at));
+        }
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8 & 0xFF));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n & 0xFF));
+    }
+    return out;
+}
+
+Result<std::string> seal_secret(const DataProtection& protection, std::string_view text) {
+    std::string plain(unicode::trim_white_space(text));
+    if (plain.empty())
+        return std::string();
+    auto sealed = protection.protect(plain, kSecretEntropy);
+    secure_zero(plain.data(), plain.size());
+    if (!sealed)
+        return make_error(fill("Windows DPAPI encryption failed: {}", sealed.error()));
+    std::string out(kSealedPrefix);
+    out += base64_encode(sealed->data(), sealed->size());
+    return out;
+}
+
+Result<std::string> unseal_secret(const DataProtection& protection, std::string_view stored) {
+    std::string_view value = unicode::trim_white_space(stored);
+    if (value.empty())
+        return std::string();
+    if (value.substr(0, kSealedPrefix.size()) != kSealedPrefix)
+        return std::string(value);
+    auto blob = base64_decode(value.substr(kSealedPrefix.size()));
+    if (!blob)
+        return make_error(fill("Corrupted encrypted key: {}", blob.error()));
+    auto plain = protection.unprotect(*blob, kSecretEntropy);
+    if (!plain)
+        return make_error(fill("Windows DPAPI decryption failed (key belongs to another user/PC): {}", plain.error()));
+    std::string text(plain->begin(), plain->end());
+    secure_zero(plain->data(), plain->size());
+    if (!unicode::is_valid_utf8(text)) {
+        secure_zero(text.data(), text.size());
+        return make_error("Invalid UTF-8 in decrypted key: the decrypted bytes are not valid UTF-8");
+    }
+    return text;
+}
+
+}  // namespace vorlane

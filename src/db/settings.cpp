@@ -1,0 +1,322 @@
+#include "db/settings.h"
+
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "core/format.h"
+#include "core/unicode.h"
+#include "db/database.h"
+#include "db/json_forms.h"
+#include "db/secret.h"
+#include "db/sqlite.h"
+#include "platform/data_protection.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr const char* kUpsertSetting = "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)";
+constexpr const char* kUpsertKey = "INSERT OR REPLACE INTO settings (key, value) VALUES ('ai_api_key', ?1)";
+
+bool stored_bool(const std::string& text) { return text == "true"; }
+const char* bool_text(bool value) { return value ? "true" : "false"; }
+
+Status write_row(sqlite::Connection& db, std::string_view key, std::string_view value) {
+    auto statement = db.prepare(kUpsertSetting);
+    if (!statement)
+        return std::move(statement).take_error();
+    VORLANE_TRY(statement->bind_text(1, key));
+    VORLANE_TRY(statement->bind_text(2, value));
+    return statement->run();
+}
+
+Status write_sealed_key(sqlite::Connection& db, const std::string& sealed) {
+    auto statement = db.prepare(kUpsertKey);
+    if (!statement)
+        return std::move(statement).take_error();
+    VORLANE_TRY(statement->bind_text(1, sealed));
+    return statement->run();
+}
+
+// --- page form reading ---
+
+struct FieldError {
+    std::string message;
+};
+
+const nlohmann::json* member(const nlohmann::json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+Result<bool> read_bool(const nlohmann::json& object, const char* name, std::optional<bool> fallback) {
+    const auto* value = member(object, name);
+    if (value == nullptr) {
+        if (fallback)
+            return *fallback;
+        return make_error(fill("missing field `{}`", name));
+    }
+    if (!value->is_boolean())
+        return make_error(fill("invalid type for field `{}`: expected a boolean", name));
+    return value->get<bool>();
+}
+
+Result<std::string> read_text(const nlohmann::json& object, const char* name, bool optional) {
+    const auto* value = member(object, name);
+    if (value == nullptr) {
+        if (optional)
+            return std::string();
+        return make_error(fill("missing field `{}`", name));
+    }
+    if (!value->is_string())
+        return make_error(fill("invalid type for field `{}`: expected a string", name));
+    return value->get<std::string>();
+}
+
+Result<std::uint64_t> read_u64(const nlohmann::json& object, const char* name) {
+    const auto* value = member(object, name);
+    if (value == nullptr)
+        return make_error(fill("missing field `{}`", name));
+    if (value->is_number_unsigned())
+        return value->get<std::uint64_t>();
+    if (value->is_number_integer())
+        return make_error(fill("invalid value for field `{}`: expected a non-negative integer", name));
+    return make_error(fill("invalid type for field `{}`: expected a non-negative integer", name));
+}
+
+}  // namespace
+
+AppSettings build_default_settings() { return AppSettings{}; }
+
+std::uint64_t parse_pill_auto_hide_ms(std::string_view text) {
+    constexpr std::uint64_t kDefault = 2800;
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return kDefault;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return kDefault;
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return kDefault;
+        value = value * 10 + digit;
+    }
+    if (value < 1500)
+        return 1500;
+    if (value > 5000)
+        return 5000;
+    return value;
+}
+
+Result<AppSettings> load_settings(const std::filesystem::path& userdata_path) {
+    auto db = open_user_database(userdata_path);
+    if (!db)
+        return std::move(db).take_error();
+    auto query = db->prepare("SELECT key, value FROM settings");
+    if (!query)
+        return std::move(query).take_error();
+
+    std::map<std::string, std::string, std::less<>> rows;
+    auto first = query->step();
+    if (!first)
+        return std::move(first).take_error();
+    for (bool more = *first; more;) {
+        if (query->column_type(0) == sqlite::ColumnType::text && query->column_type(1) == sqlite::ColumnType::text)
+            rows[query->column_text(0)] = query->column_text(1);
+        auto next = query->step();
+        more = next.ok() && *next;  // a failure part-way keeps what was read
+    }
+
+    AppSettings s = build_default_settings();
+    auto text = [&](const char* key) -> std::string* {
+        auto it = rows.find(key);
+        return it == rows.end() ? nullptr : &it->second;
+    };
+    if (auto* v = text("trigger_pill")) s.trigger_pill = stored_bool(*v);
+    if (auto* v = text("trigger_ctrl_right_click")) s.trigger_ctrl_right_click = stored_bool(*v);
+    if (auto* v = text("trigger_double_copy")) s.trigger_double_copy = stored_bool(*v);
+    if (auto* v = text("paragraph_mode_enabled")) s.paragraph_mode_enabled = stored_bool(*v);
+    if (auto* v = text("global_shortcut")) s.global_shortcut = *v;
+    if (auto* v = text("pill_auto_hide_ms")) s.pill_auto_hide_ms = parse_pill_auto_hide_ms(*v);
+    if (auto* v = text("launch_at_startup")) s.launch_at_startup = stored_bool(*v);
+    if (auto* v = text("theme")) s.theme = *v;
+    if (auto* v = text("theme_preset")) s.theme_preset = *v;
+    if (auto* v = text("ai_provider")) s.ai_provider = *v;
+    if (auto* v = text("ai_api_key")) {
+        s.has_ai_api_key = !unicode::trim_white_space(*v).empty();
+        secure_zero(v->data(), v->size());
+    }
+    if (auto* v = text("ai_endpoint")) s.ai_endpoint = *v;
+    if (auto* v = text("ai_model")) s.ai_model = *v;
+    if (auto* v = text("secondary_language")) s.secondary_language = *v;
+    return s;
+}
+
+Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataProtection& protection) {
+    auto loaded = load_settings(state.userdata_path);
+    if (!loaded)
+        return loaded;
+    AppSettings settings = std::move(loaded).value();
+
+    auto db = open_user_database(state.userdata_path);
+    if (!db)
+        return std::move(db).take_error();
+    std::string stored;
+    {
+        auto query = db->prepare("SELECT value FROM settings WHERE key = 'ai_api_key'");
+        if (!query)
+            return std::move(query).take_error();
+        auto row = query->step();
+        if (!row)
+            return std::move(row).take_error();
+        if (!*row)
+            return settings;
+        stored = query->column_text(0);
+    }  // the read ends before any write
+
+    std::string_view trimmed = unicode::trim_white_space(stored);
+    if (trimmed.empty()) {
+        secure_zero(stored.data(), stored.size());
+        return settings;
+    }
+    if (trimmed.substr(0, kSealedPrefix.size()) == kSealedPrefix) {
+        auto plain = unseal_secret(protection, trimmed);
+        if (!plain)
+            return std::move(plain).take_error();
+        settings.ai_api_key = std::move(plain).value();
+    } else {
+        // A legacy plain key: seal it in place; failing that it stays plain
+        // and is migrated at the next read.
+        if (auto sealed = seal_secret(protection, trimmed))
+            (void)write_sealed_key(*db, *sealed);
+        settings.ai_api_key = std::string(trimmed);
+    }
+    secure_zero(stored.data(), stored.size());
+    settings.has_ai_api_key = true;
+    return settings;
+}
+
+Status store_settings(const std::filesystem::path& userdata_path, const AppSettings& s,
+                      const DataProtection& protection) {
+    auto db = open_user_database(userdata_path);
+    if (!db)
+        return std::move(db).take_error();
+    const std::string hide_ms = std::to_string(s.pill_auto_hide_ms);
+    const std::pair<const char*, std::string_view> rows[] = {
+        {"trigger_pill", bool_text(s.trigger_pill)},
+        {"trigger_ctrl_right_click", bool_text(s.trigger_ctrl_right_click)},
+        {"trigger_double_copy", bool_text(s.trigger_double_copy)},
+        {"paragraph_mode_enabled", bool_text(s.paragraph_mode_enabled)},
+        {"global_shortcut", s.global_shortcut},
+        {"pill_auto_hide_ms", hide_ms},
+        {"launch_at_startup", bool_text(s.launch_at_startup)},
+        {"theme", s.theme},
+        {"theme_preset", s.theme_preset},
+        {"ai_provider", s.ai_provider},
+        {"ai_endpoint", s.ai_endpoint},
+        {"ai_model", s.ai_model},
+        {"secondary_language", s.secondary_language},
+    };
+    for (const auto& [key, value] : rows)
+        VORLANE_TRY(write_row(*db, key, value));
+
+    if (!unicode::trim_white_space(s.ai_api_key).empty()) {
+        auto sealed = seal_secret(protection, s.ai_api_key);
+        if (!sealed)
+            return std::move(sealed).take_error();
+        VORLANE_TRY(write_sealed_key(*db, *sealed));
+    }
+    return {};
+}
+
+Status delete_api_key(const std::filesystem::path& userdata_path) {
+    auto db = open_user_database(userdata_path);
+    if (!db)
+        return std::move(db).take_error();
+    return db->exec("DELETE FROM settings WHERE key = 'ai_api_key'");
+}
+
+std::string serialize_app_settings(const AppSettings& s) {
+    std::string out;
+    PageJsonWriter w(out);
+    w.begin_object()
+        .key("trigger_pill").boolean(s.trigger_pill)
+        .key("trigger_ctrl_right_click").boolean(s.trigger_ctrl_right_click)
+        .key("trigger_double_copy").boolean(s.trigger_double_copy)
+        .key("paragraph_mode_enabled").boolean(s.paragraph_mode_enabled)
+        .key("global_shortcut").string(s.global_shortcut)
+        .key("pill_auto_hide_ms").uint64(s.pill_auto_hide_ms)
+        .key("launch_at_startup").boolean(s.launch_at_startup)
+        .key("theme").string(s.theme)
+        .key("theme_preset").string(s.theme_preset)
+        .key("ai_provider").string(s.ai_provider)
+        .key("ai_api_key").string(s.ai_api_key)
+        .key("has_ai_api_key").boolean(s.has_ai_api_key)
+        .key("ai_endpoint").string(s.ai_endpoint)
+        .key("ai_model").string(s.ai_model)
+        .key("secondary_language").string(s.secondary_language)
+        .end_object();
+    return out;
+}
+
+Result<AppSettings> deserialize_app_settings(std::string_view json) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& e) {
+        return make_error(e.what());
+    }
+    if (!doc.is_object())
+        return make_error("invalid type: expected a settings object");
+
+    AppSettings s;
+#define VORLANE_READ(field, expr)                   \
+    do {                                            \
+        auto value_ = (expr);                       \
+        if (!value_)                                \
+            return std::move(value_).take_error();  \
+        s.field = std::move(value_).value();        \
+    } while (0)
+    VORLANE_READ(trigger_pill, read_bool(doc, "trigger_pill", std::nullopt));
+    VORLANE_READ(trigger_ctrl_right_click, read_bool(doc, "trigger_ctrl_right_click", std::nullopt));
+    VORLANE_READ(trigger_double_copy, read_bool(doc, "trigger_double_copy", std::nullopt));
+    VORLANE_READ(paragraph_mode_enabled, read_bool(doc, "paragraph_mode_enabled", true));
+    VORLANE_READ(global_shortcut, read_text(doc, "global_shortcut", false));
+    VORLANE_READ(pill_auto_hide_ms, read_u64(doc, "pill_auto_hide_ms"));
+    VORLANE_READ(launch_at_startup, read_bool(doc, "launch_at_startup", std::nullopt));
+    VORLANE_READ(theme, read_text(doc, "theme", false));
+    VORLANE_READ(theme_preset, read_text(doc, "theme_preset", false));
+    VORLANE_READ(ai_provider, read_text(doc, "ai_provider", false));
+    VORLANE_READ(ai_api_key, read_text(doc, "ai_api_key", true));
+    VORLANE_READ(has_ai_api_key, read_bool(doc, "has_ai_api_key", false));
+    VORLANE_READ(ai_endpoint, read_text(doc, "ai_endpoint", false));
+    VORLANE_READ(ai_model, read_text(doc, "ai_model", false));
+    VORLANE_READ(secondary_language, read_text(doc, "secondary_language", false));
+#undef VORLANE_READ
+    return s;
+}
+
+nlohmann::json build_settings_json(const AppSettings& s) {
+    nlohmann::json j = nlohmann::json::object();
+    j["trigger_pill"] = s.trigger_pill;
+    j["trigger_ctrl_right_click"] = s.trigger_ctrl_right_click;
+    j["trigger_double_copy"] = s.trigger_double_copy;
+    j["paragraph_mode_enabled"] = s.paragraph_mode_enabled;
+    j["global_shortcut"] = s.global_shortcut;
+    j["pill_auto_hide_ms"] = s.pill_auto_hide_ms;
+    j["launch_at_startup"] = s.launch_at_startup;
+    j["theme"] = s.theme;
+    j["theme_preset"] = s.theme_preset;
+    j["ai_provider"] = s.ai_provider;
+    j["ai_api_key"] = s.ai_api_key;
+    j["has_ai_api_key"] = s.has_ai_api_key;
+    j["ai_endpoint"] = s.ai_endpoint;
+    j["ai_model"] = s.ai_model;
+    j["secondary_language"] = s.secondary_language;
+    return j;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,124 @@
+#pragma once
+
+// The user's own collections in userdata.db: stowed words, the look-up
+// history, the custom glossary, the paused-application test, and the
+// dictionary statistics, with their records and JSON forms. Each operation
+// opens its own connection and closes it before returning.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+
+namespace vorlane {
+
+struct DbState;
+namespace sqlite {
+class Statement;
+}
+
+struct StowedWord {
+    std::int64_t id = 0;
+    std::string word;
+    std::optional<std::string> selected_pos;
+    std::string definition;
+    std::vector<std::string> synonyms;
+    std::optional<std::string> context_sentence;
+    std::optional<std::string> source_app;
+    std::string created_at;
+};
+
+struct RecentLookup {
+    std::string word;
+    std::string looked_up_at;
+};
+
+struct CustomWord {
+    std::int64_t id = 0;
+    std::string word;
+    std::string pos;
+    std::string definition;
+    std::vector<std::string> synonyms;
+    std::string created_at;
+};
+
+struct BlacklistedApp {
+    std::int64_t id = 0;
+    std::string process_name;
+    std::optional<std::string> display_name;
+};
+
+struct LexiconStats {
+    std::int64_t word_count = 0;
+    std::int64_t sense_count = 0;
+    std::uint64_t size_bytes = 0;
+};
+
+// --- stowed words ---
+
+// Removes the word when it is stowed (ignoring ASCII letter case), else stows
+// it; true when it is stowed afterwards.
+Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std::string_view word,
+                                 const std::optional<std::string>& selected_pos, std::string_view definition,
+                                 const std::vector<std::string>& synonyms,
+                                 const std::optional<std::string>& context_sentence,
+                                 const std::optional<std::string>& source_app);
+
+// Newest first; `search` (trimmed, LIKE wildcards kept) matches word,
+// definition or context sentence.
+Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& userdata_path,
+                                                   const std::optional<std::string>& search);
+
+Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id);
+
+Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word);
+
+// --- history ---
+
+// Upserts the trimmed word and keeps the newest 50 rows. A blank word does nothing.
+Status record_lookup_history(const DbState& db, std::string_view word);
+
+Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path);
+
+// --- custom glossary ---
+
+inline constexpr const char* kWordAndDefinitionRequired = "Word and definition are required.";
+
+Status save_custom_word(const DbState& db, std::string_view word, std::string_view pos, std::string_view definition,
+                        const std::vector<std::string>& synonyms);
+
+// One row of columns id, word, pos, definition, synonyms, created_at.
+Result<CustomWord> read_custom_word_row(const sqlite::Statement& row);
+
+// --- paused applications ---
+
+// Whether `process_name` is a paused application (ASCII case ignored). Any
+// failure answers false.
+bool is_app_blacklisted(const DbState& db, std::string_view process_name);
+
+// --- dictionary statistics ---
+
+// The dictionary's word and sense counts and file size; failures count as 0.
+LexiconStats query_lexicon_stats(const DbState& db);
+
+// --- JSON forms ---
+
+// Page forms: compact, members in field order, absent optionals as null.
+void append_stowed_word_json(std::string& out, const StowedWord& word);
+std::string serialize_stowed_words(const std::vector<StowedWord>& words);
+std::string serialize_recent_lookups(const std::vector<RecentLookup>& lookups);
+std::string serialize_custom_words(const std::vector<CustomWord>& words);
+std::string serialize_blacklisted_apps(const std::vector<BlacklistedApp>& apps);
+std::string serialize_lexicon_stats(const LexiconStats& stats);
+
+// Host forms: arrays of objects whose members come out in key order.
+nlohmann::json build_stowed_words_json(const std::vector<StowedWord>& words);
+nlohmann::json build_recent_lookups_json(const std::vector<RecentLookup>& lookups);
+
+}  // namespace vorlane

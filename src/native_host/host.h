@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "core/result.h"
+#include "native_host/backend.h"
+#include "native_host/frame.h"
+#include "platform/known_folders.h"
+
+namespace vorlane {
+
+// Answers framed requests from `in` on `out`, one after another, until the
+// input ends, a frame is unusable or an answer cannot be written.
+void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend);
+
+// Opens the databases and serves standard input and output. Writes nothing
+// but answer frames.
+void run_native_host(const KnownFolders& folders);
+
+// The backend over the real databases, the context AI and the process port.
+Result<std::unique_ptr<HostBackend>> open_host_backend(const KnownFolders& folders);
+
+}  // namespace vorlane
