@@ -55,26 +55,6 @@ std::string with_doubling(std::string_view r, std::string_view suffix) {
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!unicode::is_white_space(unicode::next_code_point(text, next)))
-            break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            --start;
-        std::size_t probe = start;
-        if (!unicode::is_white_space(unicode::next_code_point(text, probe)) || probe != end)
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
 std::string adapt_inflection(std::string_view old_word, std::string_view replacement) {
     std::string o = unicode::to_lower(trim_white_space(old_word));
