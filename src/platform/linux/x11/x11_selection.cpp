@@ -22,6 +22,9 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+constexpr std::int64_t kFreshContentMs = 1000;
+constexpr std::int64_t kPasteGraceMs = 400;
+
 bool is_meta_target(const std::string& name) {
     static const char* const meta[] = {"TARGETS",          "MULTIPLE",        "TIMESTAMP", "SAVE_TARGETS",
                                        "DELETE",           "INSERT_SELECTION", "INSERT_PROPERTY", "INCR",
@@ -224,6 +227,11 @@ struct SelectionOwner::Impl {
     bool request_done = false;
     bool request_ok = false;
 
+    // Whether anyone has fetched the content we published last (a paste
+    // fetches it some time after the key press) and when we published it.
+    std::atomic<bool> served{true};
+    std::atomic<std::int64_t> published_at_ms{0};
+
     // The thread's own state.
     std::vector<SelectionItem> content;
     std::vector<Atom> content_atoms;
@@ -272,6 +280,10 @@ struct SelectionOwner::Impl {
             content_atoms.push_back(intern(d, item.target.c_str()));
         owned_since = now;
         owning = true;
+        served = false;
+        published_at_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
         self->m_sequence.fetch_add(1);
         return true;
     }
@@ -330,6 +342,7 @@ struct SelectionOwner::Impl {
         for (size_t i = 0; i < content.size(); ++i) {
             if (content_atoms[i] != target)
                 continue;
+            served = true;
             const SelectionData& data = content[i].data;
             Atom type = intern(d, data.type.empty() ? content[i].target.c_str() : data.type.c_str());
             if (data.format != 32 && data.bytes.size() > incr_threshold && !nested) {
@@ -401,6 +414,7 @@ struct SelectionOwner::Impl {
         case SelectionClear:
             if (event.xselectionclear.selection == clipboard) {
                 owning = false;
+                served = true;
                 content.clear();
                 content_atoms.clear();
             }
@@ -513,6 +527,18 @@ bool SelectionOwner::publish(std::vector<SelectionItem> items) {
     if (display_lost(impl->display.get()))
         return false;
     std::lock_guard serial(impl->publish_mutex);
+    // A paste fetches the data after its key press, asynchronously: content
+    // we published a moment ago and nobody has fetched yet is kept a little
+    // longer before it is replaced.
+    const auto ms_now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    if (!impl->served && ms_now() - impl->published_at_ms < kFreshContentMs) {
+        const auto until = ms_now() + kPasteGraceMs;
+        while (!impl->served && ms_now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::unique_lock lock(impl->mutex);
     impl->request = std::move(items);
     impl->request_done = false;
