@@ -148,6 +148,25 @@ TEST_F(Win32HooksTest, DragWithTheMouseSendsASelectionAtTheReleasePoint) {
     EXPECT_NEAR(events[0].y, 110, 1);
 }
 
+TEST_F(Win32HooksTest, CtrlRightClickIsRecognisedFromTheRealKeyState) {
+    send_mouse(MOUSEEVENTF_MOVE, 220, 230);
+    auto keys = make_system_key_synthesizer();
+    keys->send({{vk::kControl, false, false}});
+    ASSERT_TRUE(wait_for([&] { return input->is_key_down(vk::kControl); }));
+    send_mouse(MOUSEEVENTF_RIGHTDOWN);
+    send_mouse(MOUSEEVENTF_RIGHTUP);
+    keys->send({{vk::kControl, true, false}});
+    std::vector<TriggerEvent> events;
+    ASSERT_TRUE(wait_for([&] {
+        for (auto e : drain())
+            events.push_back(e);
+        return !events.empty();
+    }));
+    EXPECT_EQ(events[0].kind, TriggerKind::CtrlRightClick);
+    EXPECT_NEAR(events[0].x, 220, 1);
+    EXPECT_NEAR(events[0].y, 230, 1);
+}
+
 TEST_F(Win32HooksTest, WheelDismisses) {
     INPUT in{};
     in.type = INPUT_MOUSE;
