@@ -11,6 +11,7 @@
 #include "native_host/registration.h"
 #include "platform/host_registration.h"
 #include "platform/data_protection.h"
+#include "platform/http.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
         vorlane::prepare_native_host_stdio();
         auto folders = vorlane::make_system_known_folders();
         auto protection = vorlane::make_system_data_protection(*folders);
-        vorlane::run_native_host({*folders, *protection, &vorlane::spawn_process});
+        auto http = vorlane::make_system_http_client_factory();
+        vorlane::run_native_host({*folders, *protection, *http, &vorlane::spawn_process});
         return 0;
     }
     return run_app();

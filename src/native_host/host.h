@@ -8,6 +8,7 @@
 #include "native_host/backend.h"
 #include "native_host/frame.h"
 #include "platform/data_protection.h"
+#include "platform/http.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -21,6 +22,7 @@ void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& ba
 struct HostPorts {
     const KnownFolders& folders;
     const DataProtection& protection;
+    HttpClientFactory& http;
     std::function<Result<long>(const std::filesystem::path&, const std::vector<std::string>&, const SpawnOptions&)>
         spawn;
 };

@@ -5,6 +5,8 @@
 #include "native_host/host.h"
 #include "native_host/response.h"
 
+#include "ai_context/explain.h"
+#include "ai_context/rewrite.h"
 #include "core/format.h"
 #include "db/database.h"
 #include "db/lookup.h"
@@ -80,12 +82,23 @@ Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::opti
         return std::move(result).take_error();
     return build_lookup_result_json(*result);
 }
-Result<HostJson> ProgramBackend::explain(const AppSettings&, const std::string&, const std::optional<std::string>&,
-                                         const std::string&) {
-    return make_error("The context AI is not available in this build.");
+// The context-AI requests run to their end on the host's one thread; requests
+// that arrive meanwhile wait in the pipe.
+Result<HostJson> ProgramBackend::explain(const AppSettings& settings, const std::string& word,
+                                         const std::optional<std::string>& context_sentence,
+                                         const std::string& source_app) {
+    auto explanation = explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http});
+    if (!explanation)
+        return std::move(explanation).take_error();
+    return build_context_explanation_json(*explanation);
 }
-Result<HostJson> ProgramBackend::rewrite(const AppSettings&, const std::string&, const std::string&) {
-    return make_error("The context AI is not available in this build.");
+
+Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std::string& phrase,
+                                         const std::string& style) {
+    auto rewrite = rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http});
+    if (!rewrite)
+        return std::move(rewrite).take_error();
+    return build_rewrite_result_json(*rewrite);
 }
 
 }  // namespace

@@ -94,9 +94,10 @@ public:
         for (auto& e : env_text)
             env.push_back(e.data());
         env.push_back(nullptr);
-        if (posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
-            throw std::runtime_error("spawn");
+        int spawned = posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv.data(), env.data());
         posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            throw std::runtime_error("spawn");
         close(in[0]);
         close(out[1]);
         m_in = in[1];

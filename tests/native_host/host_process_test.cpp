@@ -1,3 +1,4 @@
+#include "ai_context/ai_test_support.h"
 #include "native_host/json.h"
 #include "native_host/names.h"
 #include "host_process.h"
@@ -142,16 +143,40 @@ TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
     expect_clean_end(host);
 }
 
-TEST(HostProcess, ContextAiFailuresAreAnswered) {
+void set_setting(const HostSandbox& box, const std::string& key, const std::string& value) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    std::string sql = "INSERT OR REPLACE INTO settings (key, value) VALUES ('" + key + "', '" + value + "')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     HostSandbox box;
+    FakeAiServer server;
+    server.on("/api/generate", 200,
+              HostJson{{"response", R"({"contextual_meaning":"the edge of a river","better_alternatives":["shore"]})"}}
+                  .dump());
     HostProcess host(box);
     // The default provider is offline, which refuses.
-    auto explained = parse(host.ask(R"({"id":1,"action":"explain_context","payload":{"word":"bank"}})"));
-    EXPECT_EQ(explained["ok"], false);
-    EXPECT_EQ(explained["code"], "AI_ERROR");
-    auto rewritten = parse(host.ask(R"({"id":2,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"));
-    EXPECT_EQ(rewritten["code"], "AI_ERROR");
+    auto refused = parse(host.ask(R"({"id":1,"action":"explain_context","payload":{"word":"bank"}})"));
+    EXPECT_EQ(refused["code"], "AI_ERROR");
+    EXPECT_FALSE(refused["error"].get<std::string>().empty());
     EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"rewrite_phrase","payload":{"phrase":" "}})"))["error"], "Missing phrase.");
+
+    set_setting(box, "ai_provider", "ollama");
+    set_setting(box, "ai_endpoint", server.url());
+    auto explained = parse(host.ask(
+        R"({"id":2,"action":"explain_context","payload":{"word":" bank ","context_sentence":"We sat on the bank."}})"));
+    ASSERT_EQ(explained["ok"], true) << explained.dump();
+    EXPECT_EQ(explained["data"]["explanation"]["contextual_meaning"], "the edge of a river");
+    EXPECT_EQ(explained["data"]["explanation"]["better_alternatives"], HostJson::array({"shore"}));
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_NE(server.requests().back().body.find("We sat on the bank."), std::string::npos);
+
+    server.on("/api/generate", 500, "{}");
+    EXPECT_EQ(parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
+              "AI_ERROR");
     expect_clean_end(host);
 }
 
