@@ -24,16 +24,6 @@ constexpr std::array<std::string_view, 9> kCodeLineStarts = {"//",   "/*",      
                                                              "fn ",  "pub fn ", "def ",    "class "};
 constexpr std::string_view kSymbolChars = "[]{|};<=>";
 
-std::size_t count_chars(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        unicode::next_code_point(text, pos);
-        ++count;
-    }
-    return count;
-}
-
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -64,7 +54,7 @@ bool looks_like_code(std::string_view text) {
     std::size_t non_empty = 0;
     std::size_t code = 0;
     for (auto line : split_lines(text)) {
-        auto trimmed = trim_white_space(line);
+        auto trimmed = unicode::trim_white_space(line);
         if (trimmed.empty())
             continue;
         ++non_empty;
@@ -79,29 +69,11 @@ bool looks_like_code(std::string_view text) {
     for (char c : text)
         if (kSymbolChars.find(c) != std::string_view::npos)
             ++symbols;
-    std::size_t chars = std::max<std::size_t>(count_chars(text), 1);
+    std::size_t chars = std::max<std::size_t>(unicode::count_code_points(text), 1);
     return symbols >= 8 && symbols * 100 / chars > 5;
 }
 
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!unicode::is_white_space(unicode::next_code_point(text, next)))
-            break;
-        begin = next;
-    }
-    std::size_t end = begin;
-    std::size_t pos = begin;
-    while (pos < text.size()) {
-        bool space = unicode::is_white_space(unicode::next_code_point(text, pos));
-        if (!space)
-            end = pos;
-    }
-    return text.substr(begin, end - begin);
-}
 
 bool has_letter(std::string_view text) {
     std::size_t pos = 0;
@@ -112,11 +84,11 @@ bool has_letter(std::string_view text) {
 }
 
 std::optional<std::string> filter_selection_text(std::string_view text, bool paragraph) {
-    const auto t = trim_white_space(text);
+    const auto t = unicode::trim_white_space(text);
     if (t.empty())
         return std::nullopt;
     const Limits& limits = paragraph ? kParagraphLimits : kNormalLimits;
-    if (count_chars(t) > limits.max_chars)
+    if (unicode::count_code_points(t) > limits.max_chars)
         return std::nullopt;
     std::size_t lines = 1;
     for (char c : t)

@@ -16,7 +16,4 @@ std::optional<std::string> filter_selection_text(std::string_view text, bool par
 // True when the text holds at least one alphabetic character.
 bool has_letter(std::string_view text);
 
-// The text without leading and trailing Unicode white space.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace vorlane

@@ -50,7 +50,7 @@ std::optional<std::string> line_around(AccessibleTextRange& range, std::string_v
     auto text = line->text(kUiaLineLimit);
     if (!text)
         return std::nullopt;
-    std::string s(trim_white_space(*text));
+    std::string s(unicode::trim_white_space(*text));
     std::replace(s.begin(), s.end(), '\r', ' ');
     std::replace(s.begin(), s.end(), '\n', ' ');
     if (s.empty() || s.size() <= kept.size())

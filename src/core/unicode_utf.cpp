@@ -69,6 +69,21 @@ void append_utf16(std::u16string& out, char32_t c) {
     }
 }
 
+template <typename Sink>
+void for_each_code_point(std::string_view utf8, Sink sink) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[pos]);
+        if (b < 0x80) {
+            sink(static_cast<char32_t>(b));
+            ++pos;
+        } else {
+            const Decoded d = decode_at(utf8, pos);
+            sink(d.c);
+            pos += d.length;
+        }
+    }
+}
+
 }  // namespace
 
 char32_t next_code_point(std::string_view utf8, std::size_t& pos) {
@@ -100,15 +115,7 @@ void append_utf8(std::string& out, char32_t c) {
 std::u32string utf8_to_utf32(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[pos]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++pos;
-        } else {
-            out.push_back(next_code_point(utf8, pos));
-        }
-    }
+    for_each_code_point(utf8, [&](char32_t c) { out.push_back(c); });
     return out;
 }
 
@@ -122,15 +129,7 @@ std::string utf32_to_utf8(std::u32string_view text) {
 std::u16string utf8_to_utf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[pos]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++pos;
-        } else {
-            append_utf16(out, next_code_point(utf8, pos));
-        }
-    }
+    for_each_code_point(utf8, [&](char32_t c) { append_utf16(out, c); });
     return out;
 }
 
@@ -180,12 +179,7 @@ std::string sanitize_utf8(std::string_view bytes) {
 
 std::size_t count_code_points(std::string_view utf8) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < utf8.size(); ++count) {
-        if (static_cast<unsigned char>(utf8[pos]) < 0x80)
-            ++pos;
-        else
-            pos += decode_at(utf8, pos).length;
-    }
+    for_each_code_point(utf8, [&](char32_t) { ++count; });
     return count;
 }
 

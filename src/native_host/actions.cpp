@@ -1,5 +1,6 @@
 #include "native_host/actions.h"
 
+#include "ai_context/text.h"
 #include "core/format.h"
 #include "native_host/names.h"
 #include "swapper/adapt.h"

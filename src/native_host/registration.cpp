@@ -1,9 +1,9 @@
 #include "native_host/registration.h"
 
+#include "ai_context/text.h"
 #include "core/unicode.h"
 #include "native_host/json.h"
 #include "native_host/names.h"
-#include "swapper/adapt.h"
 
 #include <algorithm>
 #include <fstream>

@@ -16,8 +16,4 @@ std::string adapt_inflection(std::string_view old_word, std::string_view replace
 // `word` in the letter case of `old_word`: all capitals, capitalised or lower.
 std::string adapt_case(std::string_view old_word, std::string_view word);
 
-// `text` without white space (Unicode White_Space) at either end, as the
-// adaptation and the host's payload fields trim.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace vorlane

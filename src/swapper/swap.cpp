@@ -6,20 +6,13 @@
 #include "capture/clipboard_capture.h"
 #include "capture/clipboard_text.h"
 #include "core/format.h"
+#include "core/unicode.h"
 #include "swapper/adapt.h"
 #include "window_ext/placement.h"
 
 namespace vorlane {
 
 namespace {
-
-std::size_t count_chars(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
 
 // Shift held across k Left presses: leaves the last k characters selected.
 std::vector<KeyStroke> reselect_strokes(std::size_t k) {
@@ -72,7 +65,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
     send_ctrl_chord(devices.keys, vk::kV);
     devices.clock.sleep_for(kSwapPasteSettle);
     if (keep_selected) {
-        if (const std::size_t n = count_chars(final_word); n >= 1) {
+        if (const std::size_t n = unicode::count_code_points(final_word); n >= 1) {
             devices.keys.send(reselect_strokes(std::min(n, kSwapMaxReselect)));
             devices.clock.sleep_for(kSwapSelectSettle);
         }

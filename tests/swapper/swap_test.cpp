@@ -62,6 +62,16 @@ TEST_F(SwapTest, PastesIntoTheTargetAndRestoresTheClipboard) {
     EXPECT_EQ(popover.calls, std::vector<std::string>{"hide"});
 }
 
+TEST_F(SwapTest, ReplacementTakesTheOldWordsForm) {
+    auto result = swap("Rapidly", "quick");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->final_word, "Quickly");
+    EXPECT_EQ(pasted, std::vector<std::string>{"Quickly"});
+    result = swap("WALKED", "hurry", false);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (SwapResult{"copied", "HURRIED"}));
+}
+
 TEST_F(SwapTest, PasteContentIsMarkedExcluded) {
     std::vector<std::uint32_t> formats_at_paste;
     keys.on_send = [&](const std::vector<KeyStroke>&) { formats_at_paste = clipboard.content_formats(); };

@@ -254,6 +254,10 @@ def run_rows(runs):
     return "\n".join(f"    {{{first:#x}, {count}, {stride}, {delta}}}," for first, count, stride, delta in runs)
 
 
+def counted_table(row_type, name, count_name, rows, count):
+    return f"const {row_type} {name}[] = {{\n{rows}\n}};\nconst std::size_t {count_name} = {count};\n"
+
+
 def write_source(path, header_name, shift, index, data, index_bytes, lower_runs, upper_runs,
                  special_lower, special_upper):
     index_type = "std::uint8_t" if index_bytes == 1 else "std::uint16_t"
@@ -270,26 +274,10 @@ const std::uint8_t kFlagBlocks[] = {{
 {c_array(list(data), 32)}
 }};
 
-const CaseRun kLowerRuns[] = {{
-{run_rows(lower_runs)}
-}};
-const std::size_t kLowerRunCount = {len(lower_runs)};
-
-const CaseRun kUpperRuns[] = {{
-{run_rows(upper_runs)}
-}};
-const std::size_t kUpperRunCount = {len(upper_runs)};
-
-const SpecialCase kSpecialLower[] = {{
-{special_rows(special_lower)}
-}};
-const std::size_t kSpecialLowerCount = {len(special_lower)};
-
-const SpecialCase kSpecialUpper[] = {{
-{special_rows(special_upper)}
-}};
-const std::size_t kSpecialUpperCount = {len(special_upper)};
-
+{counted_table("CaseRun", "kLowerRuns", "kLowerRunCount", run_rows(lower_runs), len(lower_runs))}
+{counted_table("CaseRun", "kUpperRuns", "kUpperRunCount", run_rows(upper_runs), len(upper_runs))}
+{counted_table("SpecialCase", "kSpecialLower", "kSpecialLowerCount", special_rows(special_lower), len(special_lower))}
+{counted_table("SpecialCase", "kSpecialUpper", "kSpecialUpperCount", special_rows(special_upper), len(special_upper))}
 }}  // namespace vorlane::unicode::tables
 """
     write_if_changed(path, text)

@@ -1,0 +1,204 @@
+#include "ai_context/providers.h"
+
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "ai_context/text.h"
+#include "core/format.h"
+
+namespace vorlane {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kOllamaNotRunning =
+    "Local Ollama is not running. Open Dashboard → Context AI and click Start Ollama Service.";
+
+HttpRequest json_post(std::string url, const Json& body) {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = std::move(url);
+    r.headers.push_back({"Content-Type", "application/json"});
+    r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return r;
+}
+
+std::string model_or(const AppSettings& settings, const char* fallback) {
+    auto model = trim_white_space(settings.ai_model);
+    return model.empty() ? std::string(fallback) : std::string(model);
+}
+
+// The body as JSON; a broken or non-JSON body gives the reason.
+Result<Json> read_json_body(HttpResponse& response) {
+    auto body = read_whole_body(response);
+    if (!body) return std::move(body).take_error();
+    try {
+        return Json::parse(body.value());
+    } catch (const Json::exception& e) {
+        return make_error(e.what());
+    }
+}
+
+// A string at the path, or nothing when any step is missing or of another type.
+const Json* text_at(const Json& root, std::initializer_list<std::variant<const char*, std::size_t>> path) {
+    const Json* at = &root;
+    for (const auto& step : path) {
+        if (std::holds_alternative<const char*>(step)) {
+            if (!at->is_object()) return nullptr;
+            auto it = at->find(std::get<const char*>(step));
+            if (it == at->end()) return nullptr;
+            at = &*it;
+        } else {
+            std::size_t index = std::get<std::size_t>(step);
+            if (!at->is_array() || index >= at->size()) return nullptr;
+            at = &(*at)[index];
+        }
+    }
+    return at->is_string() ? at : nullptr;
+}
+
+}  // namespace
+
+std::string build_ollama_generate_body(const std::string& model, const std::string& prompt) {
+    Json body{{"format", "json"}, {"model", model}, {"prompt", prompt}, {"stream", false}};
+    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings, const std::string& prompt,
+                                      const AiEndpoints& endpoints) {
+    std::string base = trim_base_address(settings.ai_endpoint);
+    if (trim_white_space(settings.ai_endpoint).empty()) base = endpoints.local_ollama;
+    std::string model = model_or(settings, "llama3.2:1b");
+
+    auto generate = [&](const std::string& name) {
+        HttpRequest r;
+        r.method = "POST";
+        r.url = base + "/api/generate";
+        r.headers.push_back({"Content-Type", "application/json"});
+        r.body = build_ollama_generate_body(name, prompt);
+        return client.send(r);
+    };
+
+    auto response = generate(model);
+    if (!response) return make_error(kOllamaNotRunning);
+    std::unique_ptr<HttpResponse> current = std::move(response.value());
+
+    if (current->status() == 404) {
+        HttpRequest list;
+        list.url = base + "/api/tags";
+        auto listed = client.send(list);
+        std::optional<Json> tags;
+        if (listed) {
+            auto parsed = read_json_body(*listed.value());
+            if (parsed) tags = std::move(parsed.value());
+        }
+        if (tags) {
+            const Json* first = nullptr;
+            auto models = tags->is_object() ? tags->find("models") : tags->end();
+            if (tags->is_object() && models != tags->end() && models->is_array() && !models->empty())
+                first = text_at((*models)[0], {"name"});
+            if (!first)
+                return make_error(fill(
+                    "Model '{}' is not downloaded yet. Open Dashboard → Context AI to download a local model.", model));
+            // The caller asked for any answer, not for that model: the first
+            // installed one stands in.
+            model = first->get<std::string>();
+            auto again = generate(model);
+            if (!again) return make_error("Could not reach local Ollama service.");
+            current = std::move(again.value());
+        }
+    }
+
+    int status = current->status();
+    if (is_success_status(status)) {
+        auto body = read_json_body(*current);
+        if (!body) return make_error("Unexpected response from local Ollama.");
+        const Json* answer = text_at(body.value(), {"response"});
+        if (!answer) return make_error("Empty response from local Ollama.");
+        return answer->get<std::string>();
+    }
+    if (status == 404)
+        return make_error(
+            fill("Model '{}' is not downloaded yet. Open Dashboard → Context AI to download it.", model));
+    return make_error(fill("Local Ollama returned an error ({}). Check Dashboard → Context AI.", status));
+}
+
+Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings& settings,
+                                           const std::string& prompt, const AiEndpoints& endpoints) {
+    std::string key(trim_white_space(settings.ai_api_key));
+    if (key.empty()) return make_error("API key is missing. Add it in Dashboard → Context AI.");
+
+    const std::string& provider = settings.ai_provider;
+    std::string preset = provider == "grok" ? endpoints.xai : provider == "groq" ? endpoints.groq : endpoints.openai;
+    const char* default_model = provider == "grok"   ? "grok-2-latest"
+                                : provider == "groq" ? "llama-3.1-8b-instant"
+                                                     : "gpt-4o-mini";
+    auto endpoint = trim_white_space(settings.ai_endpoint);
+    // The settings default is the local Ollama address: never send a key there.
+    std::string base = endpoint.empty() || endpoint.find("11434") != std::string_view::npos
+                           ? preset
+                           : trim_base_address(endpoint);
+
+    Json body{{"messages",
+               Json::array({Json{{"content", "Respond with valid JSON only."}, {"role", "system"}},
+                            Json{{"content", prompt}, {"role", "user"}}})},
+              {"model", model_or(settings, default_model)},
+              {"response_format", Json{{"type", "json_object"}}},
+              {"temperature", 0.2}};
+    HttpRequest request = json_post(base + "/chat/completions", body);
+    request.headers.push_back({"Authorization", "Bearer " + key, true});
+
+    auto response = client.send(request);
+    if (!response) return make_error(fill("OpenAI-compatible request failed: {}", response.error()));
+    HttpResponse& r = *response.value();
+    if (!is_success_status(r.status()))
+        return make_error(fill("API error ({}): {}", status_with_reason(r.status()), read_body_text_lossy(r)));
+    auto json = read_json_body(r);
+    if (!json) return make_error(fill("Invalid API JSON: {}", json.error()));
+    const Json* answer = text_at(json.value(), {"choices", std::size_t{0}, "message", "content"});
+    if (!answer) return make_error("Empty response from OpenAI-compatible API");
+    return answer->get<std::string>();
+}
+
+Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings, const std::string& prompt,
+                                const AiEndpoints& endpoints) {
+    std::string key(trim_white_space(settings.ai_api_key));
+    if (key.empty()) return make_error("Gemini API key is missing. Add it in Dashboard → Context AI.");
+    std::string model = model_or(settings, "gemini-2.5-flash");
+
+    Json body{{"contents", Json::array({Json{{"parts", Json::array({Json{{"text", prompt}}})}}})},
+              {"generationConfig", Json{{"responseMimeType", "application/json"}, {"temperature", 0.2}}}};
+    // The key travels in a header, not in the address, so no log or error
+    // text that quotes the address can carry it.
+    HttpRequest request = json_post(endpoints.gemini + "/v1beta/models/" + model + ":generateContent", body);
+    request.headers.push_back({"x-goog-api-key", key, true});
+
+    auto response = client.send(request);
+    if (!response) return make_error(fill("Gemini request failed: {}", response.error()));
+    HttpResponse& r = *response.value();
+    if (!is_success_status(r.status()))
+        return make_error(fill("Gemini API error ({}): {}", status_with_reason(r.status()), read_body_text_lossy(r)));
+    auto json = read_json_body(r);
+    if (!json) return make_error(fill("Invalid Gemini JSON response: {}", json.error()));
+    const Json* answer =
+        text_at(json.value(), {"candidates", std::size_t{0}, "content", "parts", std::size_t{0}, "text"});
+    if (!answer) return make_error("Empty response from Gemini");
+    return answer->get<std::string>();
+}
+
+Result<std::string> ask_ai_provider(const AppSettings& settings, const std::string& prompt,
+                                    const AiTransport& transport) {
+    HttpClientOptions options;
+    options.timeout = transport.timeout;
+    auto client = transport.http.create(options);
+    if (!client) return make_error(fill("HTTP client error: {}", client.error()));
+    const std::string& provider = settings.ai_provider;
+    if (provider == "gemini") return call_gemini(*client.value(), settings, prompt, transport.endpoints);
+    if (provider == "openai" || provider == "groq" || provider == "grok")
+        return call_openai_compatible(*client.value(), settings, prompt, transport.endpoints);
+    if (provider == "ollama") return call_local_ollama(*client.value(), settings, prompt, transport.endpoints);
+    return make_error(fill("Unsupported AI provider: {}", provider));
+}
+
+}  // namespace vorlane

@@ -1,0 +1,34 @@
+#pragma once
+
+// Text helpers shared by the context AI and the local-model setup.
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "platform/http.h"
+
+namespace vorlane {
+
+// Removes Unicode white space (the White_Space property) at both ends.
+std::string_view trim_white_space(std::string_view text);
+
+// Replaces ill-formed UTF-8 by U+FFFD, one per maximal subpart.
+std::string lossy_utf8(std::string_view bytes);
+
+// A server base address: trimmed of white space, then of every trailing "/".
+std::string trim_base_address(std::string_view endpoint);
+
+// "404 Not Found"; "<unknown status code>" in place of a phrase the code lacks.
+std::string status_with_reason(int status);
+
+bool is_success_status(int status);
+
+// The whole body, or the failure that broke it off.
+Result<std::string> read_whole_body(HttpResponse& response);
+
+// The whole body as text for an error message: ill-formed UTF-8 replaced, an
+// unreadable body counting as empty.
+std::string read_body_text_lossy(HttpResponse& response);
+
+}  // namespace vorlane

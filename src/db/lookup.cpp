@@ -1,0 +1,373 @@
+#include "db/lookup.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+#include "core/format.h"
+#include "core/unicode.h"
+#include "db/json_forms.h"
+#include "db/phrase.h"
+#include "db/ranking.h"
+#include "db/suggestions.h"
+#include "db/text_scan.h"
+#include "db/user_data.h"
+
+namespace vorlane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double elapsed_ms(Clock::time_point since) {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since).count();
+    auto seconds = ns / 1'000'000'000;
+    auto nanos = ns % 1'000'000'000;
+    return (static_cast<double>(seconds) + static_cast<double>(nanos) / 1e9) * 1000.0;
+}
+
+double rounded_ms(Clock::time_point since) { return std::round(elapsed_ms(since) * 100.0) / 100.0; }
+
+bool is_kept_edge(char32_t c) { return c == '-' || c == '\'' || text_scan::is_alphanumeric(c); }
+
+// Typed column readers: a column of another storage class is a read error,
+// as a typed row mapper reports it.
+const char* storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "Integer";
+        case SQLITE_FLOAT: return "Real";
+        case SQLITE_TEXT: return "Text";
+        case SQLITE_BLOB: return "Blob";
+        default: return "Null";
+    }
+}
+
+std::string column_type_error(const sqlite::Statement& statement, int index) {
+    return fill("Invalid column type {} at index: {}, name: {}",
+                storage_class_name(sqlite3_column_type(statement.handle(), index)), index,
+                statement.column_name(index));
+}
+
+bool is_text(const sqlite::Statement& s, int index) { return sqlite3_column_type(s.handle(), index) == SQLITE_TEXT; }
+bool is_null(const sqlite::Statement& s, int index) { return sqlite3_column_type(s.handle(), index) == SQLITE_NULL; }
+bool is_integer(const sqlite::Statement& s, int index) {
+    return sqlite3_column_type(s.handle(), index) == SQLITE_INTEGER;
+}
+
+std::optional<std::int32_t> read_int32(const sqlite::Statement& s, int index) {
+    if (!is_integer(s, index)) return std::nullopt;
+    std::int64_t value = s.column_int64(index);
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// A JSON list column: NULL, another storage class or unreadable text all give
+// an empty list.
+std::vector<std::string> read_list_column(const sqlite::Statement& s, int index) {
+    if (!is_text(s, index)) return {};
+    const std::string text = s.column_text(index);
+    return read_json_string_list(std::string_view(text));
+}
+
+struct CustomEntry {
+    std::string word;
+    Sense sense;
+};
+
+// Any failure counts as no custom word: the glossary is optional.
+std::optional<CustomEntry> find_custom_word(const DbState& db, std::string_view cleaned) {
+    auto connection = open_user_database(db.userdata_path, Durability::normal);
+    if (!connection) return std::nullopt;
+    auto statement = connection->prepare(kCustomWordSql);
+    if (!statement || !statement->bind_text(1, cleaned)) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row) return std::nullopt;
+    const auto& s = *statement;
+    if (!is_integer(s, 0) || !is_text(s, 1) || !is_text(s, 2) || !is_text(s, 3)) return std::nullopt;
+    if (!is_text(s, 4) && !is_null(s, 4)) return std::nullopt;
+    CustomEntry entry;
+    entry.word = s.column_text(1);
+    entry.sense.pos = s.column_text(2);
+    entry.sense.definition = s.column_text(3);
+    entry.sense.synonyms = read_list_column(s, 4);
+    entry.sense.rank = 0;
+    return entry;
+}
+
+struct HeadWord {
+    std::int64_t id = 0;
+    std::string lemma;
+    std::optional<std::string> phonetic;
+    std::vector<WordDerivation> derivations;
+};
+
+// Nothing when no try names an entry; an error when the dictionary fails.
+Result<std::optional<HeadWord>> find_head_word(sqlite::Connection& lexicon, const std::vector<std::string>& candidates) {
+    auto head = lexicon.prepare(kHeadWordSql);
+    if (!head) return std::move(head).take_error();
+    // A dictionary without its forms table still finds head words.
+    auto forms = lexicon.prepare(kInflectedFormsSql);
+
+    for (const auto& candidate : candidates) {
+        std::vector<std::string> tries{unicode::to_lower(candidate)};
+        const std::string lower = tries.front();
+        if (forms) {
+            (void)forms->reset();
+            if (forms->bind_text(1, lower)) {
+                for (;;) {
+                    auto row = forms->step();
+                    if (!row || !*row) break;
+                    if (!is_text(*forms, 0)) continue;
+                    std::string lemma = forms->column_text(0);
+                    if (std::find(tries.begin(), tries.end(), lemma) == tries.end()) tries.push_back(std::move(lemma));
+                }
+            }
+            (void)forms->reset();
+        }
+        for (auto& stem : suffix_stems(lower)) tries.push_back(std::move(stem));
+
+        for (const auto& entry : tries) {
+            VORLANE_TRY(head->reset());
+            VORLANE_TRY(head->bind_text(1, entry));
+            auto row = head->step();
+            if (!row) return std::move(row).take_error();
+            if (!*row) continue;
+            const auto& s = *head;
+            if (!is_integer(s, 0)) return make_error(column_type_error(s, 0));
+            if (!is_text(s, 1)) return make_error(column_type_error(s, 1));
+            if (!is_text(s, 2) && !is_null(s, 2)) return make_error(column_type_error(s, 2));
+            if (!is_text(s, 3) && !is_null(s, 3)) return make_error(column_type_error(s, 3));
+            HeadWord found;
+            found.id = s.column_int64(0);
+            found.lemma = s.column_text(1);
+            found.phonetic = s.column_optional_text(2);
+            found.derivations = read_derivations(s.column_optional_text(3));
+            return std::optional<HeadWord>(std::move(found));
+        }
+    }
+    return std::optional<HeadWord>();
+}
+
+Result<std::vector<Sense>> read_senses(sqlite::Connection& lexicon, std::int64_t word_id) {
+    auto statement = lexicon.prepare(kSensesSql);
+    if (!statement) return std::move(statement).take_error();
+    VORLANE_TRY(statement->bind_int64(1, word_id));
+    std::vector<Sense> senses;
+    const auto& s = *statement;
+    while (senses.size() < kMaxSenses) {
+        auto row = statement->step();
+        if (!row || !*row) break;
+        auto rank = read_int32(s, 5);
+        if (!is_text(s, 0) || !is_text(s, 1) || (!is_text(s, 2) && !is_null(s, 2)) || !rank) continue;
+        Sense sense;
+        sense.pos = s.column_text(0);
+        sense.definition = s.column_text(1);
+        sense.example = s.column_optional_text(2);
+        sense.synonyms = read_list_column(s, 3);
+        sense.antonyms = read_list_column(s, 4);
+        sense.rank = *rank;
+        senses.push_back(std::move(sense));
+    }
+    return senses;
+}
+
+void read_synonym_freqs(sqlite::Connection& lexicon, const std::vector<std::string>& words,
+                        std::unordered_map<std::string, std::int32_t>& freqs) {
+    auto statement = lexicon.prepare(synonym_freqs_sql(words.size()));
+    if (!statement) return;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!statement->bind_text(static_cast<int>(i + 1), words[i])) return;
+    }
+    const auto& s = *statement;
+    for (;;) {
+        auto row = statement->step();
+        if (!row || !*row) return;
+        auto freq = read_int32(s, 1);
+        if (!is_text(s, 0) || !freq) continue;
+        freqs[s.column_text(0)] = *freq;
+    }
+}
+
+bool stowed(const DbState& db, std::string_view word) {
+    auto result = is_word_stowed(db.userdata_path, word);
+    return result.ok() && *result;
+}
+
+}  // namespace
+
+std::string_view clean_lookup_word(std::string_view trimmed) {
+    std::size_t begin = 0;
+    while (begin < trimmed.size()) {
+        std::size_t pos = begin;
+        if (is_kept_edge(unicode::next_code_point(trimmed, pos))) break;
+        begin = pos;
+    }
+    std::size_t end = trimmed.size();
+    while (end > begin) {
+        std::size_t start = end;
+        if (is_kept_edge(text_scan::code_point_before(trimmed, end, &start))) break;
+        end = start;
+    }
+    return trimmed.substr(begin, end - begin);
+}
+
+std::vector<std::string> suffix_stems(std::string_view lower) {
+    std::vector<std::string> stems;
+    const std::size_t length = lower.size();
+    if (length <= 3) return stems;
+    auto stem = [&](std::size_t k) { return std::string(lower.substr(0, length - k)); };
+    auto ends = [&](std::string_view ending) { return lower.ends_with(ending); };
+    auto doubled = [](std::string_view text) {
+        return text.size() >= 2 && static_cast<unsigned char>(text.back()) < 0x80 &&
+               text[text.size() - 1] == text[text.size() - 2];
+    };
+
+    if (length >= 5) {
+        if (ends("ies")) stems.push_back(stem(3) + "y");
+        if (ends("ied")) stems.push_back(stem(3) + "y");
+        if (ends("ing")) {
+            stems.push_back(stem(3));
+            stems.push_back(stem(3) + "e");
+            if (doubled(lower.substr(0, length - 3))) stems.push_back(stem(4));
+        }
+        if (ends("ed")) {
+            stems.push_back(stem(2));
+            stems.push_back(stem(2) + "e");
+            if (doubled(lower.substr(0, length - 2))) stems.push_back(stem(3));
+        }
+        if (ends("ness")) {
+            stems.push_back(stem(4));
+            if (lower.substr(0, length - 4).ends_with('i')) stems.push_back(stem(5) + "y");
+        }
+        if (ends("ly")) {
+            stems.push_back(stem(2));
+            if (lower.substr(0, length - 2).ends_with('i')) stems.push_back(stem(3) + "y");
+            stems.push_back(stem(2) + "le");
+        }
+        if (ends("es")) stems.push_back(stem(2));
+        if (ends("er")) {
+            stems.push_back(stem(2));
+            stems.push_back(stem(2) + "e");
+        }
+        if (ends("est")) {
+            stems.push_back(stem(3));
+            stems.push_back(stem(3) + "e");
+        }
+    }
+    if (ends("s")) stems.push_back(stem(1));
+    return stems;
+}
+
+std::string synonym_freqs_sql(std::size_t count) {
+    std::string sql = "SELECT LOWER(lemma), freq FROM words WHERE lemma COLLATE NOCASE IN (";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) sql += ',';
+        sql += '?';
+    }
+    sql += ')';
+    return sql;
+}
+
+std::vector<std::string> gather_freq_synonyms(const std::vector<Sense>& senses) {
+    std::vector<std::string> gathered;
+    for (std::size_t i = 0; i < senses.size() && i < kFreqSenses; ++i) {
+        const auto& synonyms = senses[i].synonyms;
+        for (std::size_t j = 0; j < synonyms.size() && j < kFreqSynonymsPerSense; ++j) {
+            std::string lower = unicode::to_lower(synonyms[j]);
+            if (std::find(gathered.begin(), gathered.end(), lower) != gathered.end()) continue;
+            gathered.push_back(std::move(lower));
+            if (gathered.size() == kMaxFreqSynonyms) return gathered;
+        }
+    }
+    return gathered;
+}
+
+Result<LookupResult> lookup_text(const DbState& db, std::string_view text, std::optional<std::string_view> context) {
+    const auto start = Clock::now();
+
+    // Text from other applications may carry broken UTF-8; it is repaired
+    // once here so every later step and both JSON forms see valid text.
+    std::string repaired_text;
+    if (!unicode::is_valid_utf8(text)) {
+        repaired_text = unicode::sanitize_utf8(text);
+        text = repaired_text;
+    }
+    std::string repaired_context;
+    if (context && !unicode::is_valid_utf8(*context)) {
+        repaired_context = unicode::sanitize_utf8(*context);
+        context = repaired_context;
+    }
+
+    LookupResult result;
+    const std::string_view trimmed = unicode::trim_white_space(text);
+    const std::string_view cleaned = clean_lookup_word(trimmed);
+    if (cleaned.empty()) {
+        result.query = std::string(text);
+        result.lookup_ms = elapsed_ms(start);
+        return result;
+    }
+
+    const std::size_t word_count = count_words(trimmed);
+    if (word_count >= 2) result.phrase_analysis = analyze_phrase(trimmed);
+    if (word_count == 1) result.code_tokens = identifier_parts(trimmed);
+    result.query = std::string(trimmed);
+
+    if (auto custom = find_custom_word(db, cleaned)) {
+        result.lookup_ms = rounded_ms(start);
+        (void)record_lookup_history(db, custom->word);
+        result.is_stowed = stowed(db, custom->word);
+        result.lemma = std::move(custom->word);
+        result.found = true;
+        result.senses.push_back(std::move(custom->sense));
+        result.source = kSourceCustom;
+        return result;
+    }
+
+    std::vector<std::string> candidates{std::string(cleaned)};
+    if (result.code_tokens.size() >= 2) candidates.push_back(identifier_head_part(result.code_tokens));
+
+    const auto dictionary_start = Clock::now();
+    {
+        std::unique_lock lock(db.lexicon->mutex);
+        sqlite::Connection& lexicon = db.lexicon->connection;
+
+        auto head = find_head_word(lexicon, candidates);
+        if (!head) return std::move(head).take_error();
+
+        if (head->has_value()) {
+            HeadWord& entry = **head;
+            auto senses = read_senses(lexicon, entry.id);
+            if (!senses) return std::move(senses).take_error();
+            result.senses = std::move(*senses);
+            if (context) rank_senses_by_context(result.senses, *context, entry.lemma);
+
+            auto synonyms = gather_freq_synonyms(result.senses);
+            if (!synonyms.empty()) read_synonym_freqs(lexicon, synonyms, result.synonym_freqs);
+            result.lookup_ms = rounded_ms(dictionary_start);
+            lock.unlock();
+
+            (void)record_lookup_history(db, entry.lemma);
+            result.is_stowed = stowed(db, entry.lemma);
+            result.lemma = std::move(entry.lemma);
+            result.phonetic = std::move(entry.phonetic);
+            result.derivations = std::move(entry.derivations);
+            result.found = true;
+            return result;
+        }
+
+        if (word_count == 1 && cleaned.size() >= 3) result.suggestions = spelling_suggestions(lexicon, cleaned);
+    }
+
+    result.is_stowed = stowed(db, cleaned);
+    result.lookup_ms = rounded_ms(start);
+    result.lemma = std::string(cleaned);
+    return result;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,137 @@
+#include "ollama_setup/models.h"
+
+#include <cstdio>
+
+#include "ai_context/text.h"
+#include "core/format.h"
+#include "ollama_setup/progress.h"
+
+namespace vorlane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent, std::string detail) {
+    emit_ollama_progress(env.events, OllamaProgress{stage, percent, std::move(detail)});
+}
+
+std::optional<std::uint64_t> byte_count(const Json& line, const char* key) {
+    auto it = line.find(key);
+    if (it == line.end() || !it->is_number_integer()) return std::nullopt;
+    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+    auto v = it->get<std::int64_t>();
+    if (v < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+}
+
+std::string whole_megabytes(std::uint64_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(bytes) / 1048576.0);
+    return buf;
+}
+
+HttpRequest json_request(const char* method, std::string url, const Json& body) {
+    HttpRequest r;
+    r.method = method;
+    r.url = std::move(url);
+    r.headers.push_back({"Content-Type", "application/json"});
+    r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return r;
+}
+
+}  // namespace
+
+Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::string& model_text,
+                                       const OllamaEnvironment& env) {
+    ollama_cancel_requested.store(false);
+    std::string model(trim_white_space(model_text));
+    if (model.empty()) return make_error("Model name cannot be empty.");
+
+    if (!probe_ollama_status(endpoint, env).running) {
+        emit(env, "starting_ollama", std::nullopt, "Starting Ollama service…");
+        auto started = start_ollama_service(endpoint, env);
+        if (!started) return std::move(started).take_error();
+    }
+    emit(env, "pulling_model", 0.0, "Pulling " + model + "…");
+
+    HttpClientOptions options;
+    options.timeout = env.timings.pull_timeout;
+    auto client = env.http.create(options);
+    if (!client) return make_error(fill("HTTP client error: {}", client.error()));
+    auto sent = client.value()->send(json_request(
+        "POST", resolve_ollama_endpoint(endpoint, env) + "/api/pull", Json{{"name", model}, {"stream", true}}));
+    if (!sent) return make_error(fill("Failed to contact Ollama: {}", sent.error()));
+    std::unique_ptr<HttpResponse> response = std::move(sent.value());
+    if (!is_success_status(response->status()))
+        return make_error(fill("Ollama pull failed ({}): {}", status_with_reason(response->status()),
+                               read_body_text_lossy(*response)));
+
+    std::string buffer;
+    auto last_report = Clock::now();
+    for (;;) {
+        auto piece = response->next_piece();
+        if (piece && !piece.value()) break;
+        if (ollama_cancel_requested.load()) {
+            emit(env, "cancelled", std::nullopt, "Cancelled download of " + model + ".");
+            response.reset();
+            return make_error("Model download cancelled by user.");
+        }
+        if (!piece) return make_error(fill("Model download stream error: {}", piece.error()));
+        buffer += lossy_utf8(*piece.value());
+
+        for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
+            std::string line(trim_white_space(std::string_view(buffer).substr(0, end)));
+            buffer.erase(0, end + 1);
+            if (line.empty()) continue;
+            Json parsed = Json::parse(line, nullptr, false);
+            if (parsed.is_discarded()) continue;
+            if (!parsed.is_object()) parsed = Json::object();
+
+            auto error = parsed.find("error");
+            if (error != parsed.end() && error->is_string()) {
+                std::string text = error->get<std::string>();
+                emit(env, "error", std::nullopt, text);
+                return make_error(fill("Ollama error: {}", text));
+            }
+            auto status_it = parsed.find("status");
+            std::string status =
+                status_it != parsed.end() && status_it->is_string() ? status_it->get<std::string>() : "Downloading…";
+            if (Clock::now() - last_report < env.timings.pull_report_interval && status != "success") continue;
+            last_report = Clock::now();
+            auto completed = byte_count(parsed, "completed");
+            auto total = byte_count(parsed, "total");
+            if (completed && total && *total != 0) {
+                double percent = std::min(static_cast<double>(*completed) / static_cast<double>(*total) * 100.0, 100.0);
+                emit(env, "pulling_model", percent,
+                     fill("{} ({} MB / {} MB)", status, whole_megabytes(*completed), whole_megabytes(*total)));
+            } else {
+                emit(env, "pulling_model", std::nullopt, status);
+            }
+        }
+    }
+    response.reset();
+    auto status = probe_ollama_status(endpoint, env);
+    emit(env, "done", 100.0, model + " is ready offline!");
+    return status;
+}
+
+Result<OllamaStatus> delete_ollama_model(const std::string& endpoint, const std::string& model_text,
+                                         const OllamaEnvironment& env) {
+    std::string model(trim_white_space(model_text));
+    if (model.empty()) return make_error("Model name cannot be empty.");
+    HttpClientOptions options;
+    options.timeout = env.timings.delete_timeout;
+    auto client = env.http.create(options);
+    if (!client) return make_error(fill("HTTP client error: {}", client.error()));
+    auto sent = client.value()->send(
+        json_request("DELETE", resolve_ollama_endpoint(endpoint, env) + "/api/delete", Json{{"name", model}}));
+    if (!sent) return make_error(fill("Failed to contact Ollama: {}", sent.error()));
+    if (!is_success_status(sent.value()->status()))
+        return make_error(fill("Could not remove model ({}): {}", status_with_reason(sent.value()->status()),
+                               read_body_text_lossy(*sent.value())));
+    sent.value().reset();
+    return probe_ollama_status(endpoint, env);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,139 @@
+#include "ollama_setup/status.h"
+
+#include <thread>
+
+#include "ai_context/text.h"
+#include "core/format.h"
+#include "platform/process.h"
+
+namespace vorlane {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string path_text(const std::filesystem::path& path) {
+    try {
+        auto u8 = path.u8string();
+        return lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+    } catch (...) {
+        return lossy_utf8(path.string());
+    }
+}
+
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// "127.0.0.1:11434" out of the default address, for the start failure text.
+std::string host_and_port(const std::string& address) {
+    auto scheme = address.find("://");
+    std::string rest = scheme == std::string::npos ? address : address.substr(scheme + 3);
+    return rest.substr(0, rest.find('/'));
+}
+
+}  // namespace
+
+std::string serialize_ollama_status(const OllamaStatus& s) {
+    nlohmann::ordered_json j;
+    j["installed"] = s.installed;
+    j["running"] = s.running;
+    j["exe_path"] = s.exe_path ? nlohmann::ordered_json(*s.exe_path) : nlohmann::ordered_json();
+    j["installed_models"] = s.installed_models;
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+nlohmann::json build_ollama_status_json(const OllamaStatus& s) {
+    return Json{{"installed", s.installed},
+                {"running", s.running},
+                {"exe_path", s.exe_path ? Json(*s.exe_path) : Json()},
+                {"installed_models", s.installed_models}};
+}
+
+std::string resolve_ollama_endpoint(const std::string& endpoint, const OllamaEnvironment& env) {
+    if (trim_white_space(endpoint).empty()) return env.default_endpoint;
+    return trim_base_address(endpoint);
+}
+
+std::vector<std::string> split_path_list(const std::string& value, bool windows_rules) {
+    std::vector<std::string> parts(1);
+    bool quoted = false;
+    for (char c : value) {
+        if (windows_rules && c == '"') {
+            quoted = !quoted;
+        } else if (c == (windows_rules ? ';' : ':') && !quoted) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+std::optional<std::filesystem::path> find_ollama_exe(const OllamaEnvironment& env) {
+    if (env.platform.user_install_exe) {
+        auto candidate = env.platform.user_install_exe(env.folders);
+        if (candidate && path_exists(*candidate)) return candidate;
+    }
+    if (auto path = env.path_variable()) {
+        for (const auto& dir : split_path_list(*path, env.platform.windows_path_list)) {
+            // An empty entry means the current folder: the bare file name.
+            std::filesystem::path candidate =
+                dir.empty() ? std::filesystem::path(env.platform.exe_name) : std::filesystem::path(dir) / env.platform.exe_name;
+            if (path_exists(candidate)) return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+OllamaStatus probe_ollama_status(const std::string& endpoint, const OllamaEnvironment& env) {
+    OllamaStatus status;
+    auto exe = find_ollama_exe(env);
+    HttpClientOptions options;
+    options.timeout = env.timings.status_timeout;
+    if (auto client = env.http.create(options)) {
+        HttpRequest request;
+        request.url = resolve_ollama_endpoint(endpoint, env) + "/api/tags";
+        auto response = client.value()->send(request);
+        if (response && is_success_status(response.value()->status())) {
+            status.running = true;
+            auto body = read_whole_body(*response.value());
+            Json tags = body ? Json::parse(body.value(), nullptr, false) : Json();
+            if (tags.is_object() && tags.contains("models") && tags["models"].is_array()) {
+                for (const auto& model : tags["models"]) {
+                    if (model.is_object() && model.contains("name") && model["name"].is_string())
+                        status.installed_models.push_back(model["name"].get<std::string>());
+                }
+            }
+        }
+    }
+    status.installed = exe.has_value() || status.running;
+    if (exe) status.exe_path = path_text(*exe);
+    return status;
+}
+
+Result<OllamaStatus> start_ollama_service(const std::string& endpoint, const OllamaEnvironment& env) {
+    auto status = probe_ollama_status(endpoint, env);
+    if (status.running) return status;
+    auto exe = find_ollama_exe(env);
+    if (!exe) return make_error("Ollama is not installed yet. Click Download & Install Ollama first.");
+
+    SpawnOptions options;
+    options.detached = true;
+    options.no_window = true;
+    // Our standard output may be the browser host's protocol channel: the
+    // server must never write into it.
+    options.null_stdio = true;
+    auto started = spawn_process(*exe, {"serve"}, options);
+    if (!started) return make_error(fill("Failed to start Ollama: {}", started.error()));
+
+    for (int i = 0; i < env.timings.start_polls; ++i) {
+        std::this_thread::sleep_for(env.timings.start_poll_interval);
+        status = probe_ollama_status(endpoint, env);
+        if (status.running) return status;
+    }
+    return make_error(
+        fill("Ollama started but did not respond on {} in time.", host_and_port(kDefaultOllamaEndpoint)));
+}
+
+}  // namespace vorlane

@@ -1,0 +1,71 @@
+#pragma once
+
+// HTTP with TLS for the context AI and the local model server.
+// Windows: WinHTTP. Linux: libcurl.
+//
+// Every request gets one total time-out, from the start of connecting until
+// the whole body has arrived. Bodies are read piece by piece as they arrive, so
+// a streamed answer (a model pull, an installer) is never held whole; dropping
+// the response abandons the request and closes its connection.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace vorlane {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+    // A secret (an API key): never copied into an error description.
+    bool sensitive = false;
+};
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::string body;
+};
+
+struct HttpClientOptions {
+    std::chrono::milliseconds timeout{20000};
+    // Redirects are followed, at most this many in a row (0: none followed).
+    int max_redirects = 10;
+};
+
+class HttpResponse {
+public:
+    virtual ~HttpResponse() = default;
+    virtual int status() const = 0;
+    // The declared Content-Length, when the response declares one.
+    virtual std::optional<std::uint64_t> content_length() const = 0;
+    // The next piece of the body as it arrives; nullopt once the body has
+    // ended; an error for a broken body or the time-out.
+    virtual Result<std::optional<std::string>> next_piece() = 0;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Sends the request and waits for the response head. An error means the
+    // request could not be sent or no response arrived (time-out included).
+    virtual Result<std::unique_ptr<HttpResponse>> send(const HttpRequest& request) = 0;
+};
+
+class HttpClientFactory {
+public:
+    virtual ~HttpClientFactory() = default;
+    // The error is the client's own description of why it cannot be built.
+    virtual Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions& options) = 0;
+};
+
+// The platform's adapter (linux/ or win32/).
+std::unique_ptr<HttpClientFactory> make_system_http_client_factory();
+
+}  // namespace vorlane

@@ -1,0 +1,248 @@
+#include "ai_context/providers.h"
+
+#include <gtest/gtest.h>
+
+#include "ai_test_support.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeAiServer;
+using test::TestReply;
+using test::TestRequest;
+
+class Providers : public ::testing::Test {
+protected:
+    Result<std::string> ask(const std::string& prompt = "p") {
+        AiTransport t{*http, server.endpoints(), timeout};
+        return ask_ai_provider(settings, prompt, t);
+    }
+    std::unique_ptr<HttpClientFactory> http = make_system_http_client_factory();
+    FakeAiServer server;
+    AppSettings settings;
+    std::chrono::milliseconds timeout = 3000ms;
+};
+
+TEST_F(Providers, OllamaSendsTheGenerateRequestAndReadsTheResponse) {
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = " " + server.url() + "// ";
+    settings.ai_model = "  ";
+    server.on("/api/generate", 200, R"({"response":"{\"a\":1}","done":true})");
+    auto r = ask("say \"hi\"");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), R"({"a":1})");
+    auto req = server.requests().at(0);
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.headers["content-type"], "application/json");
+    EXPECT_EQ(req.body, R"({"format":"json","model":"llama3.2:1b","prompt":"say \"hi\"","stream":false})");
+}
+
+TEST_F(Providers, OllamaEmptyEndpointUsesTheLocalAddress) {
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = "  ";
+    server.on("/local/api/generate", 200, R"({"response":""})");
+    auto r = ask();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), "");
+}
+
+TEST_F(Providers, OllamaMissingModelFallsBackToTheFirstInstalledOne) {
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = server.url();
+    settings.ai_model = "big:70b";
+    server.on("/api/generate", [](const TestRequest& req) {
+        if (req.body.find("\"model\":\"big:70b\"") != std::string::npos) return TestReply::json(404, "{}");
+        return TestReply::json(200, R"({"response":"from qwen"})");
+    });
+    server.on("/api/tags", 200, R"({"models":[{"name":"qwen:0.5b"},{"name":"other"}]})");
+    auto r = ask();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), "from qwen");
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[1].method, "GET");
+    EXPECT_EQ(reqs[1].target, "/api/tags");
+    EXPECT_NE(reqs[2].body.find("\"model\":\"qwen:0.5b\""), std::string::npos);
+}
+
+TEST_F(Providers, OllamaFailureTexts) {
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = server.url();
+    settings.ai_model = "m";
+    struct Case {
+        int generate_status;
+        std::string generate_body;
+        int tags_status;
+        std::string tags_body;
+        std::string expected;
+    } cases[] = {
+        {404, "{}", 200, R"({"models":[]})",
+         "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download a local model."},
+        {404, "{}", 200, R"({"models":[{"size":1}]})",
+         "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download a local model."},
+        {404, "{}", 200, "not json", "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download it."},
+        {404, "{}", 500, R"({"models":[{"name":"m"}]})",
+         "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download it."},
+        {500, "oops", 200, "{}", "Local Ollama returned an error (500). Check Dashboard → Context AI."},
+        {200, "not json", 200, "{}", "Unexpected response from local Ollama."},
+        {200, R"({"response":5})", 200, "{}", "Empty response from local Ollama."},
+    };
+    for (const auto& c : cases) {
+        server.on("/api/generate", c.generate_status, c.generate_body);
+        server.on("/api/tags", c.tags_status, c.tags_body);
+        auto r = ask();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.expected);
+    }
+}
+
+TEST_F(Providers, OllamaNotRunningOrTooSlowCountsAsNotRunning) {
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = "http://127.0.0.1:1";
+    auto refused = ask();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "Local Ollama is not running. Open Dashboard → Context AI and click Start Ollama Service.");
+
+    timeout = 300ms;
+    settings.ai_endpoint = server.url();
+    server.on("/api/generate", [](const TestRequest&) {
+        auto r = TestReply::json(200, R"({"response":"late"})");
+        r.delay_before_head = 2s;
+        return r;
+    });
+    auto slow = ask();
+    ASSERT_FALSE(slow.ok());
+    EXPECT_EQ(slow.error(), refused.error());
+
+    // The head in time, the body too late: the answer is unreadable.
+    server.on("/api/generate", [](const TestRequest&) {
+        TestReply r;
+        r.pieces = {R"({"response":)", R"("late"})"};
+        r.gap_between_pieces = 2s;
+        return r;
+    });
+    auto slow_body = ask();
+    ASSERT_FALSE(slow_body.ok());
+    EXPECT_EQ(slow_body.error(), "Unexpected response from local Ollama.");
+}
+
+TEST_F(Providers, OpenAiCompatibleRequestShapeAndAddress) {
+    settings.ai_provider = "openai";
+    settings.ai_api_key = "  sk-test  ";
+    settings.ai_endpoint = server.url() + "/custom//";
+    server.on("/custom/chat/completions", 200, R"({"choices":[{"message":{"content":"answer"}}]})");
+    auto r = ask("the prompt");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), "answer");
+    auto req = server.requests().at(0);
+    EXPECT_EQ(req.headers["authorization"], "Bearer sk-test");
+    // The settings default model goes out unchanged.
+    EXPECT_EQ(req.body,
+              R"({"messages":[{"content":"Respond with valid JSON only.","role":"system"},)"
+              R"({"content":"the prompt","role":"user"}],"model":"gemini-2.5-flash",)"
+              R"("response_format":{"type":"json_object"},"temperature":0.2})");
+}
+
+TEST_F(Providers, OpenAiCompatiblePresetsAndDefaultModels) {
+    settings.ai_api_key = "k";
+    settings.ai_model = "";
+    settings.ai_endpoint = kDefaultOllamaEndpoint;  // holds 11434: the preset is used
+    struct Case {
+        const char* provider;
+        const char* path;
+        const char* model;
+    } cases[] = {{"groq", "/groq/openai/v1/chat/completions", "llama-3.1-8b-instant"},
+                 {"grok", "/xai/v1/chat/completions", "grok-2-latest"},
+                 {"openai", "/openai/v1/chat/completions", "gpt-4o-mini"}};
+    for (const auto& c : cases) {
+        settings.ai_provider = c.provider;
+        server.on(c.path, 200, R"({"choices":[{"message":{"content":"ok"}}]})");
+        auto r = ask();
+        ASSERT_TRUE(r.ok()) << c.provider << ": " << r.error();
+        EXPECT_NE(server.requests().back().body.find(std::string("\"model\":\"") + c.model + "\""), std::string::npos);
+    }
+}
+
+TEST_F(Providers, OpenAiCompatibleFailureTexts) {
+    settings.ai_provider = "openai";
+    settings.ai_api_key = "sk-live-secret";
+    settings.ai_endpoint = server.url();
+    struct Case {
+        int status;
+        std::string body;
+        std::string expected_prefix;
+    } cases[] = {
+        {429, R"({"error":{"message":"slow down"}})", R"(API error (429 Too Many Requests): {"error":{"message":"slow down"}})"},
+        {401, "bad \xFF key", "API error (401 Unauthorized): bad \xEF\xBF\xBD key"},
+        {200, "not json", "Invalid API JSON: "},
+        {200, R"({"choices":[]})", "Empty response from OpenAI-compatible API"},
+        {200, R"({"choices":[{"message":{"content":null}}]})", "Empty response from OpenAI-compatible API"},
+    };
+    for (const auto& c : cases) {
+        server.on("/chat/completions", c.status, c.body);
+        auto r = ask();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().substr(0, c.expected_prefix.size()), c.expected_prefix);
+        if (c.expected_prefix.back() != ' ') {
+            EXPECT_EQ(r.error(), c.expected_prefix);
+        }
+    }
+    settings.ai_endpoint = "http://127.0.0.1:1";
+    auto refused = ask();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().rfind("OpenAI-compatible request failed: ", 0), 0u) << refused.error();
+    EXPECT_EQ(refused.error().find("sk-live-secret"), std::string::npos);
+}
+
+TEST_F(Providers, MissingKeysSendNothing) {
+    settings.ai_api_key = " \t ";
+    settings.ai_endpoint = server.url();
+    settings.ai_provider = "openai";
+    EXPECT_EQ(ask().error(), "API key is missing. Add it in Dashboard → Context AI.");
+    settings.ai_provider = "gemini";
+    EXPECT_EQ(ask().error(), "Gemini API key is missing. Add it in Dashboard → Context AI.");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Providers, GeminiKeyTravelsInAHeaderAndTheEndpointIsIgnored) {
+    settings.ai_provider = "gemini";
+    settings.ai_api_key = " g-key ";
+    settings.ai_endpoint = "http://127.0.0.1:1";
+    settings.ai_model = " gemini-pro ";
+    server.on("/gemini/v1beta/models/gemini-pro:generateContent", 200,
+              R"({"candidates":[{"content":{"parts":[{"text":"hello"}]}}]})");
+    auto r = ask("q");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), "hello");
+    auto req = server.requests().at(0);
+    EXPECT_EQ(req.headers["x-goog-api-key"], "g-key");
+    EXPECT_EQ(req.target.find("g-key"), std::string::npos);
+    EXPECT_EQ(req.body,
+              R"({"contents":[{"parts":[{"text":"q"}]}],"generationConfig":{"responseMimeType":"application/json","temperature":0.2}})");
+}
+
+TEST_F(Providers, GeminiFailureTexts) {
+    settings.ai_provider = "gemini";
+    settings.ai_api_key = "k";
+    settings.ai_model = "";
+    const std::string path = "/gemini/v1beta/models/gemini-2.5-flash:generateContent";
+    server.on(path, 403, "denied");
+    EXPECT_EQ(ask().error(), "Gemini API error (403 Forbidden): denied");
+    server.on(path, 200, "{");
+    EXPECT_EQ(ask().error().rfind("Invalid Gemini JSON response: ", 0), 0u);
+    server.on(path, 200, R"({"candidates":[{"content":{"parts":[]}}]})");
+    EXPECT_EQ(ask().error(), "Empty response from Gemini");
+}
+
+TEST_F(Providers, UnknownProviderAndClientFailure) {
+    settings.ai_provider = "Ollama";
+    EXPECT_EQ(ask().error(), "Unsupported AI provider: Ollama");
+    test::FailingHttpFactory failing;
+    AiTransport t{failing, server.endpoints(), timeout};
+    EXPECT_EQ(ask_ai_provider(settings, "p", t).error(), "HTTP client error: boom");
+}
+
+}  // namespace
+}  // namespace vorlane
