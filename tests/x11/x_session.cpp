@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -140,14 +143,32 @@ std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
 
     if (options.window_manager) {
         session->spawn({"openbox", "--sm-disable"});
-        bool managed = eventually(
-            [] {
-                auto display = x11::open_display();
-                return display && x11::get_cardinal(display.get(), DefaultRootWindow(display.get()),
-                                                    "_NET_SUPPORTING_WM_CHECK")
-                                      .has_value();
-            },
-            std::chrono::seconds(10));
+        // Ready once it manages a window: a probe window shows up in its client list.
+        auto display = x11::open_display();
+        bool managed = false;
+        if (display) {
+            Display* d = display.get();
+            Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+            auto listed = [&] {
+                auto list = x11::get_cardinals(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+                return std::find(list.begin(), list.end(), probe) != list.end();
+            };
+            managed = eventually(
+                [&] {
+                    // Mapped again until the window manager takes it: a map made
+                    // while it was still starting goes unnoticed.
+                    if (!listed()) {
+                        XUnmapWindow(d, probe);
+                        XMapWindow(d, probe);
+                        XSync(d, False);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    return listed();
+                },
+                std::chrono::seconds(10));
+            XDestroyWindow(d, probe);
+            XSync(d, False);
+        }
         if (!managed) {
             why = "openbox did not start";
             return nullptr;
