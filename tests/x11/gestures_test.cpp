@@ -6,10 +6,12 @@
 #include <memory>
 #include <thread>
 
+#include "capture/clipboard_capture.h"
 #include "capture/hook_state.h"
+#include "platform/clipboard.h"
 #include "platform/input_hooks.h"
+#include "platform/keyboard.h"
 #include "platform/linux/x11/x11_desktop.h"
-#include "platform/linux/x11/x11_keys.h"
 #include "x11/x_session.h"
 
 namespace vorlane {
@@ -154,10 +156,16 @@ TEST_F(GestureTest, TwoQuickCtrlCPressesAreADoubleCopyAndOurOwnKeysAreNothing) {
     expect_quiet();
 
     // The program's own chords and selections: no gesture, no dismiss.
-    ASSERT_TRUE(x11::send_ctrl_chord('C'));
-    ASSERT_TRUE(x11::send_ctrl_chord('C'));
-    ASSERT_TRUE(x11::send_ctrl_chord('V'));
-    ASSERT_TRUE(x11::send_shift_left(3));
+    auto keys = make_system_key_synthesizer();
+    const std::vector<KeyStroke> copy{{vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
+    keys->send(copy);
+    keys->send(copy);
+    keys->send({{vk::kControl, false}, {vk::kV, false}, {vk::kV, true}, {vk::kControl, true}});
+    keys->send({{vk::kShift, false}, {vk::kLeft, false, true}, {vk::kLeft, true, true}, {vk::kShift, true}});
+    expect_quiet();
+    // A whole capture by copy, too.
+    auto clipboard = make_system_clipboard();
+    EXPECT_FALSE(capture_with_clipboard({*clipboard, *keys, steady_clock()}, false));
     expect_quiet();
 
     // The user's keys still count after ours.

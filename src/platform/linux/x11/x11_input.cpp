@@ -317,6 +317,17 @@ std::unique_ptr<InputObserver> InputObserver::start(InputHandler handler, const 
     if (!XRecordQueryVersion(impl->control.get(), &major, &minor))
         return nullptr;
     impl->load_keymap();
+    // Ctrl may already be held when observation starts.
+    char keys[32] = {};
+    XQueryKeymap(impl->control.get(), keys);
+    for (unsigned code = 8; code < 256; ++code) {
+        if (!(keys[code / 8] & (1 << (code % 8))))
+            continue;
+        if (impl->keysyms[code] == XK_Control_L)
+            impl->ctrl_l = true;
+        if (impl->keysyms[code] == XK_Control_R)
+            impl->ctrl_r = true;
+    }
     impl->grab_masks = ctrl_grab_masks(num_lock_mask(impl->control.get()));
 
     XRecordRange* range = XRecordAllocRange();
