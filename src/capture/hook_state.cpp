@@ -86,10 +86,10 @@ HookVerdict HookState::on_mouse(const MouseInput& input) {
 }
 
 void HookState::on_left_up(std::int32_t x, std::int32_t y) {
-    // 32-bit arithmetic on purpose: a screen point is far from overflowing it.
-    const std::int32_t dx = x - m_down_x;
-    const std::int32_t dy = y - m_down_y;
-    const std::int32_t distance_squared = dx * dx + dy * dy;
+    // Wide enough that a drag across a very large desktop cannot overflow.
+    const std::int64_t dx = static_cast<std::int64_t>(x) - m_down_x;
+    const std::int64_t dy = static_cast<std::int64_t>(y) - m_down_y;
+    const std::int64_t distance_squared = dx * dx + dy * dy;
     const auto now = m_clock.now();
     const auto limit = std::clamp(m_input.double_click_time(), kDoubleClickMin, kDoubleClickMax);
     const bool is_double = is_double_click(m_last_up_at, now, limit, m_last_up_x, m_last_up_y, x, y);

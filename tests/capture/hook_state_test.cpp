@@ -77,7 +77,8 @@ TEST_P(DragDistance, SendsOnlyBeyondThirtyFiveSquared) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragDistance,
                          ::testing::Values(DragCase{6, 0, true}, DragCase{0, -6, true}, DragCase{5, 0, false},
-                                           DragCase{5, 3, false}, DragCase{5, 4, true}, DragCase{0, 0, false}));
+                                           DragCase{5, 3, false}, DragCase{5, 4, true}, DragCase{0, 0, false},
+                                           DragCase{50000, 0, true} /* beyond 32-bit squares */));
 
 TEST_F(HookStateTest, DoubleAndTripleClicksSendAtTheLaterReleases) {
     click(300, 200);

@@ -94,6 +94,17 @@ protected:
         return out;
     }
 
+    // What the gesture logic sent, once it sent anything (or after 2 s).
+    std::vector<TriggerEvent> wait_for_events() {
+        std::vector<TriggerEvent> events;
+        wait_for([&] {
+            for (auto e : drain())
+                events.push_back(e);
+            return !events.empty();
+        });
+        return events;
+    }
+
     static void send_mouse(DWORD flags, LONG x = 0, LONG y = 0) {
         INPUT in{};
         in.type = INPUT_MOUSE;
@@ -136,12 +147,8 @@ TEST_F(Win32HooksTest, DragWithTheMouseSendsASelectionAtTheReleasePoint) {
     send_mouse(MOUSEEVENTF_LEFTDOWN);
     send_mouse(MOUSEEVENTF_MOVE, 180, 110);
     send_mouse(MOUSEEVENTF_LEFTUP);
-    std::vector<TriggerEvent> events;
-    ASSERT_TRUE(wait_for([&] {
-        for (auto e : drain())
-            events.push_back(e);
-        return !events.empty();
-    }));
+    const auto events = wait_for_events();
+    ASSERT_FALSE(events.empty());
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, TriggerKind::MouseSelection);
     EXPECT_NEAR(events[0].x, 180, 1);
@@ -156,12 +163,8 @@ TEST_F(Win32HooksTest, CtrlRightClickIsRecognisedFromTheRealKeyState) {
     send_mouse(MOUSEEVENTF_RIGHTDOWN);
     send_mouse(MOUSEEVENTF_RIGHTUP);
     keys->send({{vk::kControl, true, false}});
-    std::vector<TriggerEvent> events;
-    ASSERT_TRUE(wait_for([&] {
-        for (auto e : drain())
-            events.push_back(e);
-        return !events.empty();
-    }));
+    const auto events = wait_for_events();
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].kind, TriggerKind::CtrlRightClick);
     EXPECT_NEAR(events[0].x, 220, 1);
     EXPECT_NEAR(events[0].y, 230, 1);
@@ -173,12 +176,8 @@ TEST_F(Win32HooksTest, WheelDismisses) {
     in.mi.dwFlags = MOUSEEVENTF_WHEEL;
     in.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
     SendInput(1, &in, sizeof(in));
-    std::vector<TriggerEvent> events;
-    ASSERT_TRUE(wait_for([&] {
-        for (auto e : drain())
-            events.push_back(e);
-        return !events.empty();
-    }));
+    const auto events = wait_for_events();
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].kind, TriggerKind::Dismiss);
 }
 
