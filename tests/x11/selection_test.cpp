@@ -40,10 +40,8 @@ TEST_F(SelectionTest, CopyCaptureFromAGtkEntryGivesTheWordAndPutsTheClipboardBac
 TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
     start(false);
     fill_users_clipboard();
-    // xterm has no copy key of its own; this is the usual binding.
-    pid_t term = session->spawn({"xterm", "-geometry", "80x10+0+0", "-xrm",
-                                 "XTerm*VT100.translations: #override Ctrl<Key>c: copy-selection(CLIPBOARD)", "-e",
-                                 "sh", "-c", "echo lantern harbour; sleep 600"});
+    // Ctrl+C would interrupt the terminal's program (and end this xterm).
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", "echo lantern harbour; sleep 600"});
     unsigned long window = session->wait_for_window(term);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(session->wait_active(window));
@@ -58,6 +56,8 @@ TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "lantern");
     expect_users_clipboard_back();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(session->wait_for_window(term, 1s), window) << "the terminal's program was interrupted";
 }
 
 TEST_F(SelectionTest, NothingSelectedGivesUpAndLeavesTheClipboardAlone) {

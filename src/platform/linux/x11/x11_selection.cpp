@@ -86,13 +86,18 @@ struct SelectionReader::Impl {
     Window window = None;
     Atom clipboard = None, property = None, incr = None;
     std::chrono::milliseconds timeout{500};
+    SteadyTime budget_end;
+
+    SteadyTime deadline_from_now() const { return std::min(std::chrono::steady_clock::now() + timeout, budget_end); }
 
     std::optional<Property> convert(Atom target) {
         Display* d = display.get();
+        if (std::chrono::steady_clock::now() >= budget_end)
+            return std::nullopt;
         XDeleteProperty(d, window, property);
         XConvertSelection(d, clipboard, target, property, window, CurrentTime);
         XFlush(d);
-        auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto deadline = deadline_from_now();
         XEvent event;
         for (;;) {
             if (!next_event(d, event, deadline))
@@ -111,7 +116,7 @@ struct SelectionReader::Impl {
         Property whole;
         bool first = true;
         for (;;) {
-            deadline = std::chrono::steady_clock::now() + timeout;
+            deadline = deadline_from_now();
             bool got = false;
             while (!got) {
                 if (!next_event(d, event, deadline))
@@ -143,16 +148,18 @@ SelectionReader::~SelectionReader() {
         XDestroyWindow(m_impl->display.get(), m_impl->window);
 }
 
-std::unique_ptr<SelectionReader> SelectionReader::open(std::chrono::milliseconds timeout) {
+std::unique_ptr<SelectionReader> SelectionReader::open(std::chrono::milliseconds timeout, const char* selection,
+                                                       std::chrono::milliseconds budget) {
     auto impl = std::make_unique<Impl>();
     impl->display = open_display();
     if (!impl->display)
         return nullptr;
     Display* d = impl->display.get();
     impl->timeout = timeout;
+    impl->budget_end = std::chrono::steady_clock::now() + budget;
     impl->window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, impl->window, PropertyChangeMask);
-    impl->clipboard = intern(d, "CLIPBOARD");
+    impl->clipboard = intern(d, selection);
     impl->property = intern(d, "VORLANE_SELECTION");
     impl->incr = intern(d, "INCR");
     std::unique_ptr<SelectionReader> reader(new SelectionReader());

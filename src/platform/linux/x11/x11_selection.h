@@ -35,7 +35,12 @@ public:
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
 
-    static std::unique_ptr<SelectionReader> open(std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+    // Reads `selection` (CLIPBOARD, or PRIMARY for what is highlighted). Each
+    // conversion waits at most `timeout`, all of them together at most
+    // `budget`, so that an owner that does not answer cannot hold us long.
+    static std::unique_ptr<SelectionReader> open(std::chrono::milliseconds timeout = std::chrono::milliseconds(500),
+                                                 const char* selection = "CLIPBOARD",
+                                                 std::chrono::milliseconds budget = std::chrono::milliseconds(3000));
     // The data targets on offer, in the owner's order (meta targets such as
     // TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS left out).
     std::vector<std::string> targets();
