@@ -72,6 +72,18 @@ TEST(PlaceWindowNear, Table) {
     }
 }
 
+TEST(PlaceWindowNear, UsesTheWorkAreaOfTheMonitorNearestThePoint) {
+    FakeWindowSystem windows;
+    windows.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                        {{1920, -200, 3200, 824}, {1920, -200, 3200, 784}}};  // taller, raised, taskbar below
+    // Near the top of the second monitor: below the point, inside that monitor.
+    EXPECT_EQ(place_window_near(windows, 2500, -180, 44, 44, 14, -52), (ScreenPoint{2514, -162}));
+    // Near its bottom: above the point, by that monitor's bottom.
+    EXPECT_EQ(place_window_near(windows, 2500, 770, 376, 420, 12, 16), (ScreenPoint{2512, 336}));
+    // Off every monitor, to the right: the second one is nearest.
+    EXPECT_EQ(place_window_near(windows, 5000, 100, 44, 44, 14, -52), (ScreenPoint{4942, 48}));
+}
+
 TEST(ShellWindows, HideAndShowUseNativeHandleWhenThere) {
     FakeWindowSystem windows;
     FakeShellWindow window;

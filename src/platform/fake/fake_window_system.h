@@ -26,6 +26,11 @@ struct WindowAction {
 
 class FakeWindowSystem final : public WindowSystem {
 public:
+    struct Monitor {
+        ScreenRect bounds;
+        ScreenRect work_area;
+    };
+
     NativeWindow foreground_window() override { return foreground; }
     std::uint32_t window_process_id(NativeWindow window) override {
         auto it = window_pids.find(window);
@@ -39,7 +44,22 @@ public:
     std::vector<TopLevelWindow> top_level_windows() override { return windows; }
     std::optional<ScreenRect> work_area_near(ScreenPoint point) override {
         work_area_queries.push_back(point);
-        return work_area;
+        if (monitors.empty())
+            return work_area;
+        // The monitor holding the point, else the nearest one.
+        const Monitor* best = nullptr;
+        std::int64_t best_distance = 0;
+        for (const auto& monitor : monitors) {
+            const auto& b = monitor.bounds;
+            const std::int64_t dx = point.x < b.left ? b.left - point.x : point.x >= b.right ? point.x - b.right + 1 : 0;
+            const std::int64_t dy = point.y < b.top ? b.top - point.y : point.y >= b.bottom ? point.y - b.bottom + 1 : 0;
+            const std::int64_t distance = dx * dx + dy * dy;
+            if (!best || distance < best_distance) {
+                best = &monitor;
+                best_distance = distance;
+            }
+        }
+        return best->work_area;
     }
     std::optional<ScreenPoint> cursor_position() override { return cursor; }
     void set_foreground_window(NativeWindow window) override {
@@ -63,6 +83,8 @@ public:
     std::uint32_t own_pid = 4242;
     std::map<std::uint32_t, std::string> image_paths;
     std::vector<TopLevelWindow> windows;
+    // With no monitors listed, every point gets `work_area`.
+    std::vector<Monitor> monitors;
     std::optional<ScreenRect> work_area = ScreenRect{0, 0, 1920, 1080};
     std::vector<ScreenPoint> work_area_queries;
     std::optional<ScreenPoint> cursor;
