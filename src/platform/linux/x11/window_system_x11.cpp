@@ -90,6 +90,14 @@ public:
             return;
         Display* d = display.get();
         auto w = static_cast<Window>(window);
+        if (!activate) {
+            // A user time of 0 asks the window manager not to focus the window when it maps.
+            long zero = 0;
+            XChangeProperty(d, w, x11::intern(d, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&zero), 1);
+        } else {
+            XDeleteProperty(d, w, x11::intern(d, "_NET_WM_USER_TIME"));
+        }
         XMoveWindow(d, w, x, y);
         XMapRaised(d, w);
         set_above(d, w, true);
