@@ -16,8 +16,8 @@ std::array<std::uint32_t, 3> register_exclusion_formats(Clipboard& clipboard) {
 // Once the copy was given up: an application that copies late would leave the
 // selection on the user's clipboard, so keep watching a little longer and put
 // the saved content back if the clipboard changes after all.
-void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboard& saved, std::uint32_t before,
-                             Clock::TimePoint start) {
+void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboard& saved,
+                             std::uint32_t before, Clock::TimePoint start) {
     const auto until = start + kCopyTimeout + kLateCopyGrace;
     while (devices.clock.now() < until) {
         devices.clock.sleep_for(kCopyPollInterval);
@@ -32,8 +32,7 @@ void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboa
 
 std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboard, Clock& clock) {
     for (int attempt = 0; attempt < kClipboardOpenAttempts; ++attempt) {
-        if (auto session = clipboard.open())
-            return session;
+        if (auto session = clipboard.open()) return session;
         clock.sleep_for(kClipboardRetryDelay);
     }
     return nullptr;
@@ -57,26 +56,21 @@ bool is_unsaved_format(std::uint32_t format, const std::array<std::uint32_t, 3>&
     if (format >= 0x200 && format <= 0x3FF)  // CF_PRIVATEFIRST..CF_GDIOBJLAST
         return true;
     for (auto id : exclusion_ids)
-        if (id != 0 && id == format)
-            return true;
+        if (id != 0 && id == format) return true;
     return false;
 }
 
 SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock) {
     SavedClipboard saved;
     auto session = open_clipboard_with_retries(clipboard, clock);
-    if (!session)
-        return saved;
+    if (!session) return saved;
     const auto exclusion_ids = register_exclusion_formats(clipboard);
     for (auto format : session->formats()) {
-        if (is_unsaved_format(format, exclusion_ids))
-            continue;
+        if (is_unsaved_format(format, exclusion_ids)) continue;
         auto size = session->data_size(format);
-        if (!size || *size < 1 || *size > kMaxSavedFormatBytes)
-            continue;
+        if (!size || *size < 1 || *size > kMaxSavedFormatBytes) continue;
         auto bytes = session->read(format);
-        if (!bytes || bytes->empty())
-            continue;
+        if (!bytes || bytes->empty()) continue;
         saved.push_back({format, std::move(*bytes)});
     }
     return saved;
@@ -85,18 +79,15 @@ SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock) {
 void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session) {
     static const ClipboardBytes kZero(4, '\0');
     for (auto id : register_exclusion_formats(clipboard))
-        if (id != 0)
-            (void)session.write(id, kZero);
+        if (id != 0) (void)session.write(id, kZero);
 }
 
 void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard& saved) {
     auto session = open_clipboard_with_retries(clipboard, clock);
-    if (!session)
-        return;  // the clipboard keeps whatever it holds
+    if (!session) return;  // the clipboard keeps whatever it holds
     (void)session->empty();
     for (const auto& entry : saved)
-        if (!entry.bytes.empty())
-            (void)session->write(entry.format, entry.bytes);
+        if (!entry.bytes.empty()) (void)session->write(entry.format, entry.bytes);
     mark_clipboard_excluded(clipboard, *session);
 }
 
@@ -124,8 +115,7 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
         }
         if (devices.clipboard.sequence_number() != before) {
             std::optional<std::string> result;
-            if (auto text = devices.clipboard.read_text())
-                result = filter_selection_text(*text, paragraph);
+            if (auto text = devices.clipboard.read_text()) result = filter_selection_text(*text, paragraph);
             restore_clipboard(devices.clipboard, devices.clock, saved);
             return result;
         }

@@ -22,8 +22,7 @@ std::string text_from_unicode_block(std::string_view bytes) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        if (unit == 0)
-            break;
+        if (unit == 0) break;
         units.push_back(unit);
     }
     return unicode::utf16_to_utf8(units);

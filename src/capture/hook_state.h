@@ -17,8 +17,8 @@
 
 namespace vorlane {
 
-inline constexpr std::int32_t kDoubleClickSlop = 8;        // px, on each axis
-inline constexpr std::int32_t kDragDistanceSquared = 35;   // strictly more is a drag
+inline constexpr std::int32_t kDoubleClickSlop = 8;       // px, on each axis
+inline constexpr std::int32_t kDragDistanceSquared = 35;  // strictly more is a drag
 inline constexpr std::chrono::milliseconds kDoubleCopyWindow{350};
 inline constexpr std::chrono::milliseconds kDoubleClickMin{250};
 inline constexpr std::chrono::milliseconds kDoubleClickMax{700};
@@ -29,8 +29,8 @@ bool is_ctrl_down(InputState& input);
 
 // A release at (x, y) completes a double click with the previous one.
 bool is_double_click(std::optional<Clock::TimePoint> last_up_at, Clock::TimePoint now,
-                     std::chrono::milliseconds double_click_limit, std::int32_t last_up_x, std::int32_t last_up_y,
-                     std::int32_t x, std::int32_t y);
+                     std::chrono::milliseconds double_click_limit, std::int32_t last_up_x,
+                     std::int32_t last_up_y, std::int32_t x, std::int32_t y);
 
 // The gesture record and both hook procedures' logic.
 class HookState final : public InputHookSink {

@@ -62,8 +62,8 @@ struct CaptureDevices {
     const ApplicationNames* platform_names = nullptr;
 };
 
-std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x, std::int32_t y,
-                                                   bool paragraph);
+std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x,
+                                                   std::int32_t y, bool paragraph);
 
 std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibility, bool paragraph);
 

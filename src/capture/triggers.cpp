@@ -22,8 +22,7 @@ TriggerSender& TriggerSender::operator=(TriggerSender other) noexcept {
 TriggerSender::~TriggerSender() { release(); }
 
 void TriggerSender::release() {
-    if (!m_queue)
-        return;
+    if (!m_queue) return;
     {
         std::lock_guard lock(m_queue->mutex);
         --m_queue->senders;
@@ -33,12 +32,10 @@ void TriggerSender::release() {
 }
 
 bool TriggerSender::send(const TriggerEvent& event) const {
-    if (!m_queue)
-        return false;
+    if (!m_queue) return false;
     {
         std::lock_guard lock(m_queue->mutex);
-        if (!m_queue->receiver_alive)
-            return false;
+        if (!m_queue->receiver_alive) return false;
         m_queue->events.push_back(event);
     }
     m_queue->ready.notify_one();
@@ -48,8 +45,7 @@ bool TriggerSender::send(const TriggerEvent& event) const {
 TriggerReceiver::TriggerReceiver(std::shared_ptr<detail::TriggerQueue> queue) : m_queue(std::move(queue)) {}
 
 TriggerReceiver::~TriggerReceiver() {
-    if (!m_queue)
-        return;
+    if (!m_queue) return;
     std::lock_guard lock(m_queue->mutex);
     m_queue->receiver_alive = false;
     m_queue->events.clear();
@@ -58,8 +54,7 @@ TriggerReceiver::~TriggerReceiver() {
 std::optional<TriggerEvent> TriggerReceiver::receive() {
     std::unique_lock lock(m_queue->mutex);
     m_queue->ready.wait(lock, [&] { return !m_queue->events.empty() || m_queue->senders == 0; });
-    if (m_queue->events.empty())
-        return std::nullopt;
+    if (m_queue->events.empty()) return std::nullopt;
     auto event = m_queue->events.front();
     m_queue->events.pop_front();
     return event;
@@ -67,8 +62,7 @@ std::optional<TriggerEvent> TriggerReceiver::receive() {
 
 std::optional<TriggerEvent> TriggerReceiver::try_receive() {
     std::lock_guard lock(m_queue->mutex);
-    if (m_queue->events.empty())
-        return std::nullopt;
+    if (m_queue->events.empty()) return std::nullopt;
     auto event = m_queue->events.front();
     m_queue->events.pop_front();
     return event;

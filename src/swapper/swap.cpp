@@ -37,8 +37,8 @@ nlohmann::ordered_json swap_result_json(const SwapResult& result) {
 }
 
 Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, bool popover_pinned,
-                             std::int64_t target_hwnd, std::string_view old_word, std::string_view replacement,
-                             bool is_editable, bool keep_selected) {
+                             std::int64_t target_hwnd, std::string_view old_word,
+                             std::string_view replacement, bool is_editable, bool keep_selected) {
     if (target_hwnd != 0 && is_editable && !keep_selected && !popover_pinned && popover)
         hide_window(devices.windows, *popover);
 
@@ -54,8 +54,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
     const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
     {
         auto session = open_clipboard_with_retries(devices.clipboard, devices.clock);
-        if (!session)
-            return make_error("Could not open clipboard");
+        if (!session) return make_error("Could not open clipboard");
         (void)session->empty();
         (void)session->write(kClipboardUnicodeText, unicode_text_block(final_word));
         mark_clipboard_excluded(devices.clipboard, *session);

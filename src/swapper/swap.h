@@ -43,7 +43,7 @@ struct SwapDevices {
 // `popover` is the popover window when it exists (nullptr otherwise);
 // `popover_pinned` the state's pin flag at the time of the call.
 Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, bool popover_pinned,
-                             std::int64_t target_hwnd, std::string_view old_word, std::string_view replacement,
-                             bool is_editable, bool keep_selected = false);
+                             std::int64_t target_hwnd, std::string_view old_word,
+                             std::string_view replacement, bool is_editable, bool keep_selected = false);
 
 }  // namespace vorlane

@@ -19,8 +19,7 @@ std::string file_name_of(std::string_view path) {
 }
 
 std::string get_process_name(WindowSystem& windows, std::uint32_t process_id) {
-    if (process_id == 0)
-        return {};
+    if (process_id == 0) return {};
     return unicode::sanitize_utf8(file_name_of(windows.process_image_path(process_id)));
 }
 

@@ -27,15 +27,13 @@ protected:
 
     std::vector<std::uint32_t> exclusion_ids() const {
         std::vector<std::uint32_t> ids;
-        for (auto name : kExclusionFormatNames)
-            ids.push_back(clipboard.format_id(name).value_or(0));
+        for (auto name : kExclusionFormatNames) ids.push_back(clipboard.format_id(name).value_or(0));
         return ids;
     }
 
     // The user's content followed by the three exclusion formats.
     std::vector<ClipboardFormatData> restored(std::vector<ClipboardFormatData> user) const {
-        for (auto id : exclusion_ids())
-            user.push_back({id, kZero4});
+        for (auto id : exclusion_ids()) user.push_back({id, kZero4});
         return user;
     }
 
@@ -58,9 +56,10 @@ TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
     EXPECT_EQ(clipboard.content(), restored(user));
     EXPECT_FALSE(clipboard.is_open());
     ASSERT_EQ(keys.batches.size(), 1u);
-    EXPECT_EQ(keys.batches[0], (std::vector<KeyStroke>{
-                                   {vk::kControl, false, false}, {vk::kC, false, false},
-                                   {vk::kC, true, false}, {vk::kControl, true, false}}));
+    EXPECT_EQ(keys.batches[0], (std::vector<KeyStroke>{{vk::kControl, false, false},
+                                                       {vk::kC, false, false},
+                                                       {vk::kC, true, false},
+                                                       {vk::kControl, true, false}}));
 }
 
 TEST_F(ClipboardCaptureTest, RestoreEmptiesThenWritesInEnumerationOrderThenMarks) {
@@ -75,10 +74,10 @@ TEST_F(ClipboardCaptureTest, RestoreEmptiesThenWritesInEnumerationOrderThenMarks
                       }).base();
     std::vector<std::uint32_t> written;
     for (auto it = last_empty; it != log.end(); ++it)
-        if (it->kind == ClipboardOpKind::Write)
-            written.push_back(it->format);
+        if (it->kind == ClipboardOpKind::Write) written.push_back(it->format);
     const auto ex = exclusion_ids();
-    EXPECT_EQ(written, (std::vector<std::uint32_t>{kDibV5, kClipboardUnicodeText, kDib, ex[0], ex[1], ex[2]}));
+    EXPECT_EQ(written,
+              (std::vector<std::uint32_t>{kDibV5, kClipboardUnicodeText, kDib, ex[0], ex[1], ex[2]}));
 }
 
 TEST_F(ClipboardCaptureTest, FormatsThatAreNeverSaved) {
@@ -86,16 +85,29 @@ TEST_F(ClipboardCaptureTest, FormatsThatAreNeverSaved) {
     ClipboardFormatData no_handle{0x400, "x", false, true};
     ClipboardFormatData unreadable{0x401, "x", true, false};
     clipboard.set_content({
-        {2, "bitmap handle"}, {3, "metafile pict"}, {9, "palette"}, {14, "emf"},
-        {0x80, "owner"}, {0x81, "dsp"}, {0x82, "dsp"}, {0x83, "dsp"}, {0x8E, "dsp"},
-        {0x200, "private first"}, {0x3FF, "gdi last"}, {mark, kZero4},
-        no_handle, unreadable, {0x402, ""},
-        {kDib, "dib"}, {kDibV5, "v5"}, {0x1FF, "below private"}, {0x400 + 0x10, "registered-like"},
+        {2, "bitmap handle"},
+        {3, "metafile pict"},
+        {9, "palette"},
+        {14, "emf"},
+        {0x80, "owner"},
+        {0x81, "dsp"},
+        {0x82, "dsp"},
+        {0x83, "dsp"},
+        {0x8E, "dsp"},
+        {0x200, "private first"},
+        {0x3FF, "gdi last"},
+        {mark, kZero4},
+        no_handle,
+        unreadable,
+        {0x402, ""},
+        {kDib, "dib"},
+        {kDibV5, "v5"},
+        {0x1FF, "below private"},
+        {0x400 + 0x10, "registered-like"},
     });
     const SavedClipboard saved = save_clipboard(clipboard, clock);
     std::vector<std::uint32_t> formats;
-    for (const auto& entry : saved)
-        formats.push_back(entry.format);
+    for (const auto& entry : saved) formats.push_back(entry.format);
     EXPECT_EQ(formats, (std::vector<std::uint32_t>{kDib, kDibV5, 0x1FF, 0x410}));
 }
 
@@ -121,8 +133,7 @@ TEST_F(ClipboardCaptureTest, NoCopyWithinTheTimeOutRestoresNothing) {
     EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::Empty).empty()) << "the clipboard never changed";
     EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::ReadText).empty());
     EXPECT_EQ(clipboard.text(), "user");
-    for (auto sleep : clock.sleeps())
-        EXPECT_EQ(sleep, kCopyPollInterval);
+    for (auto sleep : clock.sleeps()) EXPECT_EQ(sleep, kCopyPollInterval);
     EXPECT_GE(clock.elapsed(), kCopyTimeout + kLateCopyGrace);
 }
 
@@ -153,7 +164,9 @@ TEST_F(ClipboardCaptureTest, ACopyAfterTheGracePeriodIsNotWatched) {
 TEST_F(ClipboardCaptureTest, CopyWithoutTextOrRejectedTextStillRestores) {
     const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user")}};
     clipboard.set_content(user);
-    keys.on_send = [this](const std::vector<KeyStroke>&) { clipboard.set_content({{kDib, "only a picture"}}); };
+    keys.on_send = [this](const std::vector<KeyStroke>&) {
+        clipboard.set_content({{kDib, "only a picture"}});
+    };
     EXPECT_EQ(capture(), std::nullopt);
     EXPECT_EQ(clipboard.content(), restored(user));
 

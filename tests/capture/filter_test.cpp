@@ -16,8 +16,7 @@ struct FilterCase {
 
 std::string repeat(const std::string& unit, int n) {
     std::string out;
-    for (int i = 0; i < n; ++i)
-        out += unit;
+    for (int i = 0; i < n; ++i) out += unit;
     return out;
 }
 
@@ -25,8 +24,7 @@ std::string repeat(const std::string& unit, int n) {
 std::string prose_with_symbols(std::size_t length, int symbols) {
     std::string text = "one line of words\nanother line of words\nthird ";
     text += repeat("<", symbols);
-    while (text.size() < length)
-        text += "a";
+    while (text.size() < length) text += "a";
     return text;
 }
 
@@ -65,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"code markers", "import os\nx => y\nstd::cout", true, std::nullopt},
         FilterCase{"one brace in prose", "Some prose here {\nmore prose here\nand the end", true,
                    "Some prose here {\nmore prose here\nand the end"},
-        FilterCase{"two code lines in paragraph mode", "int a = 1;\nint b = 2;", true, "int a = 1;\nint b = 2;"},
+        FilterCase{"two code lines in paragraph mode", "int a = 1;\nint b = 2;", true,
+                   "int a = 1;\nint b = 2;"},
         FilterCase{"dense symbols rejected", prose_with_symbols(100, 8), true, std::nullopt},
         FilterCase{"sparse symbols pass", prose_with_symbols(200, 8), true, prose_with_symbols(200, 8)},
         FilterCase{"seven symbols pass", prose_with_symbols(60, 7), true, prose_with_symbols(60, 7)},
@@ -91,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FilterCase>& param_info) {
         std::string name = param_info.param.name;
         for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 

@@ -25,8 +25,7 @@ protected:
 
     std::vector<TriggerEvent> events() {
         std::vector<TriggerEvent> out;
-        while (auto event = receiver->try_receive())
-            out.push_back(*event);
+        while (auto event = receiver->try_receive()) out.push_back(*event);
         return out;
     }
 
@@ -201,10 +200,12 @@ TEST_F(HookStateTest, DoubleCopyWithin350Inclusive) {
 }
 
 TEST_F(HookStateTest, KeysThatDismissAndKeysThatDoNot) {
-    for (std::uint32_t code : std::initializer_list<std::uint32_t>{vk::kShift, vk::kControl, vk::kMenu, vk::kLControl, vk::kRControl})
+    for (std::uint32_t code : std::initializer_list<std::uint32_t>{vk::kShift, vk::kControl, vk::kMenu,
+                                                                   vk::kLControl, vk::kRControl})
         key(code);
     EXPECT_TRUE(events().empty()) << "modifiers alone";
-    for (std::uint32_t code : std::initializer_list<std::uint32_t>{vk::kLShift, vk::kRShift, vk::kLMenu, vk::kRMenu, 0x5B /* left Windows key */})
+    for (std::uint32_t code : std::initializer_list<std::uint32_t>{vk::kLShift, vk::kRShift, vk::kLMenu,
+                                                                   vk::kRMenu, 0x5B /* left Windows key */})
         key(code);
     EXPECT_EQ(events().size(), 5u);
     key(vk::kC);  // C without Ctrl

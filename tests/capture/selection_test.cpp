@@ -57,7 +57,8 @@ TEST_F(SelectionTest, EditorWithTextPatternIsReadWithoutTouchingTheClipboard) {
     copies("should not be used");
     auto selection = capture();
     ASSERT_TRUE(selection);
-    EXPECT_EQ(*selection, (CapturedSelection{"word", "a line with the word in it", true, "notepad.exe", 0x1234, 640, 480}));
+    EXPECT_EQ(*selection, (CapturedSelection{"word", "a line with the word in it", true, "notepad.exe",
+                                             0x1234, 640, 480}));
     EXPECT_TRUE(clipboard.log().empty());
     EXPECT_TRUE(keys.batches.empty());
     EXPECT_EQ(accessibility.text_limits, (std::vector<int>{220, 400}));
@@ -80,7 +81,7 @@ TEST_F(SelectionTest, ContextSentence) {
         {"word", std::nullopt},                    // just the selection
         {" word\n", std::nullopt},
         {"", std::nullopt},
-        {std::nullopt, std::nullopt},              // the line cannot be read
+        {std::nullopt, std::nullopt},  // the line cannot be read
     };
     for (const auto& c : cases) {
         auto spec = kEditor;
@@ -135,8 +136,9 @@ TEST_F(SelectionTest, WithoutUsableTextPatternTheCopyIsUsed) {
 TEST_F(SelectionTest, EditableApplicationListIsComparedInLowerCase) {
     accessibility.session_fails = true;
     copies("word");
-    for (auto [path, editable] : {std::pair{"C:\\apps\\Code.exe", true}, std::pair{"C:\\x\\WINWORD.EXE", true},
-                                  std::pair{"C:\\x\\wordpad.exe", false}}) {
+    for (auto [path, editable] :
+         {std::pair{"C:\\apps\\Code.exe", true}, std::pair{"C:\\x\\WINWORD.EXE", true},
+          std::pair{"C:\\x\\wordpad.exe", false}}) {
         in_app(path);
         auto selection = capture();
         ASSERT_TRUE(selection);
@@ -183,7 +185,8 @@ TEST_F(SelectionTest, BrowserCopiesFirstAndTakesContextOnlyForTheSameText) {
     focused(FakeElementSpec{uia::kDocumentControlType, true, true, "wORD", "The Word in a sentence"});
     auto selection = capture();
     ASSERT_TRUE(selection);
-    EXPECT_EQ(*selection, (CapturedSelection{"Word", "The Word in a sentence", false, "Chrome.exe", 0x55, 640, 480}));
+    EXPECT_EQ(*selection,
+              (CapturedSelection{"Word", "The Word in a sentence", false, "Chrome.exe", 0x55, 640, 480}));
 
     focused(FakeElementSpec{uia::kEditControlType, false, true, "other", "The other thing"});
     selection = capture();
@@ -217,9 +220,10 @@ TEST_F(SelectionTest, UnqueryableProcessStillCaptures) {
 
 TEST(CapturedSelectionJson, KeysInOrderAndNullContext) {
     CapturedSelection selection{"w\"x", std::nullopt, true, "notepad.exe", -42, -5, 7};
-    EXPECT_EQ(captured_selection_json(selection).dump(),
-              R"({"selected_text":"w\"x","context_sentence":null,"is_editable":true,"source_app":"notepad.exe",)"
-              R"("target_hwnd":-42,"cursor_x":-5,"cursor_y":7})");
+    EXPECT_EQ(
+        captured_selection_json(selection).dump(),
+        R"({"selected_text":"w\"x","context_sentence":null,"is_editable":true,"source_app":"notepad.exe",)"
+        R"("target_hwnd":-42,"cursor_x":-5,"cursor_y":7})");
     selection.context_sentence = "line";
     selection.is_editable = false;
     EXPECT_EQ(captured_selection_json(selection)["context_sentence"], "line");

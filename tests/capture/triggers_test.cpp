@@ -10,8 +10,7 @@ namespace {
 TEST(TriggerChannel, DeliversInOrderFromManySendersAndClosesWhenAllAreGone) {
     auto [tx, rx] = make_trigger_channel();
     std::thread other([copy = tx] {
-        for (int i = 0; i < 100; ++i)
-            EXPECT_TRUE(copy.send({TriggerKind::MouseSelection, i, 0}));
+        for (int i = 0; i < 100; ++i) EXPECT_TRUE(copy.send({TriggerKind::MouseSelection, i, 0}));
     });
     other.join();
     ASSERT_TRUE(tx.send({TriggerKind::Dismiss, 0, 0}));

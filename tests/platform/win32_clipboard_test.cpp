@@ -26,7 +26,8 @@ TEST_F(Win32ClipboardTest, TextRoundTripStopsAtTheFirstNul) {
         auto session = clipboard->open();
         ASSERT_NE(session, nullptr);
         ASSERT_TRUE(session->empty());
-        ASSERT_TRUE(session->write(kClipboardUnicodeText, unicode_text_block("abc") + unicode_text_block("def")));
+        ASSERT_TRUE(
+            session->write(kClipboardUnicodeText, unicode_text_block("abc") + unicode_text_block("def")));
     }
     EXPECT_EQ(clipboard->read_text(), "abc");
 }
@@ -97,8 +98,7 @@ class CopyingApplication final : public KeySynthesizer {
 public:
     explicit CopyingApplication(std::string text) : m_text(std::move(text)) {}
     ~CopyingApplication() override {
-        if (m_worker.joinable())
-            m_worker.join();
+        if (m_worker.joinable()) m_worker.join();
     }
     void send(const std::vector<KeyStroke>& strokes) override {
         batches.push_back(strokes);

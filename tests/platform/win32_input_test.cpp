@@ -66,13 +66,11 @@ protected:
             thread_id = GetCurrentThreadId();
             win32::run_input_hooks();
         });
-        while (thread_id == 0)
-            std::this_thread::sleep_for(1ms);
+        while (thread_id == 0) std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(200ms);  // let the hooks install
     }
     ~Win32HooksTest() override {
-        while (!PostThreadMessageW(thread_id, WM_QUIT, 0, 0))
-            std::this_thread::sleep_for(5ms);
+        while (!PostThreadMessageW(thread_id, WM_QUIT, 0, 0)) std::this_thread::sleep_for(5ms);
         hooks.join();
         win32::set_hook_sink(nullptr);
     }
@@ -80,8 +78,7 @@ protected:
     template <typename Pred>
     bool wait_for(Pred pred) {
         for (int i = 0; i < 200; ++i) {
-            if (pred())
-                return true;
+            if (pred()) return true;
             std::this_thread::sleep_for(10ms);
         }
         return pred();
@@ -89,8 +86,7 @@ protected:
 
     std::vector<TriggerEvent> drain() {
         std::vector<TriggerEvent> out;
-        while (auto event = receiver->try_receive())
-            out.push_back(*event);
+        while (auto event = receiver->try_receive()) out.push_back(*event);
         return out;
     }
 
@@ -98,8 +94,7 @@ protected:
     std::vector<TriggerEvent> wait_for_events() {
         std::vector<TriggerEvent> events;
         wait_for([&] {
-            for (auto e : drain())
-                events.push_back(e);
+            for (auto e : drain()) events.push_back(e);
             return !events.empty();
         });
         return events;
@@ -137,8 +132,7 @@ TEST_F(Win32HooksTest, SynthesizedKeysReachTheHookMarkedInjectedAndNeverCount) {
     EXPECT_EQ(log[1].vk, vk::kC);
     EXPECT_EQ(log[1].message, KeyMessage::KeyDown);
     EXPECT_EQ(log[2].message, KeyMessage::KeyUp);
-    for (const auto& key : log)
-        EXPECT_TRUE(key.injected);
+    for (const auto& key : log) EXPECT_TRUE(key.injected);
     EXPECT_TRUE(drain().empty()) << "our own Ctrl+C never makes a gesture";
 }
 

@@ -23,8 +23,9 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"VorlaneCaptureTestWindow";
         RegisterClassW(&wc);
-        m_hwnd = CreateWindowExW(0, wc.lpszClassName, L"Vorlane test window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                 100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+        m_hwnd =
+            CreateWindowExW(0, wc.lpszClassName, L"Vorlane test window", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            100, 100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
         pump();
     }
     ~TestWindow() { DestroyWindow(m_hwnd); }
@@ -32,8 +33,7 @@ public:
     NativeWindow handle() const { return static_cast<NativeWindow>(reinterpret_cast<std::intptr_t>(m_hwnd)); }
     static void pump() {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
 
 private:
@@ -116,8 +116,7 @@ TEST(Win32Accessibility, SessionBalancesTheApartment) {
     }
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     EXPECT_EQ(init, S_OK) << "every session's initialisation was undone";
-    if (SUCCEEDED(init))
-        CoUninitialize();
+    if (SUCCEEDED(init)) CoUninitialize();
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ protected:
 
     Result<SwapResult> swap(std::string_view old_word, std::string_view replacement, bool editable = true,
                             bool keep_selected = false, NativeWindow target = kTarget, bool pinned = false) {
-        return swap_word({clipboard, keys, windows, clock}, &popover, pinned, target, old_word, replacement, editable,
-                         keep_selected);
+        return swap_word({clipboard, keys, windows, clock}, &popover, pinned, target, old_word, replacement,
+                         editable, keep_selected);
     }
 
     const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user's text")},
@@ -141,7 +141,8 @@ TEST_F(SwapTest, KeepSelectedReselectsAtMost80Characters) {
 }
 
 TEST(SwapResultJson, ActionThenFinalWord) {
-    EXPECT_EQ(swap_result_json({"swapped", "Quickly"}).dump(), R"({"action":"swapped","final_word":"Quickly"})");
+    EXPECT_EQ(swap_result_json({"swapped", "Quickly"}).dump(),
+              R"({"action":"swapped","final_word":"Quickly"})");
 }
 
 }  // namespace

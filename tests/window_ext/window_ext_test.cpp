@@ -26,7 +26,10 @@ TEST(ForegroundApp, NameHandleAndOwnProcess) {
 
 TEST(ForegroundApp, ProcessNames) {
     FakeWindowSystem windows;
-    windows.image_paths = {{1, "C:\\a\\b.exe"}, {2, "/usr/bin/gedit"}, {3, "C:\\dir\\"}, {4, "plain.exe"},
+    windows.image_paths = {{1, "C:\\a\\b.exe"},
+                           {2, "/usr/bin/gedit"},
+                           {3, "C:\\dir\\"},
+                           {4, "plain.exe"},
                            {5, "C:\\x\\bad\xFF.exe"}};
     EXPECT_EQ(get_process_name(windows, 0), "");
     EXPECT_EQ(get_process_name(windows, 1), "b.exe");
@@ -96,15 +99,17 @@ TEST(ShellWindows, HideAndShowUseNativeHandleWhenThere) {
     window.calls.clear();
     hide_window(windows, window);
     show_window_at(windows, window, 10, 20);
-    EXPECT_EQ(windows.actions, (std::vector<WindowAction>{{WindowActionKind::Hide, 0x42, 0, 0, false},
-                                                          {WindowActionKind::ShowTopmost, 0x42, 10, 20, true}}));
+    EXPECT_EQ(windows.actions,
+              (std::vector<WindowAction>{{WindowActionKind::Hide, 0x42, 0, 0, false},
+                                         {WindowActionKind::ShowTopmost, 0x42, 10, 20, true}}));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"hide", "show", "focus"}));
 }
 
 TEST(RunningApps, OneEntryPerApplicationSortedAndNeverOurselves) {
     FakeWindowSystem windows;
-    windows.image_paths = {{1, "C:\\w\\Zed.exe"}, {2, "C:\\w\\notepad.exe"}, {3, "C:\\w\\NOTEPAD.EXE"},
-                           {4, "C:\\w\\hidden.exe"}, {5, "C:\\w\\untitled.exe"}, {windows.own_pid, "C:\\v.exe"},
+    windows.image_paths = {{1, "C:\\w\\Zed.exe"},      {2, "C:\\w\\notepad.exe"},
+                           {3, "C:\\w\\NOTEPAD.EXE"},  {4, "C:\\w\\hidden.exe"},
+                           {5, "C:\\w\\untitled.exe"}, {windows.own_pid, "C:\\v.exe"},
                            {7, "C:\\w\\note.exe"}};
     windows.windows = {
         {0x1, 1, true, "Zed editor"},

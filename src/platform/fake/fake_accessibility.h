@@ -16,9 +16,9 @@ namespace vorlane {
 struct FakeElementSpec {
     std::optional<std::int32_t> control_type;
     std::optional<bool> read_only;
-    bool has_selection = true;               // a text pattern with one selected range
-    std::optional<std::string> selection;    // nullopt: GetText fails
-    std::optional<std::string> line;         // nullopt: the line cannot be read
+    bool has_selection = true;             // a text pattern with one selected range
+    std::optional<std::string> selection;  // nullopt: GetText fails
+    std::optional<std::string> line;       // nullopt: the line cannot be read
 };
 
 class FakeAccessibility final : public Accessibility {

@@ -21,15 +21,13 @@ public:
 
     std::optional<std::size_t> data_size(std::uint32_t format) override {
         auto* data = find(format);
-        if (!data || !data->has_handle)
-            return std::nullopt;
+        if (!data || !data->has_handle) return std::nullopt;
         return data->bytes.size();
     }
 
     std::optional<ClipboardBytes> read(std::uint32_t format) override {
         auto* data = find(format);
-        if (!data || !data->has_handle || !data->readable)
-            return std::nullopt;
+        if (!data || !data->has_handle || !data->readable) return std::nullopt;
         return data->bytes;
     }
 
@@ -43,8 +41,7 @@ public:
     bool write(std::uint32_t format, const ClipboardBytes& bytes) override {
         m_owner.m_log.push_back({ClipboardOpKind::Write, format, bytes});
         const auto& rejected = m_owner.m_rejected_formats;
-        if (std::find(rejected.begin(), rejected.end(), format) != rejected.end())
-            return false;
+        if (std::find(rejected.begin(), rejected.end(), format) != rejected.end()) return false;
         if (auto* data = find(format))
             data->bytes = bytes;
         else
@@ -56,8 +53,7 @@ public:
 private:
     ClipboardFormatData* find(std::uint32_t format) {
         for (auto& data : m_owner.m_content)
-            if (data.format == format)
-                return &data;
+            if (data.format == format) return &data;
         return nullptr;
     }
     FakeClipboard& m_owner;
@@ -65,8 +61,7 @@ private:
 
 std::unique_ptr<ClipboardSession> FakeClipboard::open() {
     if (m_open || m_held_by_other || m_failing_opens > 0) {
-        if (m_failing_opens > 0)
-            --m_failing_opens;
+        if (m_failing_opens > 0) --m_failing_opens;
         m_log.push_back({ClipboardOpKind::OpenFailed, 0, {}});
         return nullptr;
     }
@@ -74,8 +69,7 @@ std::unique_ptr<ClipboardSession> FakeClipboard::open() {
 }
 
 std::uint32_t FakeClipboard::register_format(std::string_view name) {
-    if (auto it = m_registered.find(name); it != m_registered.end())
-        return it->second;
+    if (auto it = m_registered.find(name); it != m_registered.end()) return it->second;
     const auto id = m_next_format++;
     m_registered.emplace(std::string(name), id);
     return id;
@@ -83,16 +77,13 @@ std::uint32_t FakeClipboard::register_format(std::string_view name) {
 
 std::optional<std::string> FakeClipboard::read_text() {
     m_log.push_back({ClipboardOpKind::ReadText, 0, {}});
-    if (m_open || m_held_by_other)
-        return std::nullopt;
+    if (m_open || m_held_by_other) return std::nullopt;
     return text();
 }
 
 Status FakeClipboard::write_text(std::string_view text) {
-    if (m_write_text_error)
-        return make_error(*m_write_text_error);
-    if (m_open || m_held_by_other)
-        return make_error("the clipboard is held by another program");
+    if (m_write_text_error) return make_error(*m_write_text_error);
+    if (m_open || m_held_by_other) return make_error("the clipboard is held by another program");
     const auto block = unicode_text_block(text);
     m_log.push_back({ClipboardOpKind::WriteText, kClipboardUnicodeText, block});
     m_content = {{kClipboardUnicodeText, block}};
@@ -111,36 +102,31 @@ void FakeClipboard::copy_text(std::string_view text) {
 
 std::vector<std::uint32_t> FakeClipboard::content_formats() const {
     std::vector<std::uint32_t> formats;
-    for (const auto& data : m_content)
-        formats.push_back(data.format);
+    for (const auto& data : m_content) formats.push_back(data.format);
     return formats;
 }
 
 std::optional<ClipboardBytes> FakeClipboard::bytes_of(std::uint32_t format) const {
     for (const auto& data : m_content)
-        if (data.format == format)
-            return data.bytes;
+        if (data.format == format) return data.bytes;
     return std::nullopt;
 }
 
 std::optional<std::string> FakeClipboard::text() const {
     auto bytes = bytes_of(kClipboardUnicodeText);
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) return std::nullopt;
     return text_from_unicode_block(*bytes);
 }
 
 std::optional<std::uint32_t> FakeClipboard::format_id(std::string_view name) const {
-    if (auto it = m_registered.find(name); it != m_registered.end())
-        return it->second;
+    if (auto it = m_registered.find(name); it != m_registered.end()) return it->second;
     return std::nullopt;
 }
 
 std::vector<ClipboardOp> FakeClipboard::ops_of(ClipboardOpKind kind) const {
     std::vector<ClipboardOp> ops;
     for (const auto& op : m_log)
-        if (op.kind == kind)
-            ops.push_back(op);
+        if (op.kind == kind) ops.push_back(op);
     return ops;
 }
 

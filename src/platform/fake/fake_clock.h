@@ -27,10 +27,8 @@ public:
         while (true) {
             auto next = m_pending.end();
             for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
-                if (it->at <= target && (next == m_pending.end() || it->at < next->at))
-                    next = it;
-            if (next == m_pending.end())
-                break;
+                if (it->at <= target && (next == m_pending.end() || it->at < next->at)) next = it;
+            if (next == m_pending.end()) break;
             auto action = std::move(next->action);
             m_now = std::max(m_now, next->at);
             m_pending.erase(next);
@@ -51,8 +49,7 @@ public:
     const std::vector<std::chrono::milliseconds>& sleeps() const { return m_sleeps; }
     std::chrono::milliseconds total_slept() const {
         std::chrono::milliseconds total{0};
-        for (auto s : m_sleeps)
-            total += s;
+        for (auto s : m_sleeps) total += s;
         return total;
     }
 

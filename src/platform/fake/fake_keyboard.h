@@ -13,8 +13,7 @@ class FakeKeySynthesizer final : public KeySynthesizer {
 public:
     void send(const std::vector<KeyStroke>& strokes) override {
         batches.push_back(strokes);
-        if (on_send)
-            on_send(strokes);
+        if (on_send) on_send(strokes);
     }
 
     std::vector<std::vector<KeyStroke>> batches;

@@ -44,15 +44,18 @@ public:
     std::vector<TopLevelWindow> top_level_windows() override { return windows; }
     std::optional<ScreenRect> work_area_near(ScreenPoint point) override {
         work_area_queries.push_back(point);
-        if (monitors.empty())
-            return work_area;
+        if (monitors.empty()) return work_area;
         // The monitor holding the point, else the nearest one.
         const Monitor* best = nullptr;
         std::int64_t best_distance = 0;
         for (const auto& monitor : monitors) {
             const auto& b = monitor.bounds;
-            const std::int64_t dx = point.x < b.left ? b.left - point.x : point.x >= b.right ? point.x - b.right + 1 : 0;
-            const std::int64_t dy = point.y < b.top ? b.top - point.y : point.y >= b.bottom ? point.y - b.bottom + 1 : 0;
+            const std::int64_t dx = point.x < b.left     ? b.left - point.x
+                                    : point.x >= b.right ? point.x - b.right + 1
+                                                         : 0;
+            const std::int64_t dy = point.y < b.top       ? b.top - point.y
+                                    : point.y >= b.bottom ? point.y - b.bottom + 1
+                                                          : 0;
             const std::int64_t distance = dx * dx + dy * dy;
             if (!best || distance < best_distance) {
                 best = &monitor;

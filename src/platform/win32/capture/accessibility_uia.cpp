@@ -15,9 +15,11 @@ namespace vorlane {
 namespace {
 
 // {FF48DBA4-60EF-4201-AA87-54103EEF594E}
-constexpr GUID kClsidCUIAutomation = {0xff48dba4, 0x60ef, 0x4201, {0xaa, 0x87, 0x54, 0x10, 0x3e, 0xef, 0x59, 0x4e}};
+constexpr GUID kClsidCUIAutomation = {
+    0xff48dba4, 0x60ef, 0x4201, {0xaa, 0x87, 0x54, 0x10, 0x3e, 0xef, 0x59, 0x4e}};
 // {30CBE57D-D9D0-452A-AB13-7AC5AC4825EE}
-constexpr GUID kIidIUIAutomation = {0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7a, 0xc5, 0xac, 0x48, 0x25, 0xee}};
+constexpr GUID kIidIUIAutomation = {
+    0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7a, 0xc5, 0xac, 0x48, 0x25, 0xee}};
 // {32EBA289-3583-42C9-9C59-3B6D9A1E9B6A}
 constexpr GUID kIidIUIAutomationTextPattern = {
     0x32eba289, 0x3583, 0x42c9, {0x9c, 0x59, 0x3b, 0x6d, 0x9a, 0x1e, 0x9b, 0x6a}};
@@ -103,8 +105,7 @@ public:
     }
     explicit operator bool() const { return m_p != nullptr; }
     void reset() {
-        if (m_p)
-            m_p->Release();
+        if (m_p) m_p->Release();
         m_p = nullptr;
     }
 
@@ -133,8 +134,7 @@ public:
 
     std::optional<std::string> text(int max_length) override {
         BSTR text = nullptr;
-        if (FAILED(m_range->GetText(max_length, &text)))
-            return std::nullopt;
+        if (FAILED(m_range->GetText(max_length, &text))) return std::nullopt;
         std::string out;
         if (text) {
             out = unicode::utf16_to_utf8(
@@ -146,10 +146,8 @@ public:
 
     std::unique_ptr<AccessibleTextRange> enclosing_line() override {
         ComPtr<IUIAutomationTextRange> line;
-        if (FAILED(m_range->Clone(line.out())) || !line)
-            return nullptr;
-        if (FAILED(line->ExpandToEnclosingUnit(kTextUnitLine)))
-            return nullptr;
+        if (FAILED(m_range->Clone(line.out())) || !line) return nullptr;
+        if (FAILED(line->ExpandToEnclosingUnit(kTextUnitLine))) return nullptr;
         return std::make_unique<UiaTextRange>(std::move(line));
     }
 
@@ -181,21 +179,18 @@ public:
 
     std::unique_ptr<AccessibleTextRange> first_selected_range() override {
         ComPtr<IUnknown> unknown;
-        if (FAILED(m_element->GetCurrentPattern(kTextPatternId, unknown.out())) || !unknown)
-            return nullptr;
+        if (FAILED(m_element->GetCurrentPattern(kTextPatternId, unknown.out())) || !unknown) return nullptr;
         ComPtr<IUIAutomationTextPattern> pattern;
-        if (FAILED(unknown->QueryInterface(kIidIUIAutomationTextPattern, reinterpret_cast<void**>(pattern.out()))) ||
+        if (FAILED(unknown->QueryInterface(kIidIUIAutomationTextPattern,
+                                           reinterpret_cast<void**>(pattern.out()))) ||
             !pattern)
             return nullptr;
         ComPtr<IUIAutomationTextRangeArray> ranges;
-        if (FAILED(pattern->GetSelection(ranges.out())) || !ranges)
-            return nullptr;
+        if (FAILED(pattern->GetSelection(ranges.out())) || !ranges) return nullptr;
         int length = 0;
-        if (FAILED(ranges->get_Length(&length)) || length < 1)
-            return nullptr;
+        if (FAILED(ranges->get_Length(&length)) || length < 1) return nullptr;
         ComPtr<IUIAutomationTextRange> range;
-        if (FAILED(ranges->GetElement(0, range.out())) || !range)
-            return nullptr;
+        if (FAILED(ranges->GetElement(0, range.out())) || !range) return nullptr;
         return std::make_unique<UiaTextRange>(std::move(range));
     }
 
@@ -212,20 +207,18 @@ public:
     }
     ~UiaSession() override {
         m_automation.reset();
-        if (m_uninitialize)
-            CoUninitialize();
+        if (m_uninitialize) CoUninitialize();
     }
 
     bool create() {
-        return SUCCEEDED(CoCreateInstance(kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, kIidIUIAutomation,
-                                          reinterpret_cast<void**>(m_automation.out()))) &&
+        return SUCCEEDED(CoCreateInstance(kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                          kIidIUIAutomation, reinterpret_cast<void**>(m_automation.out()))) &&
                m_automation;
     }
 
     std::unique_ptr<AccessibleElement> focused_element() override {
         ComPtr<IUIAutomationElement> element;
-        if (FAILED(m_automation->GetFocusedElement(element.out())) || !element)
-            return nullptr;
+        if (FAILED(m_automation->GetFocusedElement(element.out())) || !element) return nullptr;
         return std::make_unique<UiaElement>(std::move(element));
     }
 
@@ -238,8 +231,7 @@ class UiaAccessibility final : public Accessibility {
 public:
     std::unique_ptr<AccessibilitySession> open_session() override {
         auto session = std::make_unique<UiaSession>();
-        if (!session->create())
-            return nullptr;
+        if (!session->create()) return nullptr;
         return session;
     }
 };

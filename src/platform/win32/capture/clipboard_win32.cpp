@@ -15,8 +15,7 @@ namespace {
 // facility retries like the capture does.
 bool open_with_retries() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (OpenClipboard(nullptr))
-            return true;
+        if (OpenClipboard(nullptr)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
     return false;
@@ -25,8 +24,7 @@ bool open_with_retries() {
 // A movable global block holding `size` bytes from `data`; nullptr on failure.
 HGLOBAL make_block(const void* data, std::size_t size) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     void* target = GlobalLock(block);
     if (!target) {
         GlobalFree(block);
@@ -40,8 +38,7 @@ HGLOBAL make_block(const void* data, std::size_t size) {
 // Hands a block to the clipboard, which then owns it; a refused block is ours
 // to free.
 bool set_block(UINT format, HGLOBAL block) {
-    if (SetClipboardData(format, block))
-        return true;
+    if (SetClipboardData(format, block)) return true;
     GlobalFree(block);
     return false;
 }
@@ -53,26 +50,22 @@ public:
     std::vector<std::uint32_t> formats() override {
         std::vector<std::uint32_t> list;
         UINT format = 0;
-        while ((format = EnumClipboardFormats(format)) != 0)
-            list.push_back(format);
+        while ((format = EnumClipboardFormats(format)) != 0) list.push_back(format);
         return list;
     }
 
     std::optional<std::size_t> data_size(std::uint32_t format) override {
         HANDLE handle = GetClipboardData(format);
-        if (!handle)
-            return std::nullopt;
+        if (!handle) return std::nullopt;
         return GlobalSize(handle);
     }
 
     std::optional<ClipboardBytes> read(std::uint32_t format) override {
         HANDLE handle = GetClipboardData(format);
-        if (!handle)
-            return std::nullopt;
+        if (!handle) return std::nullopt;
         const SIZE_T size = GlobalSize(handle);
         const void* data = GlobalLock(handle);
-        if (!data)
-            return std::nullopt;
+        if (!data) return std::nullopt;
         ClipboardBytes bytes(static_cast<const char*>(data), size);
         GlobalUnlock(handle);
         return bytes;
@@ -89,8 +82,7 @@ public:
 class Win32Clipboard final : public Clipboard {
 public:
     std::unique_ptr<ClipboardSession> open() override {
-        if (!OpenClipboard(nullptr))
-            return nullptr;
+        if (!OpenClipboard(nullptr)) return nullptr;
         return std::make_unique<Win32ClipboardSession>();
     }
 
@@ -101,15 +93,13 @@ public:
     std::uint32_t sequence_number() override { return GetClipboardSequenceNumber(); }
 
     std::optional<std::string> read_text() override {
-        if (!open_with_retries())
-            return std::nullopt;
+        if (!open_with_retries()) return std::nullopt;
         std::optional<std::string> text;
         if (HANDLE handle = GetClipboardData(CF_UNICODETEXT)) {
             const SIZE_T units = GlobalSize(handle) / sizeof(char16_t);
             if (const auto* data = static_cast<const char16_t*>(GlobalLock(handle))) {
                 std::size_t length = 0;
-                while (length < units && data[length] != 0)
-                    ++length;
+                while (length < units && data[length] != 0) ++length;
                 text = unicode::utf16_to_utf8(std::u16string_view(data, length));
                 GlobalUnlock(handle);
             }
@@ -119,8 +109,7 @@ public:
     }
 
     Status write_text(std::string_view text) override {
-        if (!open_with_retries())
-            return make_error(win32::error_text(GetLastError()));
+        if (!open_with_retries()) return make_error(win32::error_text(GetLastError()));
         Status status;
         std::u16string units = unicode::utf8_to_utf16(text);
         units.push_back(u'\0');

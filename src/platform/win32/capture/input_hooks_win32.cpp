@@ -13,26 +13,39 @@ namespace {
 
 std::atomic<InputHookSink*> g_sink{nullptr};
 
-LRESULT pass_on(int code, WPARAM message, LPARAM data) { return CallNextHookEx(nullptr, code, message, data); }
+LRESULT pass_on(int code, WPARAM message, LPARAM data) {
+    return CallNextHookEx(nullptr, code, message, data);
+}
 
 MouseMessage mouse_message(WPARAM message) {
     switch (message) {
-        case WM_LBUTTONDOWN: return MouseMessage::LeftDown;
-        case WM_LBUTTONUP: return MouseMessage::LeftUp;
-        case WM_RBUTTONDOWN: return MouseMessage::RightDown;
-        case WM_RBUTTONUP: return MouseMessage::RightUp;
-        case WM_MOUSEWHEEL: return MouseMessage::Wheel;
-        default: return MouseMessage::Other;
+        case WM_LBUTTONDOWN:
+            return MouseMessage::LeftDown;
+        case WM_LBUTTONUP:
+            return MouseMessage::LeftUp;
+        case WM_RBUTTONDOWN:
+            return MouseMessage::RightDown;
+        case WM_RBUTTONUP:
+            return MouseMessage::RightUp;
+        case WM_MOUSEWHEEL:
+            return MouseMessage::Wheel;
+        default:
+            return MouseMessage::Other;
     }
 }
 
 std::optional<KeyMessage> key_message(WPARAM message) {
     switch (message) {
-        case WM_KEYDOWN: return KeyMessage::KeyDown;
-        case WM_KEYUP: return KeyMessage::KeyUp;
-        case WM_SYSKEYDOWN: return KeyMessage::SysKeyDown;
-        case WM_SYSKEYUP: return KeyMessage::SysKeyUp;
-        default: return std::nullopt;
+        case WM_KEYDOWN:
+            return KeyMessage::KeyDown;
+        case WM_KEYUP:
+            return KeyMessage::KeyUp;
+        case WM_SYSKEYDOWN:
+            return KeyMessage::SysKeyDown;
+        case WM_SYSKEYUP:
+            return KeyMessage::SysKeyUp;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -40,17 +53,14 @@ std::optional<KeyMessage> key_message(WPARAM message) {
 void name_this_thread(const wchar_t* name) {
     using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel)
-        return;
+    if (!kernel) return;
     auto set = reinterpret_cast<SetThreadDescriptionFn>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-    if (set)
-        set(GetCurrentThread(), name);
+    if (set) set(GetCurrentThread(), name);
 }
 
 HHOOK install(int kind, HOOKPROC procedure) {
-    if (HHOOK hook = SetWindowsHookExW(kind, procedure, nullptr, 0))
-        return hook;
+    if (HHOOK hook = SetWindowsHookExW(kind, procedure, nullptr, 0)) return hook;
     // Some systems insist on a module for system-wide hooks.
     return SetWindowsHookExW(kind, procedure, GetModuleHandleW(nullptr), 0);
 }
@@ -72,7 +82,9 @@ public:
     bool is_key_down(std::uint32_t vk) override {
         return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(vk))) & 0x8000) != 0;
     }
-    std::chrono::milliseconds double_click_time() override { return std::chrono::milliseconds(GetDoubleClickTime()); }
+    std::chrono::milliseconds double_click_time() override {
+        return std::chrono::milliseconds(GetDoubleClickTime());
+    }
 };
 
 }  // namespace
@@ -82,30 +94,25 @@ namespace win32 {
 void set_hook_sink(InputHookSink* sink) { g_sink.store(sink); }
 
 LRESULT CALLBACK on_mouse_hook(int code, WPARAM message, LPARAM data) {
-    if (code < 0)
-        return pass_on(code, message, data);
+    if (code < 0) return pass_on(code, message, data);
     InputHookSink* sink = g_sink.load();
-    if (!sink)
-        return pass_on(code, message, data);
+    if (!sink) return pass_on(code, message, data);
     const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
     const MouseInput input{mouse_message(message), static_cast<std::int32_t>(event->pt.x),
                            static_cast<std::int32_t>(event->pt.y)};
-    if (sink->on_mouse(input) == HookVerdict::Swallow)
-        return 1;
+    if (sink->on_mouse(input) == HookVerdict::Swallow) return 1;
     return pass_on(code, message, data);
 }
 
 LRESULT CALLBACK on_keyboard_hook(int code, WPARAM message, LPARAM data) {
-    if (code < 0)
-        return pass_on(code, message, data);
+    if (code < 0) return pass_on(code, message, data);
     InputHookSink* sink = g_sink.load();
     const auto kind = key_message(message);
-    if (!sink || !kind)
-        return pass_on(code, message, data);
+    if (!sink || !kind) return pass_on(code, message, data);
     const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-    const KeyInput input{*kind, static_cast<std::uint32_t>(event->vkCode), (event->flags & LLKHF_INJECTED) != 0};
-    if (sink->on_key(input) == HookVerdict::Swallow)
-        return 1;
+    const KeyInput input{*kind, static_cast<std::uint32_t>(event->vkCode),
+                         (event->flags & LLKHF_INJECTED) != 0};
+    if (sink->on_key(input) == HookVerdict::Swallow) return 1;
     return pass_on(code, message, data);
 }
 
@@ -118,10 +125,8 @@ void run_input_hooks() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     }
-    if (mouse)
-        UnhookWindowsHookEx(mouse);
-    if (keyboard)
-        UnhookWindowsHookEx(keyboard);
+    if (mouse) UnhookWindowsHookEx(mouse);
+    if (keyboard) UnhookWindowsHookEx(keyboard);
 }
 
 }  // namespace win32

@@ -12,7 +12,9 @@ namespace vorlane {
 namespace {
 
 HWND to_hwnd(NativeWindow window) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(window)); }
-NativeWindow from_hwnd(HWND window) { return static_cast<NativeWindow>(reinterpret_cast<std::intptr_t>(window)); }
+NativeWindow from_hwnd(HWND window) {
+    return static_cast<NativeWindow>(reinterpret_cast<std::intptr_t>(window));
+}
 
 std::string to_text(const wchar_t* data, std::size_t length) {
     return unicode::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(data), length));
@@ -27,8 +29,7 @@ public:
 
     std::uint32_t window_process_id(NativeWindow window) override {
         DWORD pid = 0;
-        if (window != 0)
-            GetWindowThreadProcessId(to_hwnd(window), &pid);
+        if (window != 0) GetWindowThreadProcessId(to_hwnd(window), &pid);
         return pid;
     }
 
@@ -36,16 +37,14 @@ public:
 
     std::string process_image_path(std::uint32_t process_id) override {
         win32::Handle process(OpenProcess(kProcessQueryAccess, FALSE, process_id));
-        if (!process)
-            return {};
+        if (!process) return {};
         wchar_t buffer[kPathBufferUnits];
         DWORD length = GetModuleFileNameExW(process.get(), nullptr, buffer, kPathBufferUnits);
         if (length == 0) {
             // The module list of a process of the other bitness cannot be
             // read; the image name can.
             DWORD size = kPathBufferUnits;
-            if (QueryFullProcessImageNameW(process.get(), 0, buffer, &size))
-                length = size;
+            if (QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) length = size;
         }
         return length == 0 ? std::string() : to_text(buffer, length);
     }
@@ -81,15 +80,13 @@ public:
         HMONITOR monitor = MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST);
         MONITORINFO info{};
         info.cbSize = sizeof(info);
-        if (!monitor || !GetMonitorInfoW(monitor, &info))
-            return std::nullopt;
+        if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
         return ScreenRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
     }
 
     std::optional<ScreenPoint> cursor_position() override {
         POINT point{};
-        if (!GetCursorPos(&point))
-            return std::nullopt;
+        if (!GetCursorPos(&point)) return std::nullopt;
         return ScreenPoint{point.x, point.y};
     }
 
