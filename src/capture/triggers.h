@@ -72,7 +72,7 @@ class TriggerReceiver {
 public:
     explicit TriggerReceiver(std::shared_ptr<detail::TriggerQueue> queue);
     TriggerReceiver(TriggerReceiver&&) noexcept = default;
-    TriggerReceiver& operator=(TriggerReceiver&&) noexcept = default;
+    TriggerReceiver& operator=(TriggerReceiver&&) = delete;  // dropping a live end must close it
     ~TriggerReceiver();
 
     // Blocks for the next event; nullopt once every sender is gone and the
