@@ -10,6 +10,7 @@
 #include "capture/clipboard_capture.h"
 #include "capture/selection.h"
 #include "platform/accessibility.h"
+#include "platform/app_names.h"
 #include "platform/clipboard.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
@@ -113,6 +114,53 @@ TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) 
     // Read without touching the clipboard.
     EXPECT_EQ(clipboard->sequence_number(), before);
     EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
+    start(false);
+    fill_users_clipboard();
+    const auto page = session->dir() / "page.html";
+    {
+        FILE* f = std::fopen(page.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("<html><body style='margin:0'><p style='font:40px monospace;margin:0'>lantern harbour</p>"
+                   "</body></html>",
+                   f);
+        std::fclose(f);
+    }
+    // --test-type: no warning bar about the sandbox over the page.
+    pid_t browser = session->spawn({"chromium", "--no-sandbox", "--test-type", "--disable-gpu", "--no-first-run",
+                                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                    "--user-data-dir=" + (session->dir() / "chromium").string(),
+                                    "--window-position=0,0", "--window-size=800,400", "--app=file://" + page.string()});
+    ASSERT_GT(browser, 0);
+    // Chromium's windows carry the browser process's pid.
+    unsigned long window = session->wait_for_window(browser, 30s);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(session->wait_active(window, 10s));
+    const ApplicationNames& names = platform_application_names();
+    CaptureDevices devices{*windows, *accessibility, *clipboard, *keys, steady_clock(), &names};
+    std::optional<CapturedSelection> captured;
+    // The page may still be loading: double-click the first word until it is selected.
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            session->run({"xdotool", "mousemove", "--window", std::to_string(window), "40", "25", "click", "--repeat",
+                          "2", "--delay", "60", "1"});
+            captured = capture_selection(devices, 40, 25, false);
+            return captured.has_value();
+        },
+        20s));
+    EXPECT_EQ(captured->selected_text, "lantern");
+    EXPECT_FALSE(captured->is_editable);
+    EXPECT_EQ(captured->context_sentence, std::nullopt);
+    EXPECT_EQ(captured->source_app, "chromium");
+    expect_users_clipboard_back();
 }
 
 }  // namespace
