@@ -128,6 +128,14 @@ TEST_F(GestureTest, CtrlRightClickIsSwallowedAndAPlainRightClickReachesTheClient
     EXPECT_EQ(event->kind, TriggerKind::CtrlRightClick);
     xdotool({"key", "Num_Lock"});
     ASSERT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    // Ctrl with Shift and Alt held too (pressing those two dismisses first).
+    xdotool({"keydown", "ctrl", "keydown", "shift", "keydown", "alt", "click", "3", "keyup", "alt", "keyup", "shift",
+             "keyup", "ctrl"});
+    EXPECT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    EXPECT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, TriggerKind::CtrlRightClick);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(session->read_output(xev).find("button 3"), std::string::npos);
 

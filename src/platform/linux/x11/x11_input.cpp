@@ -99,17 +99,16 @@ unsigned keysym_to_vk(unsigned long keysym) {
 
 namespace {
 
-// Modifier combinations that must not defeat the Ctrl+right-button grab.
-std::array<unsigned, 8> ctrl_grab_masks(unsigned num_lock) {
-    std::array<unsigned, 8> masks{};
-    for (unsigned i = 0; i < 8; ++i) {
+// Every combination of Ctrl with Caps Lock, Num Lock, Shift, Alt and Super:
+// a grab matches its modifiers exactly, and Ctrl held is what counts.
+std::array<unsigned, 32> ctrl_grab_masks(unsigned num_lock) {
+    std::array<unsigned, 32> masks{};
+    const unsigned extra[] = {LockMask, num_lock, ShiftMask, Mod1Mask, Mod4Mask};
+    for (unsigned i = 0; i < 32; ++i) {
         unsigned m = ControlMask;
-        if (i & 1)
-            m |= LockMask;
-        if (i & 2)
-            m |= num_lock;
-        if (i & 4)
-            m |= ShiftMask;
+        for (unsigned bit = 0; bit < 5; ++bit)
+            if (i & (1u << bit))
+                m |= extra[bit];
         masks[i] = m;
     }
     return masks;
@@ -142,7 +141,7 @@ struct InputObserver::Impl {
     bool ctrl_l = false, ctrl_r = false, alt_l = false, alt_r = false;
     bool started = false;
     bool ended = false;
-    std::array<unsigned, 8> grab_masks{};
+    std::array<unsigned, 32> grab_masks{};
 
     void load_keymap() {
         int min_code = 0, max_code = 0;
@@ -176,8 +175,10 @@ struct InputObserver::Impl {
         event.ctrl_down = ctrl_down();
         if (!press) {
             event.kind = InputKind::KeyUp;
-        } else if (alt_held || sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R ||
+        } else if (((alt_held || sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R) &&
+                    !ctrl_down()) ||
                    sym == XK_F10) {
+            // As on Windows: Alt without Ctrl (Ctrl+Alt is AltGr there), and F10.
             event.kind = InputKind::SysKeyDown;
         } else {
             event.kind = InputKind::KeyDown;
