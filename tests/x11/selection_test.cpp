@@ -116,12 +116,6 @@ TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) 
     EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace vorlane
-
-namespace vorlane {
-namespace {
-
 TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
     start(false);
     fill_users_clipboard();
@@ -161,6 +155,26 @@ TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
     EXPECT_EQ(captured->context_sentence, std::nullopt);
     EXPECT_EQ(captured->source_app, "chromium");
     expect_users_clipboard_back();
+}
+
+// What the program owns on the clipboard when it quits goes to the desktop's
+// clipboard manager; without one it goes with the program, as X has it.
+TEST(ClipboardHandOverTest, ContentOwnedAtExitIsHandedToTheClipboardManager) {
+    std::string why;
+    auto session = testing::XSession::start({.window_manager = false}, why);
+    ASSERT_TRUE(session) << why;
+    const char* tool = std::getenv("VORLANE_X11_CLIP_TOOL");
+    const char* manager_program = std::getenv("VORLANE_TEST_CLIPBOARD_MANAGER");
+    ASSERT_TRUE(tool && manager_program);
+
+    ASSERT_EQ(session->run({tool, "publish", "gone with the program"}).exit_code, 0);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "");
+
+    pid_t manager = session->spawn({manager_program}, true);
+    ASSERT_TRUE(session->wait_output(manager, "READY", 5s));
+    ASSERT_EQ(session->run({tool, "publish", "kept by the manager"}).exit_code, 0);
+    EXPECT_TRUE(session->wait_output(manager, "SAVED", 2s));
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "kept by the manager");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -233,6 +234,11 @@ struct SelectionOwner::Impl {
     std::optional<std::vector<SelectionItem>> request;
     bool request_done = false;
     bool request_ok = false;
+    // Hand-over to a clipboard manager (SAVE_TARGETS) before the process ends.
+    bool handover_requested = false;
+    bool handover_done = false;
+    bool handover_started = false;
+    SteadyTime handover_deadline;
 
     // Whether anyone has fetched the content we published last (a paste
     // fetches it some time after the key press) and when we published it.
@@ -408,6 +414,32 @@ struct SelectionOwner::Impl {
             XSelectInput(display.get(), requestor, NoEventMask);
     }
 
+    // Asks the clipboard manager to keep our content (ICCCM SAVE_TARGETS);
+    // without one, or when we own nothing, there is nothing to do.
+    void start_handover() {
+        Display* d = display.get();
+        const Atom manager = intern(d, "CLIPBOARD_MANAGER");
+        if (!owning || XGetSelectionOwner(d, manager) == None || XGetSelectionOwner(d, clipboard) != window) {
+            end_handover();
+            return;
+        }
+        const Atom property = intern(d, "VORLANE_SAVE_TARGETS");
+        std::vector<long> list(content_atoms.begin(), content_atoms.end());
+        XChangeProperty(d, window, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+        XConvertSelection(d, manager, intern(d, "SAVE_TARGETS"), property, window, CurrentTime);
+        XFlush(d);
+        handover_started = true;
+        handover_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    }
+
+    void end_handover() {
+        std::lock_guard lock(mutex);
+        handover_started = false;
+        handover_done = true;
+        cv.notify_all();
+    }
+
     void handle(XEvent& event) {
         if (event.type == xfixes_event + XFixesSelectionNotify) {
             auto* notify = reinterpret_cast<XFixesSelectionNotifyEvent*>(&event);
@@ -417,6 +449,10 @@ struct SelectionOwner::Impl {
             return;
         }
         switch (event.type) {
+        case SelectionNotify:
+            if (handover_started && event.xselection.selection == intern(display.get(), "CLIPBOARD_MANAGER"))
+                end_handover();
+            break;
         case SelectionRequest: on_request(event.xselectionrequest); break;
         case SelectionClear:
             if (event.xselectionclear.selection == clipboard) {
@@ -448,6 +484,15 @@ struct SelectionOwner::Impl {
                 if (request && !request_done)
                     items = std::move(request);
             }
+            bool begin_handover = false;
+            {
+                std::lock_guard lock(mutex);
+                begin_handover = handover_requested && !handover_started && !handover_done;
+            }
+            if (begin_handover)
+                start_handover();
+            if (handover_started && std::chrono::steady_clock::now() >= handover_deadline)
+                end_handover();
             if (items) {
                 bool ok = do_publish(std::move(*items));
                 std::lock_guard lock(mutex);
@@ -467,7 +512,7 @@ struct SelectionOwner::Impl {
                 }
             }
             pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake[0], POLLIN, 0}};
-            poll(fds, 2, transfers.empty() ? -1 : 200);
+            poll(fds, 2, transfers.empty() && !handover_started ? -1 : 100);
             if (fds[0].revents & (POLLHUP | POLLERR))
                 XPending(d);  // lets Xlib notice the broken connection
             if (fds[1].revents & POLLIN) {
@@ -478,6 +523,11 @@ struct SelectionOwner::Impl {
         }
     }
 };
+
+namespace {
+std::atomic<SelectionOwner*> g_exit_owner{nullptr};
+SelectionOwner* owner_for_exit() { return g_exit_owner.load(); }
+}  // namespace
 
 SelectionOwner* SelectionOwner::instance() {
     static std::mutex mutex;
@@ -524,9 +574,33 @@ SelectionOwner* SelectionOwner::instance() {
             pthread_setname_np(pthread_self(), "vorlane-x11-clip");
             impl->run();
         }).detach();
+        // What we own vanishes with the process: hand it to the clipboard
+        // manager, if the desktop runs one, on the way out.
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit([] {
+                if (SelectionOwner* current = owner_for_exit())
+                    current->hand_over();
+            });
+        }
         return self;
     }();
+    g_exit_owner = owner;
     return owner;
+}
+
+void SelectionOwner::hand_over() {
+    Impl* impl = m_impl;
+    if (display_lost(impl->display.get()))
+        return;
+    std::unique_lock lock(impl->mutex);
+    impl->handover_requested = true;
+    char byte = 1;
+    if (::write(impl->wake[1], &byte, 1) < 0) {
+        // A full pipe already wakes the thread.
+    }
+    impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; });
 }
 
 bool SelectionOwner::publish(std::vector<SelectionItem> items) {

@@ -63,6 +63,9 @@ public:
     // the selection is ours; false when the server refused it.
     bool publish(std::vector<SelectionItem> items);
     std::uint32_t sequence() const { return m_sequence.load(); }
+    // Asks the desktop's clipboard manager to keep what we own (bounded);
+    // runs by itself when the process exits.
+    void hand_over();
 
     struct Impl;
 
