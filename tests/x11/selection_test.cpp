@@ -163,9 +163,8 @@ TEST(ClipboardHandOverTest, ContentOwnedAtExitIsHandedToTheClipboardManager) {
     std::string why;
     auto session = testing::XSession::start({.window_manager = false}, why);
     ASSERT_TRUE(session) << why;
-    const char* tool = std::getenv("VORLANE_X11_CLIP_TOOL");
-    const char* manager_program = std::getenv("VORLANE_TEST_CLIPBOARD_MANAGER");
-    ASSERT_TRUE(tool && manager_program);
+    const char* tool = VORLANE_X11_CLIP_TOOL;
+    const char* manager_program = VORLANE_TEST_CLIPBOARD_MANAGER;
 
     ASSERT_EQ(session->run({tool, "publish", "gone with the program"}).exit_code, 0);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "");

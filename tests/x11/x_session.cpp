@@ -19,6 +19,13 @@
 
 extern char** environ;
 
+// Libraries that keep process-lifetime allocations (type systems, D-Bus
+// connections, Xlib's tables) are not ours to report.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libdbus-1.so\n"
+           "leak:libatspi.so\nleak:libX11.so\nleak:libXi.so\n";
+}
+
 namespace vorlane::testing {
 
 namespace {
@@ -298,9 +305,7 @@ bool XSession::wait_active(unsigned long window, std::chrono::milliseconds timeo
 
 GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end) {
     GtkEntryApp app;
-    const char* program = std::getenv("VORLANE_GTK_TEST_APP");
-    if (!program)
-        return app;
+    const char* program = VORLANE_GTK_TEST_APP;
     app.pid = session.spawn({program, "entry", text, std::to_string(start), std::to_string(end)}, true);
     app.window = session.wait_for_window(app.pid);
     if (app.window == 0)
@@ -322,9 +327,7 @@ std::string gtk_entry_state(XSession& session, const GtkEntryApp& app) {
 }
 
 pid_t start_clipboard_owner(XSession& session, const std::vector<std::pair<std::string, std::string>>& items) {
-    const char* program = std::getenv("VORLANE_GTK_TEST_APP");
-    if (!program)
-        return -1;
+    const char* program = VORLANE_GTK_TEST_APP;
     std::vector<std::string> argv{program, "clipboard"};
     int n = 0;
     for (const auto& [target, bytes] : items) {
