@@ -5,6 +5,9 @@
  *       has the focus, characters START..END are selected. Reads commands from
  *       standard input ("select START END") and prints
  *       "STATE <start> <end> <text>" whenever the entry changes.
+ *   vorlane-gtk-test-app textview TEXT START END [readonly]
+ *       A window "vorlane text" with a GtkTextView holding TEXT (several
+ *       lines), characters START..END selected once it has the focus.
  *   vorlane-gtk-test-app clipboard TARGET=FILE...
  *       Owns CLIPBOARD with those targets (bytes from the files), prints
  *       "READY", and "CLEARED" when another client takes the selection.
@@ -57,6 +60,38 @@ static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer
     }
     g_free(line);
     return G_SOURCE_CONTINUE;
+}
+
+static GtkWidget *text_view;
+
+static gboolean select_in_view(gpointer data) {
+    GtkWindow *window = GTK_WINDOW(data);
+    if (!gtk_window_is_active(window) || !gtk_widget_has_focus(text_view))
+        return G_SOURCE_CONTINUE;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, select_start);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, select_end);
+    gtk_text_buffer_select_range(buffer, &start, &end);
+    printf("SELECTED\n");
+    fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
+static int run_text_view(const char *text, gboolean read_only) {
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "vorlane text");
+    gtk_window_set_default_size(GTK_WINDOW(window), 500, 200);
+    text_view = gtk_text_view_new();
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view)), text, -1);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view), !read_only);
+    gtk_container_add(GTK_CONTAINER(window), text_view);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(text_view);
+    g_timeout_add(50, select_in_view, window);
+    gtk_main();
+    return 0;
 }
 
 static int run_entry(const char *text) {
@@ -132,6 +167,11 @@ int main(int argc, char **argv) {
             select_end = atoi(argv[4]);
         }
         return run_entry(argv[2]);
+    }
+    if (argc >= 5 && strcmp(argv[1], "textview") == 0) {
+        select_start = atoi(argv[3]);
+        select_end = atoi(argv[4]);
+        return run_text_view(argv[2], argc >= 6 && strcmp(argv[5], "readonly") == 0);
     }
     if (argc >= 3 && strcmp(argv[1], "clipboard") == 0)
         return run_clipboard(argc - 2, argv + 2);

@@ -159,6 +159,41 @@ TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
 
 // What the program owns on the clipboard when it quits goes to the desktop's
 // clipboard manager; without one it goes with the program, as X has it.
+TEST_F(SelectionTest, AtspiGivesTheSelectionsOwnLineAndTheReadOnlyState) {
+    start(true);
+    struct Case {
+        bool read_only;
+        int start, end;
+        std::string word;
+        std::optional<std::string> line;
+    };
+    const std::string text = "First line here.\nThe second line holds the word.\nword";
+    const Case cases[] = {
+        {false, 33, 38, "holds", "The second line holds the word."},
+        {true, 33, 38, "holds", "The second line holds the word."},
+        {false, 49, 53, "word", std::nullopt},  // the line is just the word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word + (c.read_only ? " read-only" : ""));
+        std::vector<std::string> argv{VORLANE_GTK_TEST_APP, "textview", text, std::to_string(c.start),
+                                      std::to_string(c.end)};
+        if (c.read_only)
+            argv.push_back("readonly");
+        pid_t app = session->spawn(argv, true);
+        unsigned long window = session->wait_for_window(app);
+        ASSERT_NE(window, 0u);
+        session->run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+        ASSERT_TRUE(session->wait_output(app, "SELECTED", 5s));
+
+        auto uia = capture_with_ui_automation(*accessibility, false);
+        ASSERT_TRUE(uia);
+        EXPECT_EQ(uia->selected_text, c.word);
+        EXPECT_EQ(uia->context_sentence, c.line);
+        EXPECT_EQ(uia->is_editable, !c.read_only);
+        session->end(app);
+    }
+}
+
 TEST(ClipboardHandOverTest, ContentOwnedAtExitIsHandedToTheClipboardManager) {
     std::string why;
     auto session = testing::XSession::start({.window_manager = false}, why);
