@@ -15,6 +15,10 @@
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
 #include "x11/capture_fixture.h"
+// Xlib last: it defines Status as a macro.
+#include <X11/Xlib.h>
+
+#include "platform/linux/x11/x11_common.h"
 
 namespace vorlane {
 namespace {
@@ -93,6 +97,43 @@ TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) 
     restore_clipboard(*clipboard, steady_clock(), saved);
     EXPECT_EQ(testing::xclip_out(*session, "image/png"), big);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "small");
+}
+
+// Another client asks for two targets at once (MULTIPLE) from what we serve.
+TEST_F(SelectionTest, RestoredContentAnswersMultipleRequests) {
+    start(false);
+    fill_users_clipboard();
+    auto saved = save_clipboard(*clipboard, steady_clock());
+    ASSERT_EQ(saved.size(), 3u);
+    restore_clipboard(*clipboard, steady_clock(), saved);
+
+    auto display = x11::open_display();
+    Display* d = display.get();
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom first = x11::intern(d, "FIRST"), second = x11::intern(d, "SECOND"), missing = x11::intern(d, "THIRD");
+    long pairs[] = {static_cast<long>(x11::intern(d, "image/png")), static_cast<long>(first),
+                    static_cast<long>(x11::intern(d, "application/x-vorlane-test")), static_cast<long>(second),
+                    static_cast<long>(x11::intern(d, "text/x-not-offered")), static_cast<long>(missing)};
+    const Atom request = x11::intern(d, "REQUEST");
+    XChangeProperty(d, w, request, x11::intern(d, "ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(pairs), 6);
+    XConvertSelection(d, x11::intern(d, "CLIPBOARD"), x11::intern(d, "MULTIPLE"), request, w, CurrentTime);
+    XFlush(d);
+    XEvent event{};
+    ASSERT_TRUE(testing::eventually([&] { return XCheckTypedWindowEvent(d, w, SelectionNotify, &event); }));
+    EXPECT_EQ(event.xselection.property, request);
+    auto bytes = [&](Atom property) {
+        auto prop = x11::get_property(d, w, property);
+        return prop ? std::string(prop->bytes.begin(), prop->bytes.end()) : std::string("(none)");
+    };
+    EXPECT_EQ(bytes(first), kPng);
+    EXPECT_EQ(bytes(second), kCustom);
+    EXPECT_EQ(bytes(missing), "(none)");
+    // The target we could not serve is marked None in the answered list.
+    auto answer = x11::get_property(d, w, request);
+    ASSERT_TRUE(answer && answer->items.size() == 6);
+    EXPECT_EQ(answer->items[4], static_cast<unsigned long>(None));
+    XDestroyWindow(d, w);
 }
 
 TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) {
