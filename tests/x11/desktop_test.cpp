@@ -19,6 +19,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/linux/x11/x11_common.h"
+#include "platform/input_hooks.h"
 #include "platform/linux/x11/x11_desktop.h"
 
 namespace vorlane {
@@ -143,8 +144,8 @@ TEST_F(DesktopTest, CursorPositionFollowsThePointer) {
     EXPECT_EQ(get_cursor_position(*windows), (ScreenPoint{123, 456}));
 }
 
-TEST(XSettingsTest, DoubleClickTimeIsReadFromTheSettingsBlobInEitherByteOrder) {
-    // Header, then a string setting before the integer one.
+// An XSETTINGS blob: a string setting, then Net/DoubleClickTime = 250.
+std::vector<unsigned char> settings_blob(bool big_endian) {
     auto blob = [](bool msb) {
         std::vector<unsigned char> b;
         auto u16 = [&](unsigned v) {
@@ -168,6 +169,11 @@ TEST(XSettingsTest, DoubleClickTimeIsReadFromTheSettingsBlobInEitherByteOrder) {
         b.push_back(0); b.push_back(0); name("Net/DoubleClickTime"); u32(0); u32(250);
         return b;
     };
+    return blob(big_endian);
+}
+
+TEST(XSettingsTest, DoubleClickTimeIsReadFromTheSettingsBlobInEitherByteOrder) {
+    auto blob = settings_blob;
     EXPECT_EQ(x11::xsettings_integer(blob(false), "Net/DoubleClickTime"), 250);
     EXPECT_EQ(x11::xsettings_integer(blob(true), "Net/DoubleClickTime"), 250);
     EXPECT_EQ(x11::xsettings_integer(blob(false), "Net/CursorBlinkTime"), std::nullopt);
@@ -176,8 +182,21 @@ TEST(XSettingsTest, DoubleClickTimeIsReadFromTheSettingsBlobInEitherByteOrder) {
     EXPECT_EQ(x11::xsettings_integer(cut, "Net/DoubleClickTime"), std::nullopt);
 }
 
-TEST_F(DesktopTest, DoubleClickTimeWithoutASettingsManagerIsGtksDefault) {
+TEST_F(DesktopTest, DoubleClickTimeComesFromTheSettingsManagerElseGtksDefault) {
     EXPECT_EQ(x11::double_click_time(), 400ms);
+    EXPECT_EQ(make_system_input_state()->double_click_time(), 400ms);
+
+    // A settings manager as GNOME's or Xfce's daemon runs it.
+    auto display = x11::open_display();
+    Display* d = display.get();
+    Window manager = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    auto blob = settings_blob(false);
+    const Atom settings = x11::intern(d, "_XSETTINGS_SETTINGS");
+    XChangeProperty(d, manager, settings, settings, 8, PropModeReplace, blob.data(), static_cast<int>(blob.size()));
+    XSetSelectionOwner(d, x11::intern(d, "_XSETTINGS_S0"), manager, CurrentTime);
+    XSync(d, False);
+    EXPECT_EQ(x11::double_click_time(), 250ms);
+    EXPECT_EQ(make_system_input_state()->double_click_time(), 250ms);
 }
 
 }  // namespace
