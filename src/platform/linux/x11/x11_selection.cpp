@@ -262,23 +262,31 @@ struct SelectionOwner::Impl {
     };
     std::vector<Transfer> transfers;
 
+    // A server timestamp for taking the selection (bounded; CurrentTime if
+    // the server does not answer in time).
     Time server_time() {
         Display* d = display.get();
         XChangeProperty(d, window, stamp_property, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XFlush(d);
-        XEvent event;
         struct Match {
             Window window;
             Atom atom;
         } match{window, stamp_property};
-        XIfEvent(
-            d, &event,
-            [](Display*, XEvent* e, XPointer arg) -> Bool {
-                auto* m = reinterpret_cast<Match*>(arg);
-                return e->type == PropertyNotify && e->xproperty.window == m->window && e->xproperty.atom == m->atom;
-            },
-            reinterpret_cast<XPointer>(&match));
-        return event.xproperty.time;
+        auto matches = [](Display*, XEvent* e, XPointer arg) -> Bool {
+            auto* m = reinterpret_cast<Match*>(arg);
+            return e->type == PropertyNotify && e->xproperty.window == m->window && e->xproperty.atom == m->atom;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        XEvent event;
+        while (!display_lost(d)) {
+            if (XCheckIfEvent(d, &event, matches, reinterpret_cast<XPointer>(&match)))
+                return event.xproperty.time;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            poll(&fd, 1, 10);
+        }
+        return CurrentTime;
     }
 
     bool do_publish(std::vector<SelectionItem> items) {
