@@ -49,6 +49,10 @@ KeySym vk_to_keysym(unsigned vk) {
 bool send_keys(const std::vector<std::pair<KeySym, bool>>& keys) {
     std::lock_guard lock(g_mutex);
     static DisplayPtr display;
+    // A round trip first: a connection to a server that went away is only
+    // noticed when it is used, and the keys must reach the current one.
+    if (display && !display_lost(display.get()))
+        XSync(display.get(), False);
     if (!display || display_lost(display.get()))
         display = open_display();
     if (!display)
