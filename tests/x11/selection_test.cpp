@@ -157,8 +157,13 @@ TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) 
     EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
 }
 
-TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
-    start(false);
+class BrowserTest : public testing::CaptureFixture, public ::testing::WithParamInterface<bool> {};
+
+// Without accessibility the copy alone answers; with it (Chromium's tree on
+// the accessibility bus) the same text also brings its line and editability.
+TEST_P(BrowserTest, SelectionIsReadByTheCopyUnderTheBrowsersLinuxName) {
+    const bool accessible = GetParam();
+    start(accessible);
     fill_users_clipboard();
     const auto page = session->dir() / "page.html";
     {
@@ -170,10 +175,14 @@ TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
         std::fclose(f);
     }
     // --test-type: no warning bar about the sandbox over the page.
-    pid_t browser = session->spawn({"chromium", "--no-sandbox", "--test-type", "--disable-gpu", "--no-first-run",
+    // --password-store=basic: no keyring prompt over the page when a session bus is there.
+    pid_t browser = session->spawn({"chromium", "--no-sandbox", "--test-type", "--disable-gpu",
+                                    "--password-store=basic", "--no-first-run",
                                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
                                     "--user-data-dir=" + (session->dir() / "chromium").string(),
-                                    "--window-position=0,0", "--window-size=800,400", "--app=file://" + page.string()});
+                                    "--window-position=0,0", "--window-size=800,400",
+                                    accessible ? "--force-renderer-accessibility" : "--disable-renderer-accessibility",
+                                    "--app=file://" + page.string()});
     ASSERT_GT(browser, 0);
     // Chromium's windows carry the browser process's pid.
     unsigned long window = session->wait_for_window(browser, 30s);
@@ -193,10 +202,16 @@ TEST_F(SelectionTest, BrowserSelectionIsReadByTheCopyUnderItsLinuxName) {
         20s));
     EXPECT_EQ(captured->selected_text, "lantern");
     EXPECT_FALSE(captured->is_editable);
-    EXPECT_EQ(captured->context_sentence, std::nullopt);
+    if (accessible)
+        EXPECT_EQ(captured->context_sentence, "lantern harbour");
+    else
+        EXPECT_EQ(captured->context_sentence, std::nullopt);
     EXPECT_EQ(captured->source_app, "chromium");
     expect_users_clipboard_back();
 }
+
+INSTANTIATE_TEST_SUITE_P(X11, BrowserTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "WithAccessibility" : "CopyOnly"; });
 
 // What the program owns on the clipboard when it quits goes to the desktop's
 // clipboard manager; without one it goes with the program, as X has it.

@@ -144,8 +144,18 @@ std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         unsetenv("NO_AT_BRIDGE");
         setenv("GTK_A11Y", "atspi", 1);
-        // Accessibility on for toolkits that ask.
         session->spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
+        // Accessibility switched on, as a screen reader would: Chromium and Qt join only then.
+        eventually(
+            [&] {
+                return session
+                           ->run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                  "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                                  "string:IsEnabled", "variant:boolean:true"},
+                                 std::chrono::seconds(2))
+                           .exit_code == 0;
+            },
+            std::chrono::seconds(5));
     }
 
     if (options.window_manager) {

@@ -24,6 +24,8 @@ GMainContext* g_atspi_context = nullptr;
 constexpr std::int32_t kPaneControlType = 50033;
 constexpr int kMaxVisited = 4000;
 constexpr auto kSearchBudget = std::chrono::milliseconds(400);
+// How much of a selection is looked at to tell text from embedded objects.
+constexpr int kUiaProbeLength = 64;
 
 bool bus_reachable() {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
@@ -176,14 +178,34 @@ public:
     }
 
     std::unique_ptr<AccessibleTextRange> first_selected_range() override {
+        auto own = selected_range_of(m_accessible.ptr);
+        // Documents (web pages above all) keep their text, and the selection
+        // in it, on the objects inside them: the document's own text shows
+        // each of those as one object replacement character.
+        if (own) {
+            auto text = own->text(kUiaProbeLength);
+            if (!text || text->find("\xEF\xBF\xBC") == std::string::npos)
+                return own;
+        }
+        if (control_type() != uia::kDocumentControlType)
+            return own;
+        int visited = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kSearchBudget;
+        if (auto inner = selection_below(m_accessible.ptr, visited, deadline, 0))
+            return inner;
+        return own;
+    }
+
+private:
+    static std::unique_ptr<AccessibleTextRange> selected_range_of(AtspiAccessible* accessible) {
         GError* error = nullptr;
         // Never read the text of a password field.
-        if (atspi_accessible_get_role(m_accessible.ptr, &error) == ATSPI_ROLE_PASSWORD_TEXT || error) {
+        if (atspi_accessible_get_role(accessible, &error) == ATSPI_ROLE_PASSWORD_TEXT || error) {
             if (error)
                 g_error_free(error);
             return nullptr;
         }
-        GObjectRef<AtspiText> text(atspi_accessible_get_text_iface(m_accessible.ptr));
+        GObjectRef<AtspiText> text(atspi_accessible_get_text_iface(accessible));
         if (!text.ptr)
             return nullptr;
         gint count = atspi_text_get_n_selections(text.ptr, &error);
@@ -204,7 +226,37 @@ public:
         return std::make_unique<AtspiTextSpan>(std::move(text), start, end);
     }
 
-private:
+    static std::unique_ptr<AccessibleTextRange> selection_below(AtspiAccessible* node, int& visited,
+                                                                std::chrono::steady_clock::time_point deadline,
+                                                                int depth) {
+        GError* error = nullptr;
+        gint count = atspi_accessible_get_child_count(node, &error);
+        if (error) {
+            g_error_free(error);
+            return nullptr;
+        }
+        for (gint i = 0; i < count; ++i) {
+            if (++visited > kMaxVisited || depth > 64 || std::chrono::steady_clock::now() > deadline)
+                return nullptr;
+            GObjectRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
+            if (error) {
+                g_error_free(error);
+                error = nullptr;
+                continue;
+            }
+            if (!child.ptr)
+                continue;
+            if (auto range = selected_range_of(child.ptr)) {
+                auto text = range->text(kUiaProbeLength);
+                if (text && !text->empty() && text->find("\xEF\xBF\xBC") == std::string::npos)
+                    return range;
+            }
+            if (auto range = selection_below(child.ptr, visited, deadline, depth + 1))
+                return range;
+        }
+        return nullptr;
+    }
+
     GObjectRef<AtspiAccessible> m_accessible;
 };
 
