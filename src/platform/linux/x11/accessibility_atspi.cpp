@@ -94,6 +94,39 @@ std::string clip_chars(const std::string& utf8, int max_chars) {
     return std::string(begin, end);
 }
 
+// Depth-first walk below `node`, bounded in count, depth and time: `visit`
+// answers the result to stop at for a child (empty to go on), `enter`
+// whether to walk below that child.
+template <typename T, typename Visit, typename Enter>
+T walk_below(AtspiAccessible* node, Visit& visit, Enter& enter, int& visited,
+             std::chrono::steady_clock::time_point deadline, int depth = 0) {
+    GError* error = nullptr;
+    gint count = atspi_accessible_get_child_count(node, &error);
+    if (error) {
+        g_error_free(error);
+        return T{};
+    }
+    for (gint i = 0; i < count; ++i) {
+        if (++visited > kMaxVisited || depth > 64 || std::chrono::steady_clock::now() > deadline)
+            return T{};
+        GObjectRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
+        if (error) {
+            g_error_free(error);
+            error = nullptr;
+            continue;
+        }
+        if (!child.ptr)
+            continue;
+        if (T found = visit(child.ptr))
+            return found;
+        if (enter(child.ptr, depth)) {
+            if (T found = walk_below<T>(child.ptr, visit, enter, visited, deadline, depth + 1))
+                return found;
+        }
+    }
+    return T{};
+}
+
 class AtspiTextSpan final : public AccessibleTextRange {
 public:
     AtspiTextSpan(GObjectRef<AtspiText> text, int start, int end, std::optional<std::string> content = std::nullopt)
@@ -189,9 +222,7 @@ public:
         }
         if (control_type() != uia::kDocumentControlType)
             return own;
-        int visited = 0;
-        const auto deadline = std::chrono::steady_clock::now() + kSearchBudget;
-        if (auto inner = selection_below(m_accessible.ptr, visited, deadline, 0))
+        if (auto inner = selection_below(m_accessible.ptr))
             return inner;
         return own;
     }
@@ -226,73 +257,36 @@ private:
         return std::make_unique<AtspiTextSpan>(std::move(text), start, end);
     }
 
-    static std::unique_ptr<AccessibleTextRange> selection_below(AtspiAccessible* node, int& visited,
-                                                                std::chrono::steady_clock::time_point deadline,
-                                                                int depth) {
-        GError* error = nullptr;
-        gint count = atspi_accessible_get_child_count(node, &error);
-        if (error) {
-            g_error_free(error);
-            return nullptr;
-        }
-        for (gint i = 0; i < count; ++i) {
-            if (++visited > kMaxVisited || depth > 64 || std::chrono::steady_clock::now() > deadline)
+    static std::unique_ptr<AccessibleTextRange> selection_below(AtspiAccessible* node) {
+        auto visit = [](AtspiAccessible* child) -> std::unique_ptr<AccessibleTextRange> {
+            auto range = selected_range_of(child);
+            if (!range)
                 return nullptr;
-            GObjectRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
-            if (error) {
-                g_error_free(error);
-                error = nullptr;
-                continue;
-            }
-            if (!child.ptr)
-                continue;
-            if (auto range = selected_range_of(child.ptr)) {
-                auto text = range->text(kUiaProbeLength);
-                if (text && !text->empty() && text->find("\xEF\xBF\xBC") == std::string::npos)
-                    return range;
-            }
-            if (auto range = selection_below(child.ptr, visited, deadline, depth + 1))
-                return range;
-        }
-        return nullptr;
+            auto text = range->text(kUiaProbeLength);
+            if (!text || text->empty() || text->find("\xEF\xBF\xBC") != std::string::npos)
+                return nullptr;
+            return range;
+        };
+        auto enter = [](AtspiAccessible*, int) { return true; };
+        int visited = 0;
+        return walk_below<std::unique_ptr<AccessibleTextRange>>(node, visit, enter, visited,
+                                                                std::chrono::steady_clock::now() + kSearchBudget);
     }
 
     GObjectRef<AtspiAccessible> m_accessible;
 };
 
-// Depth-first search for the element with the focused state.
-AtspiAccessible* find_focused(AtspiAccessible* node, int& visited, std::chrono::steady_clock::time_point deadline,
-                              int depth) {
-    if (++visited > kMaxVisited || depth > 64 || std::chrono::steady_clock::now() > deadline)
-        return nullptr;
-    if (depth > 0 && has_state(node, ATSPI_STATE_FOCUSED)) {
-        g_object_ref(node);
-        return node;
-    }
-    GError* error = nullptr;
-    gint count = atspi_accessible_get_child_count(node, &error);
-    if (error) {
-        g_error_free(error);
-        return nullptr;
-    }
-    for (gint i = 0; i < count; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
-        if (error) {
-            g_error_free(error);
-            error = nullptr;
-            continue;
-        }
-        if (!child)
-            continue;
-        AtspiAccessible* found = nullptr;
-        // Hidden subtrees cannot hold the focus.
-        if (depth == 0 || has_state(child, ATSPI_STATE_SHOWING) || has_state(child, ATSPI_STATE_FOCUSED))
-            found = find_focused(child, visited, deadline, depth + 1);
-        g_object_unref(child);
-        if (found)
-            return found;
-    }
-    return nullptr;
+// The element with the focused state below an application.
+AtspiAccessible* find_focused(AtspiAccessible* app, int& visited, std::chrono::steady_clock::time_point deadline) {
+    auto visit = [](AtspiAccessible* child) -> AtspiAccessible* {
+        if (!has_state(child, ATSPI_STATE_FOCUSED))
+            return nullptr;
+        g_object_ref(child);
+        return child;
+    };
+    // Hidden subtrees cannot hold the focus (top-level windows are always looked into).
+    auto enter = [](AtspiAccessible* child, int depth) { return depth == 0 || has_state(child, ATSPI_STATE_SHOWING); };
+    return walk_below<AtspiAccessible*>(app, visit, enter, visited, deadline);
 }
 
 class AtspiSession final : public AccessibilitySession {
@@ -333,7 +327,7 @@ public:
             }
             if (pid != 0 && static_cast<long>(app_pid) != pid)
                 continue;
-            if (AtspiAccessible* found = find_focused(app.ptr, visited, deadline, 0))
+            if (AtspiAccessible* found = find_focused(app.ptr, visited, deadline))
                 return std::make_unique<AtspiElement>(GObjectRef<AtspiAccessible>(found));
         }
         return nullptr;
