@@ -35,4 +35,5 @@ npm_install() {
   fi
 }
 npm_install deps
+npm_install tests/browser
 if [[ -f ui/package-lock.json ]]; then npm_install ui; fi

@@ -1,6 +1,42 @@
-#include <cstdio>
+// One executable, two roles: the desktop program, or the native-messaging host
+// a browser starts. The role is chosen before anything else happens, since in
+// host mode standard output is the protocol channel.
 
-int main() {
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "native_host/host.h"
+#include "native_host/mode.h"
+#include "native_host/registration.h"
+#include "platform/host_registration.h"
+#include "platform/data_protection.h"
+#include "platform/http.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+
+namespace {
+
+int run_app() {
+    auto folders = vorlane::make_system_known_folders();
+    auto browsers = vorlane::make_system_browser_host_entries(*folders);
+    if (auto registered = vorlane::register_native_host(*folders, *browsers); !registered)
+        std::printf("WARN vorlane: Native messaging host registration skipped: %s\n", registered.error().c_str());
     std::puts("[Vorlane] The desktop program is not built yet.");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    if (vorlane::is_native_host_invocation(args)) {
+        vorlane::prepare_native_host_stdio();
+        auto folders = vorlane::make_system_known_folders();
+        auto protection = vorlane::make_system_data_protection(*folders);
+        auto http = vorlane::make_system_http_client_factory();
+        vorlane::run_native_host({*folders, *protection, *http, &vorlane::spawn_process});
+        return 0;
+    }
+    return run_app();
 }

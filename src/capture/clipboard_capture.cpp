@@ -1,0 +1,126 @@
+#include "capture/clipboard_capture.h"
+
+#include "capture/filter.h"
+
+namespace vorlane {
+
+namespace {
+
+std::array<std::uint32_t, 3> register_exclusion_formats(Clipboard& clipboard) {
+    std::array<std::uint32_t, 3> ids{};
+    for (std::size_t i = 0; i < kExclusionFormatNames.size(); ++i)
+        ids[i] = clipboard.register_format(kExclusionFormatNames[i]);
+    return ids;
+}
+
+// Once the copy was given up: an application that copies late would leave the
+// selection on the user's clipboard, so keep watching a little longer and put
+// the saved content back if the clipboard changes after all.
+void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboard& saved,
+                             std::uint32_t before, Clock::TimePoint start) {
+    const auto until = start + kCopyTimeout + kLateCopyGrace;
+    while (devices.clock.now() < until) {
+        devices.clock.sleep_for(kCopyPollInterval);
+        if (devices.clipboard.sequence_number() != before) {
+            restore_clipboard(devices.clipboard, devices.clock, saved);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboard, Clock& clock) {
+    for (int attempt = 0; attempt < kClipboardOpenAttempts; ++attempt) {
+        if (auto session = clipboard.open()) return session;
+        clock.sleep_for(kClipboardRetryDelay);
+    }
+    return nullptr;
+}
+
+bool is_unsaved_format(std::uint32_t format, const std::array<std::uint32_t, 3>& exclusion_ids) {
+    switch (format) {
+        case 2:     // CF_BITMAP
+        case 3:     // CF_METAFILEPICT
+        case 9:     // CF_PALETTE
+        case 14:    // CF_ENHMETAFILE
+        case 0x80:  // CF_OWNERDISPLAY
+        case 0x81:  // CF_DSPTEXT
+        case 0x82:  // CF_DSPBITMAP
+        case 0x83:  // CF_DSPMETAFILEPICT
+        case 0x8E:  // CF_DSPENHMETAFILE
+            return true;
+        default:
+            break;
+    }
+    if (format >= 0x200 && format <= 0x3FF)  // CF_PRIVATEFIRST..CF_GDIOBJLAST
+        return true;
+    for (auto id : exclusion_ids)
+        if (id != 0 && id == format) return true;
+    return false;
+}
+
+SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock) {
+    SavedClipboard saved;
+    auto session = open_clipboard_with_retries(clipboard, clock);
+    if (!session) return saved;
+    const auto exclusion_ids = register_exclusion_formats(clipboard);
+    for (auto format : session->formats()) {
+        if (is_unsaved_format(format, exclusion_ids)) continue;
+        auto size = session->data_size(format);
+        if (!size || *size < 1 || *size > kMaxSavedFormatBytes) continue;
+        auto bytes = session->read(format);
+        if (!bytes || bytes->empty()) continue;
+        saved.push_back({format, std::move(*bytes)});
+    }
+    return saved;
+}
+
+void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session) {
+    static const ClipboardBytes kZero(4, '\0');
+    for (auto id : register_exclusion_formats(clipboard))
+        if (id != 0) (void)session.write(id, kZero);
+}
+
+void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard& saved) {
+    auto session = open_clipboard_with_retries(clipboard, clock);
+    if (!session) return;  // the clipboard keeps whatever it holds
+    (void)session->empty();
+    for (const auto& entry : saved)
+        if (!entry.bytes.empty()) (void)session->write(entry.format, entry.bytes);
+    mark_clipboard_excluded(clipboard, *session);
+}
+
+void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key) {
+    keys.send({
+        {vk::kControl, false, false},
+        {key, false, false},
+        {key, true, false},
+        {vk::kControl, true, false},
+    });
+}
+
+std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph) {
+    const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
+    if (auto session = devices.clipboard.open())  // one attempt; a failure is ignored
+        mark_clipboard_excluded(devices.clipboard, *session);
+    const std::uint32_t before = devices.clipboard.sequence_number();
+    send_ctrl_chord(devices.keys, vk::kC);
+
+    const auto start = devices.clock.now();
+    while (true) {
+        if (devices.clock.now() - start >= kCopyTimeout) {
+            restore_after_late_copy(devices, saved, before, start);
+            return std::nullopt;
+        }
+        if (devices.clipboard.sequence_number() != before) {
+            std::optional<std::string> result;
+            if (auto text = devices.clipboard.read_text()) result = filter_selection_text(*text, paragraph);
+            restore_clipboard(devices.clipboard, devices.clock, saved);
+            return result;
+        }
+        devices.clock.sleep_for(kCopyPollInterval);
+    }
+}
+
+}  // namespace vorlane

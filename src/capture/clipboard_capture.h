@@ -1,0 +1,74 @@
+#pragma once
+
+// Reading the selection by a simulated copy without losing the user's
+// clipboard: save every format, press Ctrl+C, wait briefly for the clipboard
+// to change, read the text and put the saved content back. Every write made
+// here is marked so that clipboard monitors, the clipboard history and cloud
+// synchronisation leave it alone.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace vorlane {
+
+inline constexpr int kClipboardOpenAttempts = 5;
+inline constexpr std::chrono::milliseconds kClipboardRetryDelay{8};
+inline constexpr std::chrono::milliseconds kCopyPollInterval{8};
+inline constexpr std::chrono::milliseconds kCopyTimeout{160};
+// After giving up, how long a late copy is still watched for so that it does
+// not overwrite the user's clipboard.
+inline constexpr std::chrono::milliseconds kLateCopyGrace{300};
+inline constexpr std::size_t kMaxSavedFormatBytes = 32u * 1024u * 1024u;
+
+inline constexpr std::array<std::string_view, 3> kExclusionFormatNames = {
+    "ExcludeClipboardContentFromMonitorProcessing",
+    "CanIncludeInClipboardHistory",
+    "CanUploadToCloudClipboard",
+};
+
+struct SavedClipboardEntry {
+    std::uint32_t format = 0;
+    ClipboardBytes bytes;
+    bool operator==(const SavedClipboardEntry&) const = default;
+};
+
+// The clipboard's formats in enumeration order.
+using SavedClipboard = std::vector<SavedClipboardEntry>;
+
+struct ClipboardDevices {
+    Clipboard& clipboard;
+    KeySynthesizer& keys;
+    Clock& clock;
+};
+
+// Up to five attempts, 8 ms apart; nullptr after the fifth failure.
+std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboard, Clock& clock);
+
+// Graphics handles, owner-display formats, private and GDI-object ranges and
+// our own exclusion formats are never saved.
+bool is_unsaved_format(std::uint32_t format, const std::array<std::uint32_t, 3>& exclusion_ids);
+
+// Empty when the clipboard cannot be opened or holds nothing that can be saved.
+SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock);
+// Silent when the clipboard cannot be opened.
+void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard& saved);
+// Writes the three exclusion formats (4 zero bytes each) into an open clipboard.
+void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session);
+// Ctrl+key as one batch: Ctrl down, key down, key up, Ctrl up.
+void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key);
+
+// The simulated-copy capture: the filtered text, or nullopt.
+std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph);
+
+}  // namespace vorlane

@@ -1,0 +1,126 @@
+#include "capture/selection.h"
+
+#include <algorithm>
+
+#include "capture/filter.h"
+#include "core/unicode.h"
+#include "window_ext/foreground.h"
+
+namespace vorlane {
+
+namespace {
+
+template <typename List>
+bool is_listed(const List& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool is_browser(const CaptureDevices& devices, std::string_view name) {
+    return is_listed(kBrowserProcesses, name) ||
+           (devices.platform_names && is_listed(devices.platform_names->browsers, name));
+}
+
+bool is_editable_app(const CaptureDevices& devices, std::string_view name) {
+    return is_listed(kEditableProcesses, name) ||
+           (devices.platform_names && is_listed(devices.platform_names->editors, name));
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+bool is_editable_element(AccessibleElement& element) {
+    const auto type = element.control_type();
+    bool editable = type && (*type == uia::kEditControlType || *type == uia::kDocumentControlType);
+    if (element.value_is_read_only().value_or(false)) editable = false;
+    return editable;
+}
+
+std::optional<std::string> line_around(AccessibleTextRange& range, std::string_view kept) {
+    auto line = range.enclosing_line();
+    if (!line) return std::nullopt;
+    auto text = line->text(kUiaLineLimit);
+    if (!text) return std::nullopt;
+    std::string s(unicode::trim_white_space(*text));
+    std::replace(s.begin(), s.end(), '\r', ' ');
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    if (s.empty() || s.size() <= kept.size())
+        return std::nullopt;  // a line that is just the selection adds nothing
+    return s;
+}
+
+}  // namespace
+
+std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibility, bool paragraph) {
+    auto session = accessibility.open_session();
+    if (!session) return std::nullopt;
+    auto element = session->focused_element();
+    if (!element) return std::nullopt;
+    const bool editable = is_editable_element(*element);
+    auto range = element->first_selected_range();
+    if (!range) return std::nullopt;
+    auto raw = range->text(paragraph ? kUiaSelectionLimitParagraph : kUiaSelectionLimitNormal);
+    if (!raw) return std::nullopt;
+    auto kept = filter_selection_text(unicode::sanitize_utf8(*raw), paragraph);
+    if (!kept) return std::nullopt;
+    auto context = line_around(*range, *kept);
+    return UiaCapture{std::move(*kept), std::move(context), editable};
+}
+
+std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x,
+                                                   std::int32_t y, bool paragraph) {
+    const ForegroundApp fg = get_foreground_app(devices.windows);
+    if (fg.is_own_process) return std::nullopt;  // never capture inside our own windows
+    const std::string name = unicode::to_lower(fg.process_name);
+    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock};
+
+    CapturedSelection selection;
+    if (is_browser(devices, name)) {
+        auto text = capture_with_clipboard(clipboard, paragraph);
+        if (!text) return std::nullopt;
+        if (auto uia = capture_with_ui_automation(devices.accessibility, paragraph)) {
+            selection.is_editable = uia->is_editable;
+            if (equal_ignoring_ascii_case(uia->selected_text, *text))
+                selection.context_sentence = std::move(uia->context_sentence);
+        }
+        selection.selected_text = std::move(*text);  // the copy always wins
+    } else if (auto uia = capture_with_ui_automation(devices.accessibility, paragraph)) {
+        selection.selected_text = std::move(uia->selected_text);
+        selection.context_sentence = std::move(uia->context_sentence);
+        selection.is_editable = uia->is_editable;
+    } else {
+        auto text = capture_with_clipboard(clipboard, paragraph);
+        if (!text) return std::nullopt;
+        selection.selected_text = std::move(*text);
+        selection.is_editable = is_editable_app(devices, name);
+    }
+    selection.source_app = fg.process_name;
+    selection.target_hwnd = fg.hwnd;
+    selection.cursor_x = x;
+    selection.cursor_y = y;
+    return selection;
+}
+
+void serialize_captured_selection(const CapturedSelection& selection, nlohmann::ordered_json& out) {
+    out = nlohmann::ordered_json::object();
+    out["selected_text"] = selection.selected_text;
+    out["context_sentence"] = selection.context_sentence ? nlohmann::ordered_json(*selection.context_sentence)
+                                                         : nlohmann::ordered_json();
+    out["is_editable"] = selection.is_editable;
+    out["source_app"] = selection.source_app;
+    out["target_hwnd"] = selection.target_hwnd;
+    out["cursor_x"] = selection.cursor_x;
+    out["cursor_y"] = selection.cursor_y;
+}
+
+nlohmann::ordered_json captured_selection_json(const CapturedSelection& selection) {
+    nlohmann::ordered_json out;
+    serialize_captured_selection(selection, out);
+    return out;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "core/result.h"
+#include "native_host/backend.h"
+#include "native_host/frame.h"
+#include "platform/data_protection.h"
+#include "platform/http.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+
+namespace vorlane {
+
+// Answers framed requests from `in` on `out`, one after another, until the
+// input ends, a frame is unusable or an answer cannot be written.
+void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend);
+
+// The platform services the host's actions use.
+struct HostPorts {
+    const KnownFolders& folders;
+    const DataProtection& protection;
+    HttpClientFactory& http;
+    std::function<Result<long>(const std::filesystem::path&, const std::vector<std::string>&, const SpawnOptions&)>
+        spawn;
+};
+
+// Opens the databases and serves standard input and output. Writes nothing
+// but answer frames.
+void run_native_host(const HostPorts& ports);
+
+// The backend over the real databases, the context AI and the process port.
+Result<std::unique_ptr<HostBackend>> open_host_backend(const HostPorts& ports);
+
+}  // namespace vorlane

@@ -1,0 +1,124 @@
+// The host over the real program: the databases, the context AI and the
+// desktop executable. Kept apart from the loop so the fuzz target and the
+// tests can serve requests without any of them.
+
+#include "native_host/host.h"
+#include "native_host/response.h"
+
+#include "ai_context/explain.h"
+#include "ai_context/rewrite.h"
+#include "core/format.h"
+#include "db/database.h"
+#include "db/lookup.h"
+#include "db/records.h"
+#include "db/settings.h"
+#include "db/user_data.h"
+
+namespace vorlane {
+namespace {
+
+class ProgramBackend final : public HostBackend {
+public:
+    ProgramBackend(const HostPorts& ports, DbState state) : m_ports(ports), m_db(std::move(state)) {}
+
+    AppSettings settings_or_defaults() override {
+        auto settings = load_settings(m_db.userdata_path);
+        return settings ? std::move(settings).value() : build_default_settings();
+    }
+    HostJson settings_json(const AppSettings& settings) override { return build_settings_json(settings); }
+    HostJson lexicon_stats() override {
+        LexiconStats stats = query_lexicon_stats(m_db);
+        return HostJson{{"word_count", stats.word_count},
+                        {"sense_count", stats.sense_count},
+                        {"size_bytes", stats.size_bytes}};
+    }
+    Result<HostJson> lookup(const std::string& word, const std::optional<std::string>& context) override;
+    Result<bool> toggle_stow(const StowRequest& r) override {
+        return toggle_stowed_entry(m_db.userdata_path, r.word, r.selected_pos, r.definition, r.synonyms,
+                                   r.context_sentence, r.source_app);
+    }
+    Result<HostJson> list_stowed(const std::optional<std::string>& search) override {
+        auto words = query_stowed_words(m_db.userdata_path, search);
+        if (!words)
+            return std::move(words).take_error();
+        return build_stowed_words_json(*words);
+    }
+    Result<HostJson> list_recent() override {
+        auto recent = query_recent_lookups(m_db.userdata_path);
+        if (!recent)
+            return std::move(recent).take_error();
+        return build_recent_lookups_json(*recent);
+    }
+    Status delete_stowed(std::int64_t id) override { return delete_stowed_word_by_id(m_db.userdata_path, id); }
+    Result<AppSettings> settings_with_api_key() override { return load_settings_with_api_key(m_db, m_ports.protection); }
+    Result<HostJson> explain(const AppSettings& settings, const std::string& word,
+                             const std::optional<std::string>& context_sentence,
+                             const std::string& source_app) override;
+    Result<HostJson> rewrite(const AppSettings& settings, const std::string& phrase, const std::string& style) override;
+
+    Status launch_desktop() override {
+        auto exe = m_ports.folders.executable_path();
+        if (!exe)
+            return make_error("Could not locate Vorlane executable: the executable's path is not available");
+        // Detached, and on the null device: our standard output is the
+        // browser's channel and must carry nothing but answer frames.
+        SpawnOptions options;
+        options.detached = true;
+        options.null_stdio = true;
+        options.no_window = false;
+        if (auto started = m_ports.spawn(*exe, {}, options); !started)
+            return make_error(fill("Could not launch Vorlane desktop app: {}", started.error()));
+        return {};
+    }
+
+private:
+    const HostPorts& m_ports;
+    DbState m_db;
+};
+
+Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::optional<std::string>& context) {
+    auto result = lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt);
+    if (!result)
+        return std::move(result).take_error();
+    return build_lookup_result_json(*result);
+}
+// The context-AI requests run to their end on the host's one thread; requests
+// that arrive meanwhile wait in the pipe.
+Result<HostJson> ProgramBackend::explain(const AppSettings& settings, const std::string& word,
+                                         const std::optional<std::string>& context_sentence,
+                                         const std::string& source_app) {
+    auto explanation = explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http});
+    if (!explanation)
+        return std::move(explanation).take_error();
+    return build_context_explanation_json(*explanation);
+}
+
+Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std::string& phrase,
+                                         const std::string& style) {
+    auto rewrite = rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http});
+    if (!rewrite)
+        return std::move(rewrite).take_error();
+    return build_rewrite_result_json(*rewrite);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HostBackend>> open_host_backend(const HostPorts& ports) {
+    auto state = open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt));
+    if (!state)
+        return std::move(state).take_error();
+    return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state).value()));
+}
+
+void run_native_host(const HostPorts& ports) {
+    auto backend = open_host_backend(ports);
+    if (!backend) {
+        auto body = serialize_native_response(make_error_response("DB_INIT_FAILED", backend.error(), std::nullopt));
+        if (body)
+            (void)write_frame(stdout, *body);
+        return;
+    }
+    serve_native_requests(stream_reader(stdin), stdout, **backend);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,115 @@
+#pragma once
+
+// Scripted windows, processes, monitors and cursor; window actions (raise,
+// hide, show) are logged in order.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace vorlane {
+
+enum class WindowActionKind { SetForeground, Hide, ShowTopmost };
+
+struct WindowAction {
+    WindowActionKind kind;
+    NativeWindow window = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool activate = false;
+    bool operator==(const WindowAction&) const = default;
+};
+
+class FakeWindowSystem final : public WindowSystem {
+public:
+    struct Monitor {
+        ScreenRect bounds;
+        ScreenRect work_area;
+    };
+
+    NativeWindow foreground_window() override { return foreground; }
+    std::uint32_t window_process_id(NativeWindow window) override {
+        auto it = window_pids.find(window);
+        return it == window_pids.end() ? 0 : it->second;
+    }
+    std::uint32_t current_process_id() override { return own_pid; }
+    std::string process_image_path(std::uint32_t process_id) override {
+        auto it = image_paths.find(process_id);
+        return it == image_paths.end() ? std::string() : it->second;
+    }
+    std::vector<TopLevelWindow> top_level_windows() override { return windows; }
+    std::optional<ScreenRect> work_area_near(ScreenPoint point) override {
+        work_area_queries.push_back(point);
+        if (monitors.empty()) return work_area;
+        // The monitor holding the point, else the nearest one.
+        const Monitor* best = nullptr;
+        std::int64_t best_distance = 0;
+        for (const auto& monitor : monitors) {
+            const auto& b = monitor.bounds;
+            const std::int64_t dx = point.x < b.left     ? b.left - point.x
+                                    : point.x >= b.right ? point.x - b.right + 1
+                                                         : 0;
+            const std::int64_t dy = point.y < b.top       ? b.top - point.y
+                                    : point.y >= b.bottom ? point.y - b.bottom + 1
+                                                          : 0;
+            const std::int64_t distance = dx * dx + dy * dy;
+            if (!best || distance < best_distance) {
+                best = &monitor;
+                best_distance = distance;
+            }
+        }
+        return best->work_area;
+    }
+    std::optional<ScreenPoint> cursor_position() override { return cursor; }
+    void set_foreground_window(NativeWindow window) override {
+        actions.push_back({WindowActionKind::SetForeground, window});
+        foreground = window;
+    }
+    void hide(NativeWindow window) override { actions.push_back({WindowActionKind::Hide, window}); }
+    void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) override {
+        actions.push_back({WindowActionKind::ShowTopmost, window, x, y, activate});
+    }
+
+    // Makes `window` of process `pid` (image `path`) the foreground window.
+    void focus_app(NativeWindow window, std::uint32_t pid, const std::string& path) {
+        foreground = window;
+        window_pids[window] = pid;
+        image_paths[pid] = path;
+    }
+
+    NativeWindow foreground = 0;
+    std::map<NativeWindow, std::uint32_t> window_pids;
+    std::uint32_t own_pid = 4242;
+    std::map<std::uint32_t, std::string> image_paths;
+    std::vector<TopLevelWindow> windows;
+    // With no monitors listed, every point gets `work_area`.
+    std::vector<Monitor> monitors;
+    std::optional<ScreenRect> work_area = ScreenRect{0, 0, 1920, 1080};
+    std::vector<ScreenPoint> work_area_queries;
+    std::optional<ScreenPoint> cursor;
+    std::vector<WindowAction> actions;
+};
+
+class FakeShellWindow final : public ShellWindow {
+public:
+    NativeWindow native_handle() override { return handle; }
+    void shell_hide() override {
+        calls.push_back("hide");
+        visible = false;
+    }
+    void shell_show() override {
+        calls.push_back("show");
+        visible = true;
+    }
+    void shell_set_focus() override { calls.push_back("focus"); }
+
+    NativeWindow handle = 0;
+    bool visible = true;
+    std::vector<std::string> calls;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,114 @@
+// The window-system port over EWMH and Xlib.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include "platform/linux/x11/x11_common.h"
+#include "platform/linux/x11/x11_desktop.h"
+#include "platform/window_system.h"
+
+namespace vorlane {
+
+namespace {
+
+void set_above(Display* d, Window window, bool above) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x11::intern(d, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / REMOVE
+    event.xclient.data.l[1] = static_cast<long>(x11::intern(d, "_NET_WM_STATE_ABOVE"));
+    event.xclient.data.l[3] = 2;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+class X11WindowSystem final : public WindowSystem {
+public:
+    NativeWindow foreground_window() override {
+        return static_cast<NativeWindow>(x11::active_window().window);
+    }
+
+    std::uint32_t window_process_id(NativeWindow window) override {
+        auto display = x11::open_display();
+        if (!display || window == 0)
+            return 0;
+        auto pid = x11::get_cardinal(display.get(), static_cast<Window>(window), "_NET_WM_PID");
+        return pid ? static_cast<std::uint32_t>(*pid) : 0;
+    }
+
+    std::uint32_t current_process_id() override { return static_cast<std::uint32_t>(getpid()); }
+
+    std::string process_image_path(std::uint32_t process_id) override {
+        return x11::process_name_of(static_cast<long>(process_id));
+    }
+
+    std::vector<TopLevelWindow> top_level_windows() override {
+        std::vector<TopLevelWindow> out;
+        for (const auto& client : x11::client_windows()) {
+            TopLevelWindow window;
+            window.handle = static_cast<NativeWindow>(client.window);
+            window.process_id = static_cast<std::uint32_t>(client.pid);
+            window.visible = true;  // managed clients; minimised ones count as shown, as on Windows
+            window.title = client.title;
+            out.push_back(std::move(window));
+        }
+        return out;
+    }
+
+    std::optional<ScreenRect> work_area_near(ScreenPoint point) override {
+        auto area = x11::work_area_near(point.x, point.y);
+        if (!area)
+            return std::nullopt;
+        return ScreenRect{area->left, area->top, area->right, area->bottom};
+    }
+
+    std::optional<ScreenPoint> cursor_position() override {
+        auto p = x11::pointer_position();
+        if (!p)
+            return std::nullopt;
+        return ScreenPoint{p->x, p->y};
+    }
+
+    void set_foreground_window(NativeWindow window) override {
+        x11::activate_window(static_cast<std::uint64_t>(window));
+    }
+
+    void hide(NativeWindow window) override {
+        auto display = x11::open_display();
+        if (!display || window == 0)
+            return;
+        Display* d = display.get();
+        XWithdrawWindow(d, static_cast<Window>(window), DefaultScreen(d));
+        XFlush(d);
+    }
+
+    void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) override {
+        auto display = x11::open_display();
+        if (!display || window == 0)
+            return;
+        Display* d = display.get();
+        auto w = static_cast<Window>(window);
+        if (!activate) {
+            // A user time of 0 asks the window manager not to focus the window when it maps.
+            long zero = 0;
+            XChangeProperty(d, w, x11::intern(d, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&zero), 1);
+        } else {
+            XDeleteProperty(d, w, x11::intern(d, "_NET_WM_USER_TIME"));
+        }
+        XMoveWindow(d, w, x, y);
+        XMapRaised(d, w);
+        set_above(d, w, true);
+        XFlush(d);
+        if (activate)
+            x11::activate_window(static_cast<std::uint64_t>(window));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> make_system_window_system() { return std::make_unique<X11WindowSystem>(); }
+
+}  // namespace vorlane

@@ -1,0 +1,51 @@
+#pragma once
+
+// Small Xlib helpers shared by the X11 adapters. Every adapter opens its own
+// connection and uses it from one thread at a time.
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane::x11 {
+
+struct DisplayCloser {
+    void operator()(Display* display) const;
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+// A new connection to $DISPLAY, or null. Installs, once per process, an error
+// handler that ignores protocol errors (windows vanish under us all the time)
+// instead of Xlib's default one, which ends the process.
+DisplayPtr open_display();
+
+// True once the connection broke (the server went away). Xlib then answers
+// every call at once without talking to the server; loops over a connection
+// must end, and long-lived connections must be opened anew.
+bool display_lost(Display* display);
+
+Atom intern(Display* display, const char* name);
+
+// A property as raw items: format-8 data as bytes, format-32 data as 32-bit
+// values (Xlib hands those over as longs). Nothing when absent.
+struct Property {
+    Atom type = 0;
+    int format = 0;
+    std::vector<unsigned char> bytes;    // format 8 (and 16, as raw bytes)
+    std::vector<unsigned long> items;    // format 32
+};
+std::optional<Property> get_property(Display* display, Window window, Atom property, bool remove = false);
+
+std::optional<unsigned long> get_cardinal(Display* display, Window window, const char* name);
+std::vector<unsigned long> get_cardinals(Display* display, Window window, const char* name);
+
+// _NET_WM_NAME (UTF-8), else WM_NAME.
+std::string window_title(Display* display, Window window);
+
+// /proc/<pid>/exe's base name (else /proc/<pid>/comm); empty when unknown.
+std::string process_name_of(long pid);
+
+}  // namespace vorlane::x11

@@ -1,0 +1,23 @@
+#pragma once
+
+// Synthesized keys through XTest. Every key event sent here is first written
+// into the key ledger so that the input observer can tell it from the user's.
+
+#include <utility>
+#include <vector>
+
+namespace vorlane::x11 {
+
+// Sends (Windows virtual-key code, press) events in order, all or nothing:
+// false when a code has no key on this keyboard or XTest is missing.
+bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes);
+
+// Ctrl + the key of Windows virtual-key code `vk` ('C' copy, 'V' paste):
+// Ctrl down, key down, key up, Ctrl up. False without a display or XTest.
+bool send_ctrl_chord(unsigned vk);
+
+// Shift down, `count` times Left down and up, Shift up: selects the `count`
+// characters before the caret.
+bool send_shift_left(int count);
+
+}  // namespace vorlane::x11

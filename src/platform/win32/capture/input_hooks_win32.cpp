@@ -1,0 +1,137 @@
+#include "platform/input_hooks.h"
+
+#include <atomic>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/win32/capture/input_hooks_win32.h"
+#include "platform/win32/win32_include.h"
+
+namespace vorlane {
+namespace {
+
+std::atomic<InputHookSink*> g_sink{nullptr};
+
+LRESULT pass_on(int code, WPARAM message, LPARAM data) {
+    return CallNextHookEx(nullptr, code, message, data);
+}
+
+MouseMessage mouse_message(WPARAM message) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            return MouseMessage::LeftDown;
+        case WM_LBUTTONUP:
+            return MouseMessage::LeftUp;
+        case WM_RBUTTONDOWN:
+            return MouseMessage::RightDown;
+        case WM_RBUTTONUP:
+            return MouseMessage::RightUp;
+        case WM_MOUSEWHEEL:
+            return MouseMessage::Wheel;
+        default:
+            return MouseMessage::Other;
+    }
+}
+
+std::optional<KeyMessage> key_message(WPARAM message) {
+    switch (message) {
+        case WM_KEYDOWN:
+            return KeyMessage::KeyDown;
+        case WM_KEYUP:
+            return KeyMessage::KeyUp;
+        case WM_SYSKEYDOWN:
+            return KeyMessage::SysKeyDown;
+        case WM_SYSKEYUP:
+            return KeyMessage::SysKeyUp;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Names the calling thread where the system can (Windows 10 1607 and later).
+void name_this_thread(const wchar_t* name) {
+    using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel) return;
+    auto set = reinterpret_cast<SetThreadDescriptionFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (set) set(GetCurrentThread(), name);
+}
+
+HHOOK install(int kind, HOOKPROC procedure) {
+    if (HHOOK hook = SetWindowsHookExW(kind, procedure, nullptr, 0)) return hook;
+    // Some systems insist on a module for system-wide hooks.
+    return SetWindowsHookExW(kind, procedure, GetModuleHandleW(nullptr), 0);
+}
+
+class Win32InputHooks final : public InputHooks {
+public:
+    void start(InputHookSink& sink) override {
+        g_sink.store(&sink);
+        try {
+            std::thread(win32::run_input_hooks).detach();
+        } catch (const std::system_error&) {
+            // No thread, no gestures; nothing else depends on it.
+        }
+    }
+};
+
+class Win32InputState final : public InputState {
+public:
+    bool is_key_down(std::uint32_t vk) override {
+        return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(vk))) & 0x8000) != 0;
+    }
+    std::chrono::milliseconds double_click_time() override {
+        return std::chrono::milliseconds(GetDoubleClickTime());
+    }
+};
+
+}  // namespace
+
+namespace win32 {
+
+void set_hook_sink(InputHookSink* sink) { g_sink.store(sink); }
+
+LRESULT CALLBACK on_mouse_hook(int code, WPARAM message, LPARAM data) {
+    if (code < 0) return pass_on(code, message, data);
+    InputHookSink* sink = g_sink.load();
+    if (!sink) return pass_on(code, message, data);
+    const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+    const MouseInput input{mouse_message(message), static_cast<std::int32_t>(event->pt.x),
+                           static_cast<std::int32_t>(event->pt.y)};
+    if (sink->on_mouse(input) == HookVerdict::Swallow) return 1;
+    return pass_on(code, message, data);
+}
+
+LRESULT CALLBACK on_keyboard_hook(int code, WPARAM message, LPARAM data) {
+    if (code < 0) return pass_on(code, message, data);
+    InputHookSink* sink = g_sink.load();
+    const auto kind = key_message(message);
+    if (!sink || !kind) return pass_on(code, message, data);
+    const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+    const KeyInput input{*kind, static_cast<std::uint32_t>(event->vkCode),
+                         (event->flags & LLKHF_INJECTED) != 0};
+    if (sink->on_key(input) == HookVerdict::Swallow) return 1;
+    return pass_on(code, message, data);
+}
+
+void run_input_hooks() {
+    name_this_thread(L"vorlane-win32-hooks");
+    HHOOK mouse = install(WH_MOUSE_LL, on_mouse_hook);
+    HHOOK keyboard = install(WH_KEYBOARD_LL, on_keyboard_hook);
+    // The system calls low-level hooks while their thread waits for messages;
+    // nothing here needs translating or dispatching.
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    }
+    if (mouse) UnhookWindowsHookEx(mouse);
+    if (keyboard) UnhookWindowsHookEx(keyboard);
+}
+
+}  // namespace win32
+
+std::unique_ptr<InputHooks> make_system_input_hooks() { return std::make_unique<Win32InputHooks>(); }
+std::unique_ptr<InputState> make_system_input_state() { return std::make_unique<Win32InputState>(); }
+
+}  // namespace vorlane

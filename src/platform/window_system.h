@@ -1,0 +1,89 @@
+#pragma once
+
+// Windows and processes of the desktop. Windows: GetForegroundWindow,
+// GetWindowThreadProcessId, OpenProcess + GetModuleFileNameExW (falling back to
+// QueryFullProcessImageNameW), EnumWindows, MonitorFromPoint / GetMonitorInfoW,
+// GetCursorPos, SetForegroundWindow, ShowWindow / SetWindowPos. Linux (X11):
+// _NET_ACTIVE_WINDOW, _NET_WM_PID -> /proc/PID/exe, _NET_CLIENT_LIST in
+// stacking order, the monitor work area, XQueryPointer, _NET_ACTIVE_WINDOW
+// requests.
+//
+// Changes after first commit are additive only; they are listed here.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+
+// A native top-level window handle as a signed 64-bit value (HWND or X11
+// window id); 0 means none.
+using NativeWindow = std::int64_t;
+
+struct ScreenPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+struct ScreenRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+struct TopLevelWindow {
+    NativeWindow handle = 0;
+    std::uint32_t process_id = 0;  // 0 when the system gives none
+    bool visible = false;          // IsWindowVisible
+    std::string title;             // GetWindowTextW, ill-formed UTF-16 replaced
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    // The foreground window; 0 when there is none.
+    virtual NativeWindow foreground_window() = 0;
+    // The process owning a window; 0 when the system gives none.
+    virtual std::uint32_t window_process_id(NativeWindow window) = 0;
+    virtual std::uint32_t current_process_id() = 0;
+    // Full path of the process's image (or at least its file name); empty
+    // when the process cannot be opened or queried.
+    virtual std::string process_image_path(std::uint32_t process_id) = 0;
+    // Every top-level window, top of the Z order first.
+    virtual std::vector<TopLevelWindow> top_level_windows() = 0;
+    // Work area of the monitor nearest to the point; nullopt when the monitor
+    // information cannot be read.
+    virtual std::optional<ScreenRect> work_area_near(ScreenPoint point) = 0;
+    // Cursor position in screen pixels; nullopt when it cannot be read.
+    virtual std::optional<ScreenPoint> cursor_position() = 0;
+    // SetForegroundWindow; failures are not detected by callers.
+    virtual void set_foreground_window(NativeWindow window) = 0;
+    // ShowWindow SW_HIDE.
+    virtual void hide(NativeWindow window) = 0;
+    // Top-most at (x, y), size unchanged, shown. With `activate` the window
+    // is also activated (SWP_NOSIZE | SWP_SHOWWINDOW); without it, it is shown
+    // without taking the focus (flags 0x51, then ShowWindow SW_SHOWNOACTIVATE).
+    virtual void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) = 0;
+};
+
+// One of the program's own webview windows, implemented by the shell.
+class ShellWindow {
+public:
+    virtual ~ShellWindow() = default;
+    // The native handle; 0 when it is not available.
+    virtual NativeWindow native_handle() = 0;
+    // The shell's own hide, show and set-focus operations.
+    virtual void shell_hide() = 0;
+    virtual void shell_show() = 0;
+    virtual void shell_set_focus() = 0;
+};
+
+// The platform's adapter (linux/ or win32/).
+std::unique_ptr<WindowSystem> make_system_window_system();
+
+}  // namespace vorlane

@@ -1,0 +1,76 @@
+#include "swapper/swap.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "capture/clipboard_capture.h"
+#include "capture/clipboard_text.h"
+#include "core/format.h"
+#include "core/unicode.h"
+#include "swapper/adapt.h"
+#include "window_ext/placement.h"
+
+namespace vorlane {
+
+namespace {
+
+// Shift held across k Left presses: leaves the last k characters selected.
+std::vector<KeyStroke> reselect_strokes(std::size_t k) {
+    std::vector<KeyStroke> strokes;
+    strokes.reserve(2 * k + 2);
+    strokes.push_back({vk::kShift, false, false});
+    for (std::size_t i = 0; i < k; ++i) {
+        strokes.push_back({vk::kLeft, false, true});
+        strokes.push_back({vk::kLeft, true, true});
+    }
+    strokes.push_back({vk::kShift, true, false});
+    return strokes;
+}
+
+}  // namespace
+
+nlohmann::ordered_json swap_result_json(const SwapResult& result) {
+    nlohmann::ordered_json out;
+    out["action"] = result.action;
+    out["final_word"] = result.final_word;
+    return out;
+}
+
+Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, bool popover_pinned,
+                             std::int64_t target_hwnd, std::string_view old_word,
+                             std::string_view replacement, bool is_editable, bool keep_selected) {
+    if (target_hwnd != 0 && is_editable && !keep_selected && !popover_pinned && popover)
+        hide_window(devices.windows, *popover);
+
+    const std::string old_text(old_word);
+    const std::string final_word = adapt_case(old_text, adapt_inflection(old_text, std::string(replacement)));
+
+    if (target_hwnd == 0 || !is_editable) {
+        if (auto written = devices.clipboard.write_text(final_word); !written)
+            return make_error(fill("Failed to copy word: {}", written.error()));
+        return SwapResult{"copied", final_word};
+    }
+
+    const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
+    {
+        auto session = open_clipboard_with_retries(devices.clipboard, devices.clock);
+        if (!session) return make_error("Could not open clipboard");
+        (void)session->empty();
+        (void)session->write(kClipboardUnicodeText, unicode_text_block(final_word));
+        mark_clipboard_excluded(devices.clipboard, *session);
+    }
+    devices.windows.set_foreground_window(target_hwnd);
+    devices.clock.sleep_for(kSwapFocusSettle);
+    send_ctrl_chord(devices.keys, vk::kV);
+    devices.clock.sleep_for(kSwapPasteSettle);
+    if (keep_selected) {
+        if (const std::size_t n = unicode::count_code_points(final_word); n >= 1) {
+            devices.keys.send(reselect_strokes(std::min(n, kSwapMaxReselect)));
+            devices.clock.sleep_for(kSwapSelectSettle);
+        }
+    }
+    restore_clipboard(devices.clipboard, devices.clock, saved);
+    return SwapResult{"swapped", final_word};
+}
+
+}  // namespace vorlane

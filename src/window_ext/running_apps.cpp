@@ -1,0 +1,48 @@
+#include "window_ext/running_apps.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/unicode.h"
+#include "window_ext/foreground.h"
+
+namespace vorlane {
+
+std::vector<RunningApp> list_running_apps(WindowSystem& windows) {
+    struct Entry {
+        std::string key;
+        RunningApp app;
+    };
+    std::vector<Entry> entries;
+    std::set<std::string> taken;
+    const std::uint32_t own_pid = windows.current_process_id();
+    for (const auto& window : windows.top_level_windows()) {
+        if (!window.visible || window.title.empty()) continue;
+        if (window.process_id == 0 || window.process_id == own_pid) continue;
+        std::string name = get_process_name(windows, window.process_id);
+        if (name.empty()) continue;
+        std::string key = unicode::to_lower(name);
+        if (!taken.insert(key).second)
+            continue;  // one entry per application: the window highest in the Z order wins
+        entries.push_back({std::move(key), {std::move(name), unicode::sanitize_utf8(window.title)}});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::vector<RunningApp> apps;
+    apps.reserve(entries.size());
+    for (auto& entry : entries) apps.push_back(std::move(entry.app));
+    return apps;
+}
+
+nlohmann::ordered_json running_apps_json(const std::vector<RunningApp>& apps) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& app : apps) {
+        nlohmann::ordered_json item;
+        item["process_name"] = app.process_name;
+        item["window_title"] = app.window_title;
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+}  // namespace vorlane

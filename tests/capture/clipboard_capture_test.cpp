@@ -1,0 +1,243 @@
+#include "capture/clipboard_capture.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/clipboard_text.h"
+#include "platform/fake/fake_clipboard.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_keyboard.h"
+
+namespace vorlane {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t kDib = 8;     // CF_DIB
+constexpr std::uint32_t kDibV5 = 17;  // CF_DIBV5
+const ClipboardBytes kZero4(4, '\0');
+
+class ClipboardCaptureTest : public ::testing::Test {
+protected:
+    // The foreground application copies `text` `delay` after our Ctrl+C.
+    void app_copies_after(milliseconds delay, std::string text) {
+        keys.on_send = [this, delay, text](const std::vector<KeyStroke>&) {
+            clock.schedule_after(delay, [this, text] { clipboard.copy_text(text); });
+        };
+    }
+
+    std::vector<std::uint32_t> exclusion_ids() const {
+        std::vector<std::uint32_t> ids;
+        for (auto name : kExclusionFormatNames) ids.push_back(clipboard.format_id(name).value_or(0));
+        return ids;
+    }
+
+    // The user's content followed by the three exclusion formats.
+    std::vector<ClipboardFormatData> restored(std::vector<ClipboardFormatData> user) const {
+        for (auto id : exclusion_ids()) user.push_back({id, kZero4});
+        return user;
+    }
+
+    std::optional<std::string> capture(bool paragraph = false) {
+        return capture_with_clipboard({clipboard, keys, clock}, paragraph);
+    }
+
+    FakeClipboard clipboard;
+    FakeKeySynthesizer keys;
+    FakeClock clock;
+};
+
+TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
+    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user text")},
+                                                   {kDib, "picture bytes"}};
+    clipboard.set_content(user);
+    app_copies_after(milliseconds(30), "  selected words \n");
+
+    EXPECT_EQ(capture(), "selected words");
+    EXPECT_EQ(clipboard.content(), restored(user));
+    EXPECT_FALSE(clipboard.is_open());
+    ASSERT_EQ(keys.batches.size(), 1u);
+    EXPECT_EQ(keys.batches[0], (std::vector<KeyStroke>{{vk::kControl, false, false},
+                                                       {vk::kC, false, false},
+                                                       {vk::kC, true, false},
+                                                       {vk::kControl, true, false}}));
+}
+
+TEST_F(ClipboardCaptureTest, RestoreEmptiesThenWritesInEnumerationOrderThenMarks) {
+    clipboard.set_content({{kDibV5, "v5"}, {kClipboardUnicodeText, unicode_text_block("a")}, {kDib, "dib"}});
+    app_copies_after(milliseconds(0), "word");
+    ASSERT_EQ(capture(), "word");
+
+    // The last Empty begins the restore; every write after it, in order.
+    const auto& log = clipboard.log();
+    auto last_empty = std::find_if(log.rbegin(), log.rend(), [](const ClipboardOp& op) {
+                          return op.kind == ClipboardOpKind::Empty;
+                      }).base();
+    std::vector<std::uint32_t> written;
+    for (auto it = last_empty; it != log.end(); ++it)
+        if (it->kind == ClipboardOpKind::Write) written.push_back(it->format);
+    const auto ex = exclusion_ids();
+    EXPECT_EQ(written,
+              (std::vector<std::uint32_t>{kDibV5, kClipboardUnicodeText, kDib, ex[0], ex[1], ex[2]}));
+}
+
+TEST_F(ClipboardCaptureTest, FormatsThatAreNeverSaved) {
+    const std::uint32_t mark = clipboard.register_format(kExclusionFormatNames[1]);
+    ClipboardFormatData no_handle{0x400, "x", false, true};
+    ClipboardFormatData unreadable{0x401, "x", true, false};
+    clipboard.set_content({
+        {2, "bitmap handle"},
+        {3, "metafile pict"},
+        {9, "palette"},
+        {14, "emf"},
+        {0x80, "owner"},
+        {0x81, "dsp"},
+        {0x82, "dsp"},
+        {0x83, "dsp"},
+        {0x8E, "dsp"},
+        {0x200, "private first"},
+        {0x3FF, "gdi last"},
+        {mark, kZero4},
+        no_handle,
+        unreadable,
+        {0x402, ""},
+        {kDib, "dib"},
+        {kDibV5, "v5"},
+        {0x1FF, "below private"},
+        {0x400 + 0x10, "registered-like"},
+    });
+    const SavedClipboard saved = save_clipboard(clipboard, clock);
+    std::vector<std::uint32_t> formats;
+    for (const auto& entry : saved) formats.push_back(entry.format);
+    EXPECT_EQ(formats, (std::vector<std::uint32_t>{kDib, kDibV5, 0x1FF, 0x410}));
+}
+
+TEST_F(ClipboardCaptureTest, FormatsOver32MiBAreNotSaved) {
+    clipboard.set_content({{kDib, ClipboardBytes(kMaxSavedFormatBytes + 1, 'x')},
+                           {kDibV5, ClipboardBytes(kMaxSavedFormatBytes, 'y')}});
+    const SavedClipboard saved = save_clipboard(clipboard, clock);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].format, kDibV5);
+    EXPECT_EQ(saved[0].bytes.size(), kMaxSavedFormatBytes);
+}
+
+TEST_F(ClipboardCaptureTest, EmptyClipboardEndsWithOnlyTheExclusionFormats) {
+    app_copies_after(milliseconds(10), "word");
+    EXPECT_EQ(capture(), "word");
+    EXPECT_EQ(clipboard.content(), restored({}));
+}
+
+TEST_F(ClipboardCaptureTest, NoCopyWithinTheTimeOutRestoresNothing) {
+    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user")}};
+    clipboard.set_content(user);
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::Empty).empty()) << "the clipboard never changed";
+    EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::ReadText).empty());
+    EXPECT_EQ(clipboard.text(), "user");
+    for (auto sleep : clock.sleeps()) EXPECT_EQ(sleep, kCopyPollInterval);
+    EXPECT_GE(clock.elapsed(), kCopyTimeout + kLateCopyGrace);
+}
+
+TEST_F(ClipboardCaptureTest, GivesUpAt160Milliseconds) {
+    app_copies_after(milliseconds(150), "in time");
+    EXPECT_EQ(capture(), "in time");
+    app_copies_after(milliseconds(165), "too late");
+    EXPECT_EQ(capture(), std::nullopt);
+}
+
+TEST_F(ClipboardCaptureTest, LateCopyDoesNotReplaceTheUsersClipboard) {
+    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("keep me")},
+                                                   {kDib, "dib"}};
+    clipboard.set_content(user);
+    app_copies_after(milliseconds(200), "late selection");
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_EQ(clipboard.content(), restored(user));
+}
+
+TEST_F(ClipboardCaptureTest, ACopyAfterTheGracePeriodIsNotWatched) {
+    clipboard.copy_text("user");
+    app_copies_after(kCopyTimeout + kLateCopyGrace + milliseconds(100), "much later");
+    EXPECT_EQ(capture(), std::nullopt);
+    clock.advance(milliseconds(1000));
+    EXPECT_EQ(clipboard.text(), "much later") << "the user's own later copies are not undone";
+}
+
+TEST_F(ClipboardCaptureTest, CopyWithoutTextOrRejectedTextStillRestores) {
+    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user")}};
+    clipboard.set_content(user);
+    keys.on_send = [this](const std::vector<KeyStroke>&) {
+        clipboard.set_content({{kDib, "only a picture"}});
+    };
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_EQ(clipboard.content(), restored(user));
+
+    app_copies_after(milliseconds(5), "https://example.org");
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_EQ(clipboard.text(), "user");
+}
+
+TEST_F(ClipboardCaptureTest, TextIsReadUpToItsFirstNul) {
+    keys.on_send = [this](const std::vector<KeyStroke>&) {
+        const ClipboardBytes block = unicode_text_block("abc") + unicode_text_block("def");  // "abc\0def\0"
+        clipboard.set_content({{kClipboardUnicodeText, block}});
+    };
+    EXPECT_EQ(capture(), "abc");
+}
+
+TEST_F(ClipboardCaptureTest, UnopenableClipboardForSavingLeavesOnlyTheMarksAfterwards) {
+    clipboard.copy_text("user");
+    clipboard.fail_next_opens(kClipboardOpenAttempts);
+    app_copies_after(milliseconds(20), "word");
+    EXPECT_EQ(capture(), "word");
+    EXPECT_EQ(clipboard.ops_of(ClipboardOpKind::OpenFailed).size(), 5u);
+    EXPECT_EQ(clipboard.content(), restored({})) << "nothing was saved, so nothing comes back";
+}
+
+TEST_F(ClipboardCaptureTest, UnopenableClipboardForRestoringLeavesTheCopy) {
+    clipboard.copy_text("user");
+    keys.on_send = [this](const std::vector<KeyStroke>&) {
+        clipboard.copy_text("selection");
+        clipboard.fail_next_opens(kClipboardOpenAttempts);
+    };
+    EXPECT_EQ(capture(), "selection");
+    EXPECT_EQ(clipboard.text(), "selection");
+}
+
+TEST_F(ClipboardCaptureTest, OpenRetriesFiveTimesEightMillisecondsApart) {
+    clipboard.fail_next_opens(4);
+    EXPECT_NE(open_clipboard_with_retries(clipboard, clock), nullptr);
+    EXPECT_EQ(clock.sleeps(), std::vector<milliseconds>(4, milliseconds(8)));
+
+    clipboard.fail_next_opens(5);
+    EXPECT_EQ(open_clipboard_with_retries(clipboard, clock), nullptr);
+    EXPECT_EQ(clock.sleeps().size(), 9u);
+}
+
+TEST_F(ClipboardCaptureTest, RestoreSkipsARefusedEntryAndKeepsTheRest) {
+    clipboard.reject_writes_of(kDib);
+    restore_clipboard(clipboard, clock, {{kDib, "dib"}, {kDibV5, "v5"}, {kClipboardUnicodeText, ""}});
+    std::vector<std::uint32_t> formats = clipboard.content_formats();
+    ASSERT_EQ(formats.size(), 4u);
+    EXPECT_EQ(formats[0], kDibV5) << "empty entries are skipped, refused ones too";
+}
+
+TEST_F(ClipboardCaptureTest, RegisteringExclusionFormatsFailsSoftly) {
+    // A format that cannot be registered (id 0) is simply not written.
+    class NoRegistration final : public Clipboard {
+    public:
+        explicit NoRegistration(FakeClipboard& inner) : m_inner(inner) {}
+        std::unique_ptr<ClipboardSession> open() override { return m_inner.open(); }
+        std::uint32_t register_format(std::string_view) override { return 0; }
+        std::uint32_t sequence_number() override { return m_inner.sequence_number(); }
+        std::optional<std::string> read_text() override { return m_inner.read_text(); }
+        Status write_text(std::string_view text) override { return m_inner.write_text(text); }
+
+    private:
+        FakeClipboard& m_inner;
+    };
+    NoRegistration clip(clipboard);
+    restore_clipboard(clip, clock, {{kDib, "dib"}});
+    EXPECT_EQ(clipboard.content_formats(), std::vector<std::uint32_t>{kDib});
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,240 @@
+#include "ai_context/ai_test_support.h"
+#include "native_host/json.h"
+#include "native_host/names.h"
+#include "host_process.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vorlane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+HostJson parse(const std::optional<std::string>& body) {
+    EXPECT_TRUE(body.has_value());
+    return body ? HostJson::parse(*body) : HostJson();
+}
+
+// Closing the input is the browser's normal goodbye: the host ends with 0 and
+// has written nothing beyond its answers.
+void expect_clean_end(HostProcess& host) {
+    host.close_input();
+    EXPECT_EQ(host.rest(), "");
+    EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST(HostProcess, StartsForEveryBrowserCommandLine) {
+    HostSandbox box;
+    std::vector<std::vector<std::string>> command_lines = {
+        {"--native-host"},
+        {"chrome-extension://" + std::string(kSidebarExtensionId) + "/"},
+        {"--parent-window=0", "chrome-extension://abc/"},
+        {(box.native_host_dir() / std::string(kFirefoxManifestName)).string(), std::string(kFirefoxAddonId)},
+    };
+    for (const auto& args : command_lines) {
+        HostProcess host(box, args);
+        auto ping = parse(host.ask(R"({"id":1,"action":"ping"})"));
+        EXPECT_EQ(ping["id"], 1) << args.back();
+        EXPECT_EQ(ping["ok"], true);
+        EXPECT_EQ(ping["data"]["version"], "3.8.3");
+        EXPECT_GE(ping["data"]["lexicon_stats"]["word_count"].get<std::int64_t>(), 3);
+        EXPECT_EQ(ping["data"]["settings"]["theme"], "system");
+        EXPECT_EQ(ping["data"]["settings"]["ai_api_key"], "");
+        expect_clean_end(host);
+    }
+    // Host mode never registers: only a desktop start writes the manifests.
+    EXPECT_FALSE(std::filesystem::exists(box.native_host_dir()));
+}
+
+TEST(HostProcess, AnswersBackToBackRequestsInOrder) {
+    HostSandbox box;
+    HostProcess host(box);
+    std::string batch = frame(R"({"action":"adapt_swap","payload":{"original":"walked","replacement":"stop"}})") +
+                        frame("this is not json") + frame(R"({"id":null,"action":"lookup"})") +
+                        frame(R"({"id":{"b":[1,2],"a":"x"},"action":"LOOKUP"})") + frame(R"(["s","adapt_swap",null])") +
+                        frame("{\"id\":2,\"action\":\"p\xffing\"}") +
+                        frame(R"({"id":3,"action":"delete_stowed","payload":{"id":"5"}})");
+    ASSERT_TRUE(host.write(batch));
+    EXPECT_EQ(host.answer(), R"({"ok":true,"data":{"final_word":"stopped"}})");
+    auto malformed = parse(host.answer());
+    EXPECT_FALSE(malformed.contains("id"));
+    EXPECT_EQ(malformed["code"], "INVALID_JSON");
+    EXPECT_EQ(malformed["error"].get<std::string>().rfind("Malformed request: ", 0), 0u);
+    EXPECT_EQ(host.answer(), R"({"ok":false,"code":"BAD_REQUEST","error":"Missing word to look up."})");
+    EXPECT_EQ(host.answer(),
+              R"({"id":{"a":"x","b":[1,2]},"ok":false,"code":"UNKNOWN_ACTION","error":"Unsupported native host action: LOOKUP"})");
+    EXPECT_EQ(host.answer(), R"({"id":"s","ok":true,"data":{"final_word":""}})");
+    EXPECT_EQ(parse(host.answer())["code"], "INVALID_JSON");
+    EXPECT_EQ(host.answer(), R"({"id":3,"ok":false,"code":"BAD_REQUEST","error":"Invalid stowed word id."})");
+    expect_clean_end(host);
+}
+
+TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
+    HostSandbox box;
+    {
+        // The largest accepted request; its answer is too long for the browser.
+        HostProcess host(box);
+        std::string head = R"({"id":9,"action":"adapt_swap","payload":{"original":"x","replacement":")";
+        std::string body = head + std::string(4194304 - head.size() - 3, 'w') + "\"}}";
+        ASSERT_EQ(body.size(), 4194304u);
+        auto answer = parse(host.ask(body));
+        EXPECT_EQ(answer["id"], 9);
+        EXPECT_EQ(answer["code"], "RESPONSE_TOO_LARGE");
+        EXPECT_EQ(parse(host.ask(R"({"id":10,"action":"adapt_swap"})"))["ok"], true);
+        // One byte more ends the host without an answer.
+        std::string over(4, '\0');
+        over[0] = 0x01;
+        over[2] = 0x40;  // 0x400001
+        ASSERT_TRUE(host.write(over));
+        EXPECT_EQ(host.rest(), "");
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
+    std::vector<std::string> broken = {
+        std::string("\0\0\0\0", 4),               // zero length
+        std::string("\xff\xff\xff\xff", 4),       // far too long
+        std::string("\x10\0", 2),                 // input ends inside the header
+        frame("{\"action\":\"ping\"}").substr(0, 10),  // ... inside the body
+    };
+    for (const auto& input : broken) {
+        HostProcess host(box);
+        ASSERT_TRUE(host.write(input));
+        host.close_input();
+        EXPECT_EQ(host.rest(), "") << input.size();
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
+}
+
+TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
+    HostSandbox box;
+    HostProcess host(box);
+    auto lookup = parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"  run ","context_sentence":"  "}})"));
+    EXPECT_EQ(lookup["ok"], true) << lookup.dump();
+    EXPECT_EQ(lookup["data"]["result"]["query"], "run");
+    EXPECT_EQ(lookup["data"]["result"]["found"], true);
+    EXPECT_TRUE(lookup["data"].contains("settings"));
+
+    auto stow = R"({"action":"toggle_stow","payload":{"word":"run","definition":" move fast ","synonyms":["sprint",1,"dash"]}})";
+    EXPECT_EQ(host.ask(stow), R"({"ok":true,"data":{"is_stowed":true}})");
+    auto listed = parse(host.ask(R"({"action":"list_stowed","payload":{"search":"move"}})"));
+    ASSERT_EQ(listed["data"]["items"].size(), 1u) << listed.dump();
+    auto item = listed["data"]["items"][0];
+    EXPECT_EQ(item["word"], "run");
+    EXPECT_EQ(item["definition"], "move fast");
+    EXPECT_EQ(item["source_app"], "Browser Sidebar");
+    EXPECT_EQ(item["synonyms"], HostJson::parse(R"(["sprint","dash"])"));
+    EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed","payload":{"search":"nothing like it"}})"))["data"]["items"],
+              HostJson::array());
+    EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"RUN"}})"), R"({"ok":true,"data":{"is_stowed":false}})");
+    EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"bank","source_app":""}})"),
+              R"({"ok":true,"data":{"is_stowed":true}})");
+    auto bank = parse(host.ask(R"({"action":"list_stowed"})"))["data"]["items"];
+    ASSERT_EQ(bank.size(), 1u);
+    EXPECT_EQ(bank[0]["source_app"], "");
+    std::string id = std::to_string(bank[0]["id"].get<std::int64_t>());
+    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":)" + id + "}}"), R"({"ok":true,"data":{"deleted":true}})");
+    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":12345}})"), R"({"ok":true,"data":{"deleted":true}})");
+    EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed"})"))["data"]["items"], HostJson::array());
+
+    auto recent = parse(host.ask(R"({"action":"list_recent"})"))["data"]["items"];
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent[0]["word"], "run");
+    expect_clean_end(host);
+}
+
+void set_setting(const HostSandbox& box, const std::string& key, const std::string& value) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    std::string sql = "INSERT OR REPLACE INTO settings (key, value) VALUES ('" + key + "', '" + value + "')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
+    HostSandbox box;
+    FakeAiServer server;
+    server.on("/api/generate", 200,
+              HostJson{{"response", R"({"contextual_meaning":"the edge of a river","better_alternatives":["shore"]})"}}
+                  .dump());
+    HostProcess host(box);
+    // The default provider is offline, which refuses.
+    auto refused = parse(host.ask(R"({"id":1,"action":"explain_context","payload":{"word":"bank"}})"));
+    EXPECT_EQ(refused["code"], "AI_ERROR");
+    EXPECT_FALSE(refused["error"].get<std::string>().empty());
+    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"rewrite_phrase","payload":{"phrase":" "}})"))["error"], "Missing phrase.");
+
+    set_setting(box, "ai_provider", "ollama");
+    set_setting(box, "ai_endpoint", server.url());
+    auto explained = parse(host.ask(
+        R"({"id":2,"action":"explain_context","payload":{"word":" bank ","context_sentence":"We sat on the bank."}})"));
+    ASSERT_EQ(explained["ok"], true) << explained.dump();
+    EXPECT_EQ(explained["data"]["explanation"]["contextual_meaning"], "the edge of a river");
+    EXPECT_EQ(explained["data"]["explanation"]["better_alternatives"], HostJson::array({"shore"}));
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_NE(server.requests().back().body.find("We sat on the bank."), std::string::npos);
+
+    server.on("/api/generate", 500, "{}");
+    EXPECT_EQ(parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
+              "AI_ERROR");
+    expect_clean_end(host);
+}
+
+TEST(HostProcess, UnopenableDataAnswersOneStartFailure) {
+    HostSandbox box;
+    std::filesystem::create_directories(box.config_home.parent_path());
+    std::ofstream(box.config_home) << "a file where the configuration folder should be";
+    HostProcess host(box);
+    auto failure = parse(host.answer());
+    EXPECT_FALSE(failure.contains("id"));
+    EXPECT_EQ(failure["ok"], false);
+    EXPECT_EQ(failure["code"], "DB_INIT_FAILED");
+    EXPECT_FALSE(failure["error"].get<std::string>().empty());
+    EXPECT_EQ(host.wait_exit(), 0);  // without reading any request
+}
+
+TEST(HostProcess, LaunchDesktopStartsADetachedCopyOffOurChannel) {
+    HostSandbox box;
+    HostProcess host(box);
+    EXPECT_EQ(host.ask(R"({"id":"go","action":"launch_desktop"})"), R"({"id":"go","ok":true,"data":{"launched":true}})");
+    // The copy runs the desktop start, which registers the host.
+    auto manifest = box.native_host_dir() / std::string(kChromiumManifestName);
+    for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::filesystem::exists(manifest));
+    std::this_thread::sleep_for(200ms);
+    // Its status lines went to the null device, not into our answer channel.
+    EXPECT_EQ(parse(host.ask(R"({"id":2,"action":"adapt_swap"})"))["id"], 2);
+    expect_clean_end(host);
+}
+
+TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
+    HostSandbox box;
+    { HostProcess first(box); ASSERT_TRUE(first.ask(R"({"action":"ping"})")); }  // creates the database
+    constexpr int kHosts = 4, kWords = 25;
+    std::vector<std::thread> threads;
+    std::vector<int> stowed(kHosts, 0);
+    for (int h = 0; h < kHosts; ++h) {
+        threads.emplace_back([&, h] {
+            HostProcess host(box);
+            for (int w = 0; w < kWords; ++w) {
+                std::string word = "word" + std::to_string(h) + "x" + std::to_string(w);
+                auto answer = host.ask(R"({"action":"toggle_stow","payload":{"word":")" + word + "\"}}");
+                if (answer == R"({"ok":true,"data":{"is_stowed":true}})")
+                    ++stowed[h];
+                host.ask(R"({"action":"lookup","payload":{"word":"run"}})");
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int h = 0; h < kHosts; ++h)
+        EXPECT_EQ(stowed[h], kWords) << "host " << h;
+    HostProcess reader(box);
+    auto items = parse(reader.ask(R"({"action":"list_stowed"})"))["data"]["items"];
+    EXPECT_EQ(items.size(), static_cast<std::size_t>(kHosts * kWords));
+    expect_clean_end(reader);
+}
+
+}  // namespace
+}  // namespace vorlane::test

@@ -1,0 +1,127 @@
+// The Win32 clipboard adapter against the real clipboard (under wine in CI),
+// driven through the portable save / restore / capture code.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "capture/clipboard_capture.h"
+#include "capture/clipboard_text.h"
+#include "platform/clipboard.h"
+#include "platform/win32/win32_include.h"
+
+namespace vorlane {
+namespace {
+
+class Win32ClipboardTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Clipboard> clipboard = make_system_clipboard();
+};
+
+TEST_F(Win32ClipboardTest, TextRoundTripStopsAtTheFirstNul) {
+    ASSERT_TRUE(clipboard->write_text("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    EXPECT_EQ(clipboard->read_text(), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+
+    {
+        auto session = clipboard->open();
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(session->empty());
+        ASSERT_TRUE(
+            session->write(kClipboardUnicodeText, unicode_text_block("abc") + unicode_text_block("def")));
+    }
+    EXPECT_EQ(clipboard->read_text(), "abc");
+}
+
+TEST_F(Win32ClipboardTest, NoUnicodeTextReadsAsNothing) {
+    {
+        auto session = clipboard->open();
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(session->empty());
+    }
+    EXPECT_EQ(clipboard->read_text(), std::nullopt);
+}
+
+TEST_F(Win32ClipboardTest, SessionClosesTheClipboardWhenDestroyed) {
+    // (Under wine another thread of the same process may open the clipboard
+    // meanwhile, so the check is that nothing is left open afterwards.)
+    auto session = clipboard->open();
+    ASSERT_NE(session, nullptr);
+    session.reset();
+    EXPECT_FALSE(CloseClipboard()) << "already closed by the session";
+    for (int i = 0; i < 3; ++i) {
+        auto again = clipboard->open();
+        EXPECT_NE(again, nullptr);
+    }
+    EXPECT_FALSE(CloseClipboard());
+}
+
+TEST_F(Win32ClipboardTest, RegisteredNamesAndSequenceNumber) {
+    const auto id = clipboard->register_format(kExclusionFormatNames[0]);
+    EXPECT_GE(id, 0xC000u);
+    EXPECT_EQ(clipboard->register_format(kExclusionFormatNames[0]), id);
+    const auto before = clipboard->sequence_number();
+    ASSERT_TRUE(clipboard->write_text("changed"));
+    EXPECT_NE(clipboard->sequence_number(), before);
+}
+
+TEST_F(Win32ClipboardTest, SaveAndRestoreKeepFormatsAndMarkTheContent) {
+    const auto custom = clipboard->register_format("Vorlane test data");
+    const ClipboardBytes payload("\x01\x02\x00\x03 binary", 11);
+    {
+        auto session = clipboard->open();
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(session->empty());
+        ASSERT_TRUE(session->write(kClipboardUnicodeText, unicode_text_block("user text")));
+        ASSERT_TRUE(session->write(custom, payload));
+    }
+    SteadyClock clock;
+    const SavedClipboard saved = save_clipboard(*clipboard, clock);
+    ASSERT_TRUE(clipboard->write_text("something else"));
+    restore_clipboard(*clipboard, clock, saved);
+
+    EXPECT_EQ(clipboard->read_text(), "user text");
+    auto session = clipboard->open();
+    ASSERT_NE(session, nullptr);
+    auto bytes = session->read(custom);
+    ASSERT_TRUE(bytes);
+    // Global blocks may be rounded up in size; the payload leads.
+    EXPECT_EQ(bytes->substr(0, payload.size()), payload);
+    for (auto name : kExclusionFormatNames) {
+        auto mark = session->read(clipboard->register_format(name));
+        ASSERT_TRUE(mark) << name;
+        EXPECT_EQ(mark->substr(0, 4), ClipboardBytes(4, '\0')) << name;
+    }
+}
+
+// Plays the foreground application: copies a text a little after Ctrl+C.
+class CopyingApplication final : public KeySynthesizer {
+public:
+    explicit CopyingApplication(std::string text) : m_text(std::move(text)) {}
+    ~CopyingApplication() override {
+        if (m_worker.joinable()) m_worker.join();
+    }
+    void send(const std::vector<KeyStroke>& strokes) override {
+        batches.push_back(strokes);
+        m_worker = std::thread([text = m_text] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            (void)make_system_clipboard()->write_text(text);
+        });
+    }
+    std::vector<std::vector<KeyStroke>> batches;
+
+private:
+    std::string m_text;
+    std::thread m_worker;
+};
+
+TEST_F(Win32ClipboardTest, CaptureReadsTheCopyAndRestoresTheUsersText) {
+    ASSERT_TRUE(clipboard->write_text("the user's clipboard"));
+    CopyingApplication app("  the selection ");
+    SteadyClock clock;
+    EXPECT_EQ(capture_with_clipboard({*clipboard, app, clock}, false), "the selection");
+    EXPECT_EQ(app.batches.size(), 1u);
+    EXPECT_EQ(clipboard->read_text(), "the user's clipboard");
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,226 @@
+// The low-level hooks and SendInput for real (under wine in CI): synthesized
+// input reaches the hook procedures, which feed the gesture logic.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "capture/clipboard_capture.h"
+#include "capture/hook_state.h"
+#include "platform/input_hooks.h"
+#include "platform/keyboard.h"
+#include "platform/win32/capture/input_hooks_win32.h"
+#include "platform/win32/win32_include.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what the hooks saw, then hands it to the gesture logic.
+class RecordingSink final : public InputHookSink {
+public:
+    explicit RecordingSink(InputHookSink& next) : m_next(next) {}
+    HookVerdict on_mouse(const MouseInput& input) override {
+        {
+            std::lock_guard lock(m_mutex);
+            mice.push_back(input);
+        }
+        return m_next.on_mouse(input);
+    }
+    HookVerdict on_key(const KeyInput& input) override {
+        {
+            std::lock_guard lock(m_mutex);
+            keys.push_back(input);
+        }
+        return m_next.on_key(input);
+    }
+    std::vector<KeyInput> key_log() {
+        std::lock_guard lock(m_mutex);
+        return keys;
+    }
+    std::vector<MouseInput> mouse_log() {
+        std::lock_guard lock(m_mutex);
+        return mice;
+    }
+
+private:
+    InputHookSink& m_next;
+    std::mutex m_mutex;
+    std::vector<KeyInput> keys;
+    std::vector<MouseInput> mice;
+};
+
+class Win32HooksTest : public ::testing::Test {
+protected:
+    Win32HooksTest() {
+        auto [tx, rx] = make_trigger_channel();
+        receiver.emplace(std::move(rx));
+        state.emplace(std::move(tx), flags, *input, steady_clock());
+        sink.emplace(*state);
+        win32::set_hook_sink(&*sink);
+        hooks = std::thread([this] {
+            thread_id = GetCurrentThreadId();
+            win32::run_input_hooks();
+        });
+        while (thread_id == 0) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(200ms);  // let the hooks install
+    }
+    ~Win32HooksTest() override {
+        while (!PostThreadMessageW(thread_id, WM_QUIT, 0, 0)) std::this_thread::sleep_for(5ms);
+        hooks.join();
+        win32::set_hook_sink(nullptr);
+    }
+
+    template <typename Pred>
+    bool wait_for(Pred pred) {
+        for (int i = 0; i < 200; ++i) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return pred();
+    }
+
+    std::vector<TriggerEvent> drain() {
+        std::vector<TriggerEvent> out;
+        while (auto event = receiver->try_receive()) out.push_back(*event);
+        return out;
+    }
+
+    // What the gesture logic sent, once it sent anything (or after 2 s).
+    std::vector<TriggerEvent> wait_for_events() {
+        std::vector<TriggerEvent> events;
+        wait_for([&] {
+            for (auto e : drain()) events.push_back(e);
+            return !events.empty();
+        });
+        return events;
+    }
+
+    static void send_mouse(DWORD flags, LONG x = 0, LONG y = 0) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        if (flags & MOUSEEVENTF_MOVE) {
+            // Absolute coordinates are normalised to 0..65535 of the primary screen.
+            in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+            in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        }
+        SendInput(1, &in, sizeof(in));
+    }
+
+    std::unique_ptr<InputState> input = make_system_input_state();
+    std::shared_ptr<TriggerFlags> flags = std::make_shared<TriggerFlags>();
+    std::optional<TriggerReceiver> receiver;
+    std::optional<HookState> state;
+    std::optional<RecordingSink> sink;
+    std::atomic<DWORD> thread_id{0};
+    std::thread hooks;
+};
+
+TEST_F(Win32HooksTest, SynthesizedKeysReachTheHookMarkedInjectedAndNeverCount) {
+    auto keys = make_system_key_synthesizer();
+    send_ctrl_chord(*keys, vk::kC);
+    send_ctrl_chord(*keys, vk::kC);  // a "double copy" of our own
+    ASSERT_TRUE(wait_for([&] { return sink->key_log().size() >= 8; })) << sink->key_log().size();
+    const auto log = sink->key_log();
+    EXPECT_EQ(log[0].vk, vk::kControl);
+    EXPECT_EQ(log[1].vk, vk::kC);
+    EXPECT_EQ(log[1].message, KeyMessage::KeyDown);
+    EXPECT_EQ(log[2].message, KeyMessage::KeyUp);
+    for (const auto& key : log) EXPECT_TRUE(key.injected);
+    EXPECT_TRUE(drain().empty()) << "our own Ctrl+C never makes a gesture";
+}
+
+TEST_F(Win32HooksTest, DragWithTheMouseSendsASelectionAtTheReleasePoint) {
+    send_mouse(MOUSEEVENTF_MOVE, 100, 100);
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    send_mouse(MOUSEEVENTF_MOVE, 180, 110);
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    const auto events = wait_for_events();
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, TriggerKind::MouseSelection);
+    EXPECT_NEAR(events[0].x, 180, 1);
+    EXPECT_NEAR(events[0].y, 110, 1);
+}
+
+TEST_F(Win32HooksTest, CtrlRightClickIsRecognisedFromTheRealKeyState) {
+    send_mouse(MOUSEEVENTF_MOVE, 220, 230);
+    auto keys = make_system_key_synthesizer();
+    keys->send({{vk::kControl, false, false}});
+    ASSERT_TRUE(wait_for([&] { return input->is_key_down(vk::kControl); }));
+    send_mouse(MOUSEEVENTF_RIGHTDOWN);
+    send_mouse(MOUSEEVENTF_RIGHTUP);
+    keys->send({{vk::kControl, true, false}});
+    const auto events = wait_for_events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].kind, TriggerKind::CtrlRightClick);
+    EXPECT_NEAR(events[0].x, 220, 1);
+    EXPECT_NEAR(events[0].y, 230, 1);
+}
+
+TEST_F(Win32HooksTest, WheelDismisses) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    SendInput(1, &in, sizeof(in));
+    const auto events = wait_for_events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].kind, TriggerKind::Dismiss);
+}
+
+// The procedures themselves, called as the system would.
+TEST(Win32HookProcedures, SwallowCtrlRightClickAndPassEverythingElse) {
+    struct Sink final : InputHookSink {
+        HookVerdict on_mouse(const MouseInput& input) override {
+            last_mouse = input;
+            return input.message == MouseMessage::RightDown ? HookVerdict::Swallow : HookVerdict::PassOn;
+        }
+        HookVerdict on_key(const KeyInput& input) override {
+            last_key = input;
+            return HookVerdict::PassOn;
+        }
+        MouseInput last_mouse;
+        KeyInput last_key;
+    } sink;
+    win32::set_hook_sink(&sink);
+
+    MSLLHOOKSTRUCT mouse{};
+    mouse.pt = POINT{-15, 2000};
+    EXPECT_EQ(win32::on_mouse_hook(HC_ACTION, WM_RBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 1);
+    EXPECT_EQ(sink.last_mouse.message, MouseMessage::RightDown);
+    EXPECT_EQ(sink.last_mouse.x, -15);
+    EXPECT_EQ(sink.last_mouse.y, 2000);
+    EXPECT_EQ(win32::on_mouse_hook(HC_ACTION, WM_MBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 0);
+    EXPECT_EQ(sink.last_mouse.message, MouseMessage::Other);
+
+    KBDLLHOOKSTRUCT key{};
+    key.vkCode = 'C';
+    key.flags = LLKHF_INJECTED;
+    EXPECT_EQ(win32::on_keyboard_hook(HC_ACTION, WM_SYSKEYDOWN, reinterpret_cast<LPARAM>(&key)), 0);
+    EXPECT_EQ(sink.last_key.message, KeyMessage::SysKeyDown);
+    EXPECT_TRUE(sink.last_key.injected);
+    EXPECT_EQ(sink.last_key.vk, static_cast<std::uint32_t>('C'));
+
+    // A negative code is passed on without looking.
+    sink.last_mouse = {};
+    EXPECT_EQ(win32::on_mouse_hook(-1, WM_RBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 0);
+    EXPECT_EQ(sink.last_mouse.message, MouseMessage::Other);
+    win32::set_hook_sink(nullptr);
+    EXPECT_EQ(win32::on_mouse_hook(HC_ACTION, WM_RBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 0);
+}
+
+TEST(Win32InputState, DoubleClickTimeAndKeyState) {
+    auto state = make_system_input_state();
+    EXPECT_EQ(state->double_click_time().count(), static_cast<long long>(GetDoubleClickTime()));
+    EXPECT_FALSE(state->is_key_down(vk::kRControl));
+}
+
+}  // namespace
+}  // namespace vorlane

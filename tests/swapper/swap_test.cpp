@@ -1,0 +1,149 @@
+#include "swapper/swap.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/clipboard_capture.h"
+#include "capture/clipboard_text.h"
+#include "platform/fake/fake_clipboard.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_keyboard.h"
+#include "platform/fake/fake_window_system.h"
+
+namespace vorlane {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr NativeWindow kTarget = 0x5151;
+
+class SwapTest : public ::testing::Test {
+protected:
+    SwapTest() {
+        popover.handle = 0x777;
+        clipboard.set_content(user);
+        // What the target application sees when the paste arrives.
+        keys.on_send = [this](const std::vector<KeyStroke>& strokes) {
+            if (strokes.size() == 4 && strokes[1].vk == vk::kV)
+                pasted.push_back(clipboard.text().value_or("<none>"));
+        };
+    }
+
+    Result<SwapResult> swap(std::string_view old_word, std::string_view replacement, bool editable = true,
+                            bool keep_selected = false, NativeWindow target = kTarget, bool pinned = false) {
+        return swap_word({clipboard, keys, windows, clock}, &popover, pinned, target, old_word, replacement,
+                         editable, keep_selected);
+    }
+
+    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user's text")},
+                                                   {8, "a picture"}};
+    FakeClipboard clipboard;
+    FakeKeySynthesizer keys;
+    FakeWindowSystem windows;
+    FakeClock clock;
+    FakeShellWindow popover;
+    std::vector<std::string> pasted;
+};
+
+TEST_F(SwapTest, PastesIntoTheTargetAndRestoresTheClipboard) {
+    auto result = swap("fast", "quick");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"swapped", "quick"}));
+    EXPECT_EQ(pasted, std::vector<std::string>{"quick"});
+
+    // Raised, then the paste 25 ms later; restored after another 35 ms.
+    ASSERT_FALSE(windows.actions.empty());
+    EXPECT_EQ(windows.actions.back(), (WindowAction{WindowActionKind::SetForeground, kTarget, 0, 0, false}));
+    EXPECT_EQ(clock.sleeps(), (std::vector<milliseconds>{milliseconds(25), milliseconds(35)}));
+
+    auto content = clipboard.content();
+    ASSERT_EQ(content.size(), 5u);
+    EXPECT_EQ(content[0], user[0]);
+    EXPECT_EQ(content[1], user[1]);
+    EXPECT_EQ(popover.calls, std::vector<std::string>{"hide"});
+}
+
+TEST_F(SwapTest, ReplacementTakesTheOldWordsForm) {
+    auto result = swap("Rapidly", "quick");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->final_word, "Quickly");
+    EXPECT_EQ(pasted, std::vector<std::string>{"Quickly"});
+    result = swap("WALKED", "hurry", false);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (SwapResult{"copied", "HURRIED"}));
+}
+
+TEST_F(SwapTest, PasteContentIsMarkedExcluded) {
+    std::vector<std::uint32_t> formats_at_paste;
+    keys.on_send = [&](const std::vector<KeyStroke>&) { formats_at_paste = clipboard.content_formats(); };
+    ASSERT_TRUE(swap("fast", "quick"));
+    ASSERT_EQ(formats_at_paste.size(), 4u);
+    EXPECT_EQ(formats_at_paste[0], kClipboardUnicodeText);
+    EXPECT_EQ(formats_at_paste[1], *clipboard.format_id(kExclusionFormatNames[0]));
+}
+
+TEST_F(SwapTest, CopyPathWhenNotEditableOrNoTarget) {
+    for (auto [editable, target] : {std::pair{false, kTarget}, std::pair{true, NativeWindow{0}}}) {
+        clipboard.set_content(user);
+        popover.calls.clear();
+        auto result = swap("fast", "quick", editable, false, target);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, (SwapResult{"copied", "quick"}));
+        EXPECT_EQ(clipboard.content_formats(), std::vector<std::uint32_t>{kClipboardUnicodeText})
+            << "plain text, no exclusion formats, nothing restored";
+        EXPECT_EQ(clipboard.text(), "quick");
+        EXPECT_TRUE(popover.calls.empty()) << "the popover stays";
+    }
+    EXPECT_TRUE(keys.batches.empty());
+    EXPECT_TRUE(windows.actions.empty());
+}
+
+TEST_F(SwapTest, CopyFailureReportsTheFacilityError) {
+    clipboard.fail_write_text("clipboard busy");
+    auto result = swap("fast", "quick", false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Failed to copy word: clipboard busy");
+}
+
+TEST_F(SwapTest, UnopenableClipboardFailsWithoutTouchingIt) {
+    clipboard.set_held_by_other(true);
+    auto result = swap("fast", "quick");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Could not open clipboard");
+    clipboard.set_held_by_other(false);
+    EXPECT_EQ(clipboard.content(), user);
+    EXPECT_TRUE(keys.batches.empty());
+}
+
+TEST_F(SwapTest, PinnedPopoverOrKeepSelectedNeverHides) {
+    ASSERT_TRUE(swap("fast", "quick", true, false, kTarget, /*pinned=*/true));
+    ASSERT_TRUE(swap("fast", "quick", true, /*keep_selected=*/true));
+    EXPECT_TRUE(popover.calls.empty());
+}
+
+TEST_F(SwapTest, KeepSelectedReselectsAtMost80Characters) {
+    struct Case {
+        std::string replacement;
+        std::size_t k;
+    };
+    for (const auto& c : {Case{"quick", 5}, Case{std::string(100, 'a'), 80}, Case{"\xC3\xA9t\xC3\xA9", 3}}) {
+        keys.batches.clear();
+        ASSERT_TRUE(swap("fast", c.replacement, true, true));
+        ASSERT_EQ(keys.batches.size(), 2u);
+        const auto& strokes = keys.batches[1];
+        ASSERT_EQ(strokes.size(), 2 * c.k + 2);
+        EXPECT_EQ(strokes.front(), (KeyStroke{vk::kShift, false, false}));
+        EXPECT_EQ(strokes[1], (KeyStroke{vk::kLeft, false, true}));
+        EXPECT_EQ(strokes[2], (KeyStroke{vk::kLeft, true, true}));
+        EXPECT_EQ(strokes.back(), (KeyStroke{vk::kShift, true, false}));
+    }
+    EXPECT_EQ(clock.sleeps().back(), milliseconds(20));
+    EXPECT_EQ(clipboard.text(), "user's text") << "restored after the reselection";
+}
+
+TEST(SwapResultJson, ActionThenFinalWord) {
+    EXPECT_EQ(swap_result_json({"swapped", "Quickly"}).dump(),
+              R"({"action":"swapped","final_word":"Quickly"})");
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,193 @@
+// The gesture logic over the real X11 hooks: xdotool plays the user, xterm and
+// xev are the clients under the pointer.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "capture/clipboard_capture.h"
+#include "capture/hook_state.h"
+#include "platform/clipboard.h"
+#include "platform/input_hooks.h"
+#include "platform/keyboard.h"
+#include "platform/linux/x11/x11_desktop.h"
+#include "x11/x_session.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::XSession;
+
+class GestureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        session = XSession::start({}, why);
+        ASSERT_TRUE(session) << why;
+        auto [tx, rx] = make_trigger_channel();
+        receiver = std::make_unique<TriggerReceiver>(std::move(rx));
+        input = make_system_input_state();
+        hooks = make_system_input_hooks();
+        state = std::make_unique<HookState>(std::move(tx), flags, *input, steady_clock());
+        hooks->start(*state);
+    }
+
+    // xev logs every button event of its window.
+    unsigned long start_xev() {
+        xev = session->spawn({"stdbuf", "-oL", "xev", "-geometry", "300x200+300+300", "-event", "button"}, true);
+        auto found = session->run({"xdotool", "search", "--sync", "--name", "Event Tester"}, 10s);
+        unsigned long window = std::strtoul(found.out.c_str(), nullptr, 10);
+        EXPECT_NE(window, 0u);
+        session->run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+        session->run({"xdotool", "mousemove", "--window", std::to_string(window), "150", "100"});
+        return window;
+    }
+
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_EQ(session->run(args).exit_code, 0);
+    }
+
+    std::optional<TriggerEvent> next_event(std::chrono::milliseconds timeout = 2s) {
+        std::optional<TriggerEvent> event;
+        testing::eventually([&] { return (event = receiver->try_receive()).has_value(); }, timeout);
+        return event;
+    }
+
+    // Nothing more arrives within a moment.
+    void expect_quiet() {
+        auto event = next_event(400ms);
+        EXPECT_FALSE(event) << "unexpected event of kind " << static_cast<int>(event->kind);
+    }
+
+    std::unique_ptr<XSession> session;
+    std::shared_ptr<TriggerFlags> flags = std::make_shared<TriggerFlags>();
+    std::unique_ptr<TriggerReceiver> receiver;
+    std::unique_ptr<InputState> input;
+    std::unique_ptr<InputHooks> hooks;
+    std::unique_ptr<HookState> state;
+    pid_t xev = -1;
+};
+
+TEST_F(GestureTest, DragAndDoubleClickOverXtermSelectAtTheReleasePoint) {
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c",
+                                 "echo the quick brown fox jumps over the lazy dog; sleep 600"});
+    unsigned long window = session->wait_for_window(term);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(session->wait_active(window));
+    std::this_thread::sleep_for(300ms);  // the text is drawn
+
+    // A plain click selects nothing.
+    xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "click", "1"});
+    expect_quiet();
+
+    // A drag across the first words.
+    xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "mousedown", "1"});
+    xdotool({"mousemove", "--window", std::to_string(window), "90", "8", "mouseup", "1"});
+    auto release = x11::pointer_position();
+    ASSERT_TRUE(release);
+    auto event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(*event, (TriggerEvent{TriggerKind::MouseSelection, release->x, release->y}));
+    expect_quiet();
+    // The drag reached xterm: it selected the text.
+    auto primary = session->run({"xclip", "-o", "-selection", "primary"});
+    EXPECT_NE(primary.out.find("quick"), std::string::npos) << primary.out;
+
+    // A double click on a word, away from the drag's end.
+    xdotool({"mousemove", "--window", std::to_string(window), "130", "8"});
+    std::this_thread::sleep_for(450ms);  // the last release is out of double-click reach
+    xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    auto at = x11::pointer_position();
+    event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(*event, (TriggerEvent{TriggerKind::MouseSelection, at->x, at->y}));
+    expect_quiet();
+}
+
+TEST_F(GestureTest, CtrlRightClickIsSwallowedAndAPlainRightClickReachesTheClient) {
+    start_xev();
+    auto at = x11::pointer_position();
+    ASSERT_TRUE(at);
+
+    xdotool({"keydown", "ctrl", "click", "3", "keyup", "ctrl"});
+    auto event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(*event, (TriggerEvent{TriggerKind::CtrlRightClick, at->x, at->y}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session->read_output(xev).find("button 3"), std::string::npos) << session->read_output(xev);
+
+    // With Num Lock on the grab still holds.
+    xdotool({"key", "Num_Lock"});
+    ASSERT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    xdotool({"keydown", "ctrl", "click", "3", "keyup", "ctrl"});
+    event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, TriggerKind::CtrlRightClick);
+    xdotool({"key", "Num_Lock"});
+    ASSERT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    // Ctrl with Shift and Alt held too (pressing those two dismisses first).
+    xdotool({"keydown", "ctrl", "keydown", "shift", "keydown", "alt", "click", "3", "keyup", "alt", "keyup", "shift",
+             "keyup", "ctrl"});
+    EXPECT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    EXPECT_EQ(next_event()->kind, TriggerKind::Dismiss);
+    event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, TriggerKind::CtrlRightClick);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(session->read_output(xev).find("button 3"), std::string::npos);
+
+    // A plain right click is the client's.
+    xdotool({"click", "3"});
+    EXPECT_TRUE(session->wait_output(xev, "ButtonRelease", 3s));
+    EXPECT_NE(session->read_output(xev).find("button 3"), std::string::npos);
+    expect_quiet();
+}
+
+TEST_F(GestureTest, WhilePausedCtrlRightClickReachesTheClientAndNothingIsSent) {
+    start_xev();
+    flags->paused = true;
+    xdotool({"keydown", "ctrl", "click", "3", "keyup", "ctrl"});
+    EXPECT_TRUE(session->wait_output(xev, "ButtonRelease", 3s));
+    EXPECT_NE(session->read_output(xev).find("button 3"), std::string::npos);
+    expect_quiet();
+}
+
+TEST_F(GestureTest, TwoQuickCtrlCPressesAreADoubleCopyAndOurOwnKeysAreNothing) {
+    start_xev();
+    xdotool({"key", "--delay", "40", "ctrl+c", "ctrl+c"});
+    auto event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, TriggerKind::DoubleCopy);
+    expect_quiet();
+
+    // The program's own chords and selections: no gesture, no dismiss.
+    auto keys = make_system_key_synthesizer();
+    const std::vector<KeyStroke> copy{{vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
+    keys->send(copy);
+    keys->send(copy);
+    keys->send({{vk::kControl, false}, {vk::kV, false}, {vk::kV, true}, {vk::kControl, true}});
+    keys->send({{vk::kShift, false}, {vk::kLeft, false, true}, {vk::kLeft, true, true}, {vk::kShift, true}});
+    expect_quiet();
+    // A whole capture by copy, too.
+    auto clipboard = make_system_clipboard();
+    EXPECT_FALSE(capture_with_clipboard({*clipboard, *keys, steady_clock()}, false));
+    expect_quiet();
+
+    // The user's keys still count after ours.
+    xdotool({"key", "a"});
+    event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, TriggerKind::Dismiss);
+    // A wheel turn dismisses too.
+    xdotool({"click", "5"});
+    event = next_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, TriggerKind::Dismiss);
+    expect_quiet();
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,93 @@
+// The word swap into a real GTK entry: the adapted word replaces the selected
+// one, the user's clipboard comes back, and keep-selected leaves the pasted
+// word selected.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "swapper/swap.h"
+#include "x11/capture_fixture.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SwapTest : public testing::CaptureFixture {
+protected:
+    void SetUp() override {
+        start(false);
+        fill_users_clipboard();
+    }
+
+    // Another window has the focus when the card's choice arrives.
+    void focus_elsewhere() {
+        pid_t term = session->spawn({"xterm", "-geometry", "40x5+500+400", "-e", "sleep", "600"});
+        unsigned long window = session->wait_for_window(term);
+        ASSERT_NE(window, 0u);
+        session->run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+        ASSERT_TRUE(session->wait_active(window));
+    }
+
+    Result<SwapResult> swap(const testing::GtkEntryApp& entry, std::string_view old_word, std::string_view replacement,
+                            bool editable, bool keep_selected) {
+        SwapDevices devices{*clipboard, *keys, *windows, steady_clock()};
+        return swap_word(devices, nullptr, false, static_cast<std::int64_t>(entry.window), old_word, replacement,
+                         editable, keep_selected);
+    }
+
+    bool entry_shows(const testing::GtkEntryApp& entry, const std::string& state) {
+        return testing::eventually([&] { return testing::gtk_entry_state(*session, entry) == state; });
+    }
+};
+
+TEST_F(SwapTest, PastesTheAdaptedWordOverTheSelectionAndRestoresTheClipboard) {
+    auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15);
+    ASSERT_NE(entry.window, 0u);
+    focus_elsewhere();
+
+    auto result = swap(entry, "Running", "sprint", true, false);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
+    EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late")) << testing::gtk_entry_state(*session, entry);
+    EXPECT_EQ(windows->foreground_window(), static_cast<NativeWindow>(entry.window));
+    expect_users_clipboard_back();
+}
+
+TEST_F(SwapTest, KeepSelectedLeavesThePastedWordSelected) {
+    auto entry = testing::start_gtk_entry(*session, "QUICKLY done", 0, 7);
+    ASSERT_NE(entry.window, 0u);
+    focus_elsewhere();
+
+    auto result = swap(entry, "QUICKLY", "rapid", true, true);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"swapped", "RAPIDLY"}));
+    // The selection runs from the end back over the word (cursor at its start).
+    auto state = [&] { return testing::gtk_entry_state(*session, entry); };
+    EXPECT_TRUE(testing::eventually([&] { return state() == "STATE 0 7 RAPIDLY done"; })) << state();
+    expect_users_clipboard_back();
+
+    // A further swap replaces the word that is still selected.
+    focus_elsewhere();
+    result = swap(entry, "RAPIDLY", "swift", true, false);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->final_word, "SWIFTLY");
+    EXPECT_TRUE(testing::eventually([&] { return state() == "STATE 7 7 SWIFTLY done"; })) << state();
+    expect_users_clipboard_back();
+}
+
+TEST_F(SwapTest, ANotEditableSourceOnlyGetsTheWordCopied) {
+    auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15);
+    ASSERT_NE(entry.window, 0u);
+
+    auto result = swap(entry, "Running", "sprint", false, false);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"copied", "Sprinting"}));
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "Sprinting");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(testing::gtk_entry_state(*session, entry), "STATE 8 15 She was Running late");
+}
+
+}  // namespace
+}  // namespace vorlane
