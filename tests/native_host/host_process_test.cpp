@@ -208,6 +208,30 @@ TEST(HostProcess, LaunchDesktopStartsADetachedCopyOffOurChannel) {
     expect_clean_end(host);
 }
 
+TEST(DesktopStart, RegistersTheHostOrWarnsAndGoesOn) {
+    HostSandbox box;
+    {
+        HostProcess desktop(box, {});
+        EXPECT_EQ(desktop.rest(), "[Vorlane] The desktop program is not built yet.\n");
+        EXPECT_EQ(desktop.wait_exit(), 0);
+        std::ifstream manifest(box.native_host_dir() / std::string(kChromiumManifestName));
+        auto parsed = HostJson::parse(manifest);
+        EXPECT_EQ(parsed["path"], vorlane_exe().string());
+        EXPECT_EQ(parsed["allowed_origins"], HostJson::array({"chrome-extension://" + std::string(kSidebarExtensionId) + "/"}));
+        EXPECT_TRUE(std::filesystem::exists(box.config_home / "chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json"));
+        EXPECT_TRUE(std::filesystem::exists(box.root / "home/.mozilla/native-messaging-hosts/com.pellmoorstudios.vorlane.json"));
+    }
+    std::filesystem::remove_all(box.root / "home/.local");
+    std::ofstream(box.root / "home/.local") << "a file where the data folder should be";
+    HostProcess desktop(box, {"--unrelated"});
+    std::string output = desktop.rest();
+    EXPECT_NE(output.find("Native messaging host registration skipped: Failed to create native-host directory: "),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("[Vorlane] The desktop program is not built yet."), std::string::npos);
+    EXPECT_EQ(desktop.wait_exit(), 0);
+}
+
 TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
     HostSandbox box;
     { HostProcess first(box); ASSERT_TRUE(first.ask(R"({"action":"ping"})")); }  // creates the database
