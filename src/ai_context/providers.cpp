@@ -58,6 +58,32 @@ const Json* text_at(const Json& root, std::initializer_list<std::variant<const c
     return at->is_string() ? at : nullptr;
 }
 
+// The failure texts of one hosted service.
+struct ServiceTexts {
+    const char* not_sent;
+    const char* error_status;
+    const char* invalid_json;
+    const char* no_answer;
+};
+
+// Sends a hosted-service request and reads the answer text at `path`.
+Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, const std::string& key,
+                                const ServiceTexts& texts,
+                                std::initializer_list<std::variant<const char*, std::size_t>> path) {
+    auto response = client.send(request);
+    if (!response) return make_error(fill(texts.not_sent, response.error()));
+    HttpResponse& r = *response.value();
+    if (!is_success_status(r.status()))
+        // A service may echo the key it refused; it never reaches the page.
+        return make_error(fill(texts.error_status, status_with_reason(r.status()),
+                               redact_secrets(read_body_text_lossy(r), {key})));
+    auto json = read_json_body(r);
+    if (!json) return make_error(fill(texts.invalid_json, json.error()));
+    const Json* answer = text_at(json.value(), path);
+    if (!answer) return make_error(texts.no_answer);
+    return answer->get<std::string>();
+}
+
 }  // namespace
 
 std::string build_ollama_generate_body(const std::string& model, const std::string& prompt) {
@@ -149,16 +175,9 @@ Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings
     HttpRequest request = json_post(base + "/chat/completions", body);
     request.headers.push_back({"Authorization", "Bearer " + key, true});
 
-    auto response = client.send(request);
-    if (!response) return make_error(fill("OpenAI-compatible request failed: {}", response.error()));
-    HttpResponse& r = *response.value();
-    if (!is_success_status(r.status()))
-        return make_error(fill("API error ({}): {}", status_with_reason(r.status()), read_body_text_lossy(r)));
-    auto json = read_json_body(r);
-    if (!json) return make_error(fill("Invalid API JSON: {}", json.error()));
-    const Json* answer = text_at(json.value(), {"choices", std::size_t{0}, "message", "content"});
-    if (!answer) return make_error("Empty response from OpenAI-compatible API");
-    return answer->get<std::string>();
+    static constexpr ServiceTexts texts{"OpenAI-compatible request failed: {}", "API error ({}): {}",
+                                        "Invalid API JSON: {}", "Empty response from OpenAI-compatible API"};
+    return ask_service(client, request, key, texts, {"choices", std::size_t{0}, "message", "content"});
 }
 
 Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings, const std::string& prompt,
@@ -174,17 +193,10 @@ Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings,
     HttpRequest request = json_post(endpoints.gemini + "/v1beta/models/" + model + ":generateContent", body);
     request.headers.push_back({"x-goog-api-key", key, true});
 
-    auto response = client.send(request);
-    if (!response) return make_error(fill("Gemini request failed: {}", response.error()));
-    HttpResponse& r = *response.value();
-    if (!is_success_status(r.status()))
-        return make_error(fill("Gemini API error ({}): {}", status_with_reason(r.status()), read_body_text_lossy(r)));
-    auto json = read_json_body(r);
-    if (!json) return make_error(fill("Invalid Gemini JSON response: {}", json.error()));
-    const Json* answer =
-        text_at(json.value(), {"candidates", std::size_t{0}, "content", "parts", std::size_t{0}, "text"});
-    if (!answer) return make_error("Empty response from Gemini");
-    return answer->get<std::string>();
+    static constexpr ServiceTexts texts{"Gemini request failed: {}", "Gemini API error ({}): {}",
+                                        "Invalid Gemini JSON response: {}", "Empty response from Gemini"};
+    return ask_service(client, request, key, texts,
+                       {"candidates", std::size_t{0}, "content", "parts", std::size_t{0}, "text"});
 }
 
 Result<std::string> ask_ai_provider(const AppSettings& settings, const std::string& prompt,

@@ -100,34 +100,37 @@ Result<RawRewritePayload> read_raw_rewrite_payload(std::string_view text) {
     return RawRewritePayload{std::move(r.value())};
 }
 
-std::string serialize_context_explanation(const ContextExplanation& e) {
-    OrderedJson j;
+// Built once for both forms: the ordered tree keeps declaration order for
+// the page, the plain tree sorts its keys for the host.
+template <typename J>
+J explanation_tree(const ContextExplanation& e) {
+    J j;
     j["contextual_meaning"] = e.contextual_meaning;
     j["better_alternatives"] = e.better_alternatives;
-    j["native_gloss"] = e.native_gloss ? OrderedJson(*e.native_gloss) : OrderedJson();
-    j["provider_used"] = e.provider_used;
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-nlohmann::json build_context_explanation_json(const ContextExplanation& e) {
-    Json j;
-    j["contextual_meaning"] = e.contextual_meaning;
-    j["better_alternatives"] = e.better_alternatives;
-    j["native_gloss"] = e.native_gloss ? Json(*e.native_gloss) : Json();
+    j["native_gloss"] = e.native_gloss ? J(*e.native_gloss) : J();
     j["provider_used"] = e.provider_used;
     return j;
 }
 
-std::string serialize_rewrite_result(const RewriteResult& r) {
-    OrderedJson j;
+template <typename J>
+J rewrite_tree(const RewriteResult& r) {
+    J j;
     j["rewritten"] = r.rewritten;
     j["style"] = r.style;
     j["provider_used"] = r.provider_used;
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return j;
 }
 
-nlohmann::json build_rewrite_result_json(const RewriteResult& r) {
-    return Json{{"rewritten", r.rewritten}, {"style", r.style}, {"provider_used", r.provider_used}};
+std::string serialize_context_explanation(const ContextExplanation& e) {
+    return explanation_tree<OrderedJson>(e).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+nlohmann::json build_context_explanation_json(const ContextExplanation& e) { return explanation_tree<Json>(e); }
+
+std::string serialize_rewrite_result(const RewriteResult& r) {
+    return rewrite_tree<OrderedJson>(r).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+nlohmann::json build_rewrite_result_json(const RewriteResult& r) { return rewrite_tree<Json>(r); }
 
 }  // namespace vorlane

@@ -15,18 +15,20 @@ J percent_json(const std::optional<double>& percent) {
 }
 }  // namespace
 
-std::string serialize_ollama_progress(const OllamaProgress& p) {
-    nlohmann::ordered_json j;
+template <typename J>
+J progress_tree(const OllamaProgress& p) {
+    J j;
     j["stage"] = p.stage;
-    j["percent"] = percent_json<nlohmann::ordered_json>(p.percent);
+    j["percent"] = percent_json<J>(p.percent);
     j["detail"] = p.detail;
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return j;
 }
 
-nlohmann::json build_ollama_progress_json(const OllamaProgress& p) {
-    return nlohmann::json{
-        {"stage", p.stage}, {"percent", percent_json<nlohmann::json>(p.percent)}, {"detail", p.detail}};
+std::string serialize_ollama_progress(const OllamaProgress& p) {
+    return progress_tree<nlohmann::ordered_json>(p).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+nlohmann::json build_ollama_progress_json(const OllamaProgress& p) { return progress_tree<nlohmann::json>(p); }
 
 void emit_ollama_progress(EventSink& events, const OllamaProgress& progress) {
     events.emit(kOllamaProgressEvent, serialize_ollama_progress(progress));

@@ -34,21 +34,22 @@ std::string host_and_port(const std::string& address) {
 
 }  // namespace
 
-std::string serialize_ollama_status(const OllamaStatus& s) {
-    nlohmann::ordered_json j;
+// One tree for both forms: ordered for the page, sorted for the host.
+template <typename J>
+J status_tree(const OllamaStatus& s) {
+    J j;
     j["installed"] = s.installed;
     j["running"] = s.running;
-    j["exe_path"] = s.exe_path ? nlohmann::ordered_json(*s.exe_path) : nlohmann::ordered_json();
+    j["exe_path"] = s.exe_path ? J(*s.exe_path) : J();
     j["installed_models"] = s.installed_models;
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return j;
 }
 
-nlohmann::json build_ollama_status_json(const OllamaStatus& s) {
-    return Json{{"installed", s.installed},
-                {"running", s.running},
-                {"exe_path", s.exe_path ? Json(*s.exe_path) : Json()},
-                {"installed_models", s.installed_models}};
+std::string serialize_ollama_status(const OllamaStatus& s) {
+    return status_tree<nlohmann::ordered_json>(s).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+nlohmann::json build_ollama_status_json(const OllamaStatus& s) { return status_tree<Json>(s); }
 
 std::string resolve_ollama_endpoint(const std::string& endpoint, const OllamaEnvironment& env) {
     if (trim_white_space(endpoint).empty()) return env.default_endpoint;

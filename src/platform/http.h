@@ -65,6 +65,17 @@ public:
     virtual Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions& options) = 0;
 };
 
+// Every occurrence of a secret replaced by "[redacted]": error descriptions
+// and quoted bodies never carry an API key.
+inline std::string redact_secrets(std::string text, const std::vector<std::string>& secrets) {
+    for (const auto& secret : secrets) {
+        if (secret.empty()) continue;
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 10))
+            text.replace(at, secret.size(), "[redacted]");
+    }
+    return text;
+}
+
 // The platform's adapter (linux/ or win32/).
 std::unique_ptr<HttpClientFactory> make_system_http_client_factory();
 

@@ -176,6 +176,7 @@ TEST_F(Providers, OpenAiCompatibleFailureTexts) {
     } cases[] = {
         {429, R"({"error":{"message":"slow down"}})", R"(API error (429 Too Many Requests): {"error":{"message":"slow down"}})"},
         {401, "bad \xFF key", "API error (401 Unauthorized): bad \xEF\xBF\xBD key"},
+        {401, "Incorrect API key provided: sk-live-secret.", "API error (401 Unauthorized): Incorrect API key provided: [redacted]."},
         {200, "not json", "Invalid API JSON: "},
         {200, R"({"choices":[]})", "Empty response from OpenAI-compatible API"},
         {200, R"({"choices":[{"message":{"content":null}}]})", "Empty response from OpenAI-compatible API"},
@@ -228,8 +229,9 @@ TEST_F(Providers, GeminiFailureTexts) {
     settings.ai_api_key = "k";
     settings.ai_model = "";
     const std::string path = "/gemini/v1beta/models/gemini-2.5-flash:generateContent";
-    server.on(path, 403, "denied");
-    EXPECT_EQ(ask().error(), "Gemini API error (403 Forbidden): denied");
+    settings.ai_api_key = "g-secret";
+    server.on(path, 403, "API key g-secret not valid");
+    EXPECT_EQ(ask().error(), "Gemini API error (403 Forbidden): API key [redacted] not valid");
     server.on(path, 200, "{");
     EXPECT_EQ(ask().error().rfind("Invalid Gemini JSON response: ", 0), 0u);
     server.on(path, 200, R"({"candidates":[{"content":{"parts":[]}}]})");

@@ -11,16 +11,6 @@
 namespace vorlane {
 namespace {
 
-// Error descriptions never carry a secret, whatever libcurl chose to quote.
-std::string redact(std::string text, const std::vector<std::string>& secrets) {
-    for (const auto& secret : secrets) {
-        if (secret.empty()) continue;
-        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-            text.replace(at, secret.size(), "[redacted]");
-    }
-    return text;
-}
-
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -58,7 +48,7 @@ struct Transfer {
     std::string error_text() const {
         std::string text = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(result));
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        return redact(text, secrets);
+        return redact_secrets(text, secrets);
     }
 
     // Runs the transfer until `ready` holds or it has finished.
@@ -166,7 +156,9 @@ public:
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.timeout.count()));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.timeout.count()));
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Never from HTTPS down to plain HTTP (WinHTTP's default policy too).
+        bool secure = request.url.rfind("https://", 0) == 0;
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->follow_redirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(m_options.max_redirects));
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
