@@ -91,6 +91,14 @@ TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
         EXPECT_EQ(host.rest(), "");
         EXPECT_EQ(host.wait_exit(), 0);
     }
+    {
+        // An answer that cannot be written ends the host cleanly, not by a signal.
+        HostProcess host(box);
+        ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
+        host.close_output();
+        host.send(R"({"action":"ping"})");
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
     std::vector<std::string> broken = {
         std::string("\0\0\0\0", 4),               // zero length
         std::string("\xff\xff\xff\xff", 4),       // far too long
