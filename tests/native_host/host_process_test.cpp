@@ -159,6 +159,23 @@ void set_setting(const HostSandbox& box, const std::string& key, const std::stri
     sqlite3_close(db);
 }
 
+TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
+    HostSandbox box;
+    HostProcess host(box);
+    ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
+    set_setting(box, "theme", "dark");
+    EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["data"]["settings"]["theme"], "dark");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE settings", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto ping = parse(host.ask(R"({"id":1,"action":"ping"})"));
+    EXPECT_EQ(ping["ok"], true);
+    EXPECT_EQ(ping["data"]["settings"]["theme"], "system");
+    EXPECT_EQ(parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"], "system");
+    expect_clean_end(host);
+}
+
 TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     HostSandbox box;
     FakeAiServer server;
