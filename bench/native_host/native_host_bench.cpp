@@ -61,6 +61,9 @@ int main() {
     };
     vorlane::bench::time_calls(200, lookup);  // warm-up
     vorlane::bench::print_figures("lookup round trip", vorlane::bench::time_calls(3000, lookup));
+    vorlane::bench::print_figures("ping round trip (settings, statistics)", vorlane::bench::time_calls(1000, [&] {
+        require(host.ask(R"({"action":"ping"})").has_value(), "no answer to ping");
+    }));
     vorlane::bench::print_figures("adapt_swap round trip", vorlane::bench::time_calls(3000, [&] {
         require(host.ask(R"({"action":"adapt_swap","payload":{"original":"Running","replacement":"jog"}})").has_value(),
                 "no answer to adapt_swap");
