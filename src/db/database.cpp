@@ -16,7 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDevelopmentFolder = "data";
+// The release build's folder, where the build writes resources/lexicon.db:
+// found when the program runs from the source tree's root.
+constexpr const char* kDevelopmentFolder = "build/linux-release";
+
+constexpr int kAutoCheckpointPages = 64;
 
 constexpr const char* kLexiconPragmas =
     "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;";
@@ -78,13 +82,16 @@ bool exists_quietly(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
+std::string utf8_path(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::optional<fs::path> executable_dir(const KnownFolders& folders) {
     auto exe = folders.executable_path();
-    if (!exe || !exe->has_parent_path())
-        return std::nullopt;
+    if (!exe || !exe->has_parent_path()) return std::nullopt;
     fs::path dir = exe->parent_path();
-    if (dir.empty())
-        return std::nullopt;
+    if (dir.empty()) return std::nullopt;
     return dir;
 }
 
@@ -94,17 +101,16 @@ void seed_paused_apps(sqlite::Connection& db) {
         auto row = query->step();
         seeded = row.ok() && *row;
     }
-    if (seeded)
-        return;
+    if (seeded) return;
     for (const auto& app : kDefaultPausedApps) {
         auto insert =
             db.prepare("INSERT OR IGNORE INTO blacklisted_apps (process_name, display_name) VALUES (?1, ?2)");
-        if (!insert)
-            continue;
+        if (!insert) continue;
         if (insert->bind_text(1, app.process_name) && insert->bind_text(2, app.display_name))
             (void)insert->run();
     }
-    if (auto marker = db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('_blacklist_seeded', '1')"))
+    if (auto marker =
+            db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('_blacklist_seeded', '1')"))
         (void)marker->run();
 }
 
@@ -124,24 +130,30 @@ fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::
     }
     candidates.push_back(fs::path("resources") / "lexicon.db");
     for (const auto& candidate : candidates)
-        if (exists_quietly(candidate))
-            return candidate;
+        if (exists_quietly(candidate)) return candidate;
     return development_lexicon_path();
 }
 
 Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Durability durability) {
     auto db = sqlite::Connection::open(
         userdata_path, sqlite::kReadWrite | sqlite::kCreate | sqlite::kUri | sqlite::kNoMutex);
-    if (!db)
-        return make_error(fill("Failed to open userdata.db: {}", db.error()));
+    if (!db) return make_error(fill("Failed to open userdata.db: {}", db.error()));
     (void)db->set_busy_timeout(500);
     // A per-operation connection is usually the last one on the file, and
-    // closing the last connection checkpoints the log with two fsyncs; the
-    // automatic checkpoint at commit keeps the log bounded instead.
+    // closing the last connection would checkpoint the log with its fsyncs at
+    // every operation. Instead a commit checkpoints once the log holds 64
+    // pages, which keeps the log small, so the next first connection rebuilds
+    // its index quickly.
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (durability == Durability::normal)
-        (void)db->exec("PRAGMA synchronous = NORMAL");
+    sqlite3_wal_autocheckpoint(db->handle(), kAutoCheckpointPages);
+    if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
     return db;
+}
+
+Status checkpoint_user_database(const fs::path& userdata_path) {
+    auto db = open_user_database(userdata_path);
+    if (!db) return std::move(db).take_error();
+    return db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexicon_path) {
@@ -158,37 +170,33 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         fs::path dir = base / kAppFolderName;
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec)
-            return make_error(fill("Failed to create AppData directory: {}", ec.message()));
+        if (ec) return make_error(fill("Failed to create AppData directory: {}", ec.message()));
         state.userdata_path = dir / "userdata.db";
     }
 
     // 2-3. The dictionary, read-only, with its memory map and cache.
     auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly);
-    if (!lexicon) {
-        const std::u8string shown = lexicon_path.u8string();
-        return make_error(fill("Failed to open lexicon.db at {}: {}",
-                               std::string(shown.begin(), shown.end()), lexicon.error()));
-    }
+    if (!lexicon)
+        return make_error(
+            fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), lexicon.error()));
     (void)lexicon->set_busy_timeout(5000);
     (void)lexicon->exec(kLexiconPragmas);
     // SQLite reads the file lazily; read the schema now so a file that is not
     // a database fails here rather than at the first look-up.
-    if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe) {
-        const std::u8string shown = lexicon_path.u8string();
-        return make_error(fill("Failed to open lexicon.db at {}: {}", std::string(shown.begin(), shown.end()),
-                               probe.error()));
-    }
+    if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe)
+        return make_error(
+            fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), probe.error()));
 
     // 4-7. The user database: log mode, schema, seeding.
     {
         auto user = open_user_database(state.userdata_path);
-        if (!user)
-            return std::move(user).take_error();
+        if (!user) return std::move(user).take_error();
         (void)user->exec(kUserPragmas);
         if (auto schema = user->exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
         seed_paused_apps(*user);
+        // Fold in the log a previous run left beside the file.
+        (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
     state.lexicon = std::make_unique<LexiconConnection>();

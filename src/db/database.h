@@ -4,18 +4,25 @@
 // open behind a mutex, and the user database userdata.db, opened afresh by
 // every operation through open_user_database.
 //
-// Connection and sync policy (measured by bench/user_data): opening a
-// connection, a history upsert and its trim cost ~2.3 ms with SQLite's default
-// synchronous=FULL, almost all of it the fsync of the write-ahead log at
-// commit and of the checkpoint that closing the last connection runs. Every
-// user-database connection therefore skips the checkpoint on close (the log
-// is folded in by SQLite's automatic checkpoint instead), and callers choose
-// the durability of their writes: Durability::full (the default: stowed
-// words, glossary, settings, the sealed key) fsyncs each commit;
-// Durability::normal (the look-up history and read-only tests) lets a commit
-// rely on the log, which survives a crash of the program but may lose the
-// newest history rows on a power failure. The database stays consistent in
-// either case.
+// Connection and sync policy, measured by bench/user_data (medians on the
+// build machine, open + statements + close of one operation):
+//   SQLite's defaults (synchronous FULL, checkpoint when the last connection
+//   closes): stowed test 166 us, history write 1993 us;
+//   synchronous NORMAL, no checkpoint on close, automatic checkpoint at 64
+//   pages (what this program does for the history): stowed test 203 us,
+//   history write 424 us; the three user-data steps of a look-up ~590 us
+//   instead of ~2.3 ms.
+// Every user-database connection skips the checkpoint on close (two fsyncs
+// at every operation otherwise) and lets a commit checkpoint once the log
+// holds 64 pages, so the log stays small and the next connection rebuilds its
+// index quickly. Durability::full (the default: stowed words, glossary,
+// settings, the sealed key) keeps an fsync at every commit, so the write
+// survives a power failure; Durability::normal (the look-up history) relies
+// on the log, which survives a crash of the program but may lose the newest
+// history rows on a power failure. The file stays consistent either way.
+// An idle connection kept open by the process would bring the two steps to
+// ~62 us and ~167 us, but then a handle stays open between operations, which
+// this design avoids.
 
 #include <filesystem>
 #include <memory>
@@ -68,7 +75,15 @@ Result<DbState> open_databases(const KnownFolders& folders, const std::filesyste
 
 // A fresh connection to the user database (created when missing) with the
 // 500 ms busy time-out. The caller closes it when its operation ends.
+// Connections close without folding the write-ahead log into the file (see
+// above); checkpoint_user_database does that, e.g. when the program exits,
+// so userdata.db alone holds everything (a portable copy of just that file).
 Result<sqlite::Connection> open_user_database(const std::filesystem::path& userdata_path,
                                               Durability durability = Durability::full);
+
+// Folds the write-ahead log into userdata.db and empties it; another
+// process's open read may keep part of it for later. open_databases does it at
+// every start.
+Status checkpoint_user_database(const std::filesystem::path& userdata_path);
 
 }  // namespace vorlane

@@ -329,45 +329,49 @@ Result<LookupResult> lookup_text(const DbState& db, std::string_view text, std::
         return result;
     }
 
+    auto found = lookup_in_dictionary(db, cleaned, word_count, context, result);
+    if (!found) return std::move(found).take_error();
+    if (*found) {
+        (void)record_lookup_history(db, result.lemma);
+        result.is_stowed = stowed(db, result.lemma);
+        return result;
+    }
+    result.is_stowed = stowed(db, cleaned);
+    result.lookup_ms = rounded_ms(start);
+    return result;
+}
+
+Result<bool> lookup_in_dictionary(const DbState& db, std::string_view cleaned, std::size_t word_count,
+                                  std::optional<std::string_view> context, LookupResult& result) {
     std::vector<std::string> candidates{std::string(cleaned)};
     if (result.code_tokens.size() >= 2) candidates.push_back(identifier_head_part(result.code_tokens));
 
     const auto dictionary_start = Clock::now();
-    {
-        std::unique_lock lock(db.lexicon->mutex);
-        sqlite::Connection& lexicon = db.lexicon->connection;
+    std::lock_guard lock(db.lexicon->mutex);
+    sqlite::Connection& lexicon = db.lexicon->connection;
 
-        auto head = find_head_word(lexicon, candidates);
-        if (!head) return std::move(head).take_error();
-
-        if (head->has_value()) {
-            HeadWord& entry = **head;
-            auto senses = read_senses(lexicon, entry.id);
-            if (!senses) return std::move(senses).take_error();
-            result.senses = std::move(*senses);
-            if (context) rank_senses_by_context(result.senses, *context, entry.lemma);
-
-            auto synonyms = gather_freq_synonyms(result.senses);
-            if (!synonyms.empty()) read_synonym_freqs(lexicon, synonyms, result.synonym_freqs);
-            result.lookup_ms = rounded_ms(dictionary_start);
-            lock.unlock();
-
-            (void)record_lookup_history(db, entry.lemma);
-            result.is_stowed = stowed(db, entry.lemma);
-            result.lemma = std::move(entry.lemma);
-            result.phonetic = std::move(entry.phonetic);
-            result.derivations = std::move(entry.derivations);
-            result.found = true;
-            return result;
-        }
-
+    auto head = find_head_word(lexicon, candidates);
+    if (!head) return std::move(head).take_error();
+    if (!head->has_value()) {
         if (word_count == 1 && cleaned.size() >= 3) result.suggestions = spelling_suggestions(lexicon, cleaned);
+        result.lemma = std::string(cleaned);
+        return false;
     }
 
-    result.is_stowed = stowed(db, cleaned);
-    result.lookup_ms = rounded_ms(start);
-    result.lemma = std::string(cleaned);
-    return result;
+    HeadWord& entry = **head;
+    auto senses = read_senses(lexicon, entry.id);
+    if (!senses) return std::move(senses).take_error();
+    result.senses = std::move(*senses);
+    if (context) rank_senses_by_context(result.senses, *context, entry.lemma);
+
+    auto synonyms = gather_freq_synonyms(result.senses);
+    if (!synonyms.empty()) read_synonym_freqs(lexicon, synonyms, result.synonym_freqs);
+    result.lemma = std::move(entry.lemma);
+    result.phonetic = std::move(entry.phonetic);
+    result.derivations = std::move(entry.derivations);
+    result.found = true;
+    result.lookup_ms = rounded_ms(dictionary_start);
+    return true;
 }
 
 }  // namespace vorlane

@@ -38,7 +38,15 @@ inline constexpr std::size_t kMaxFreqSynonyms = 24;
 Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
                                  std::optional<std::string_view> context = std::nullopt);
 
-// The steps, exposed for their tests.
+// The steps, exposed for their tests and benchmarks.
+
+// The dictionary phase alone, under the dictionary lock: candidates (the
+// cleaned word, then the head part of result.code_tokens), their forms and
+// stems, then senses ranked by `context` and synonym frequencies (true), or
+// the spelling suggestions of a one-word miss (false). Fills `result`'s
+// entry fields and, when found, lookup_ms.
+Result<bool> lookup_in_dictionary(const DbState& db, std::string_view cleaned, std::size_t word_count,
+                                  std::optional<std::string_view> context, LookupResult& result);
 
 // Trimmed text without leading and trailing characters that are neither
 // alphanumeric nor '-' nor '\''.

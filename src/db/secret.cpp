@@ -25,8 +25,7 @@ int base64_value(unsigned char c) {
 
 void secure_zero(void* data, std::size_t size) {
     auto* p = static_cast<volatile unsigned char*>(data);
-    while (size-- > 0)
-        *p++ = 0;
+    while (size-- > 0) *p++ = 0;
 }
 
 std::string base64_encode(const std::uint8_t* data, std::size_t size) {
@@ -56,8 +55,7 @@ std::string base64_encode(const std::uint8_t* data, std::size_t size) {
 }
 
 Result<Bytes> base64_decode(std::string_view text) {
-    if (text.size() % 4 != 0)
-        return make_error("Invalid input length.");
+    if (text.size() % 4 != 0) return make_error("Invalid input length.");
     Bytes out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -75,14 +73,15 @@ Result<Bytes> base64_decode(std::string_view text) {
                 continue;
             }
             v[j] = base64_value(c);
-            if (v[j] < 0 || pad > 0)
-                return make_error(fill("Invalid symbol {}, offset {}.", int(c), i + j));
+            if (v[j] < 0 || pad > 0) return make_error(fill("Invalid symbol {}, offset {}.", int(c), i + j));
         }
-        std::uint32_t n = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 | v[3];
+        std::uint32_t n =
+            std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 | std::uint32_t(v[2]) << 6 | v[3];
         // Canonical: the bits that padding drops must be zero.
         if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) {
             std::size_t at = i + 3 - static_cast<std::size_t>(pad);
-            return make_error(fill("Invalid last symbol {}, offset {}.", int(static_cast<unsigned char>(text[at])), at));
+            return make_error(
+                fill("Invalid last symbol {}, offset {}.", int(static_cast<unsigned char>(text[at])), at));
         }
         out.push_back(static_cast<std::uint8_t>(n >> 16));
         if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8 & 0xFF));
@@ -93,12 +92,10 @@ Result<Bytes> base64_decode(std::string_view text) {
 
 Result<std::string> seal_secret(const DataProtection& protection, std::string_view text) {
     std::string plain(unicode::trim_white_space(text));
-    if (plain.empty())
-        return std::string();
+    if (plain.empty()) return std::string();
     auto sealed = protection.protect(plain, kSecretEntropy);
     secure_zero(plain.data(), plain.size());
-    if (!sealed)
-        return make_error(fill("Windows DPAPI encryption failed: {}", sealed.error()));
+    if (!sealed) return make_error(fill("Windows DPAPI encryption failed: {}", sealed.error()));
     std::string out(kSealedPrefix);
     out += base64_encode(sealed->data(), sealed->size());
     return out;
@@ -106,16 +103,14 @@ Result<std::string> seal_secret(const DataProtection& protection, std::string_vi
 
 Result<std::string> unseal_secret(const DataProtection& protection, std::string_view stored) {
     std::string_view value = unicode::trim_white_space(stored);
-    if (value.empty())
-        return std::string();
-    if (value.substr(0, kSealedPrefix.size()) != kSealedPrefix)
-        return std::string(value);
+    if (value.empty()) return std::string();
+    if (value.substr(0, kSealedPrefix.size()) != kSealedPrefix) return std::string(value);
     auto blob = base64_decode(value.substr(kSealedPrefix.size()));
-    if (!blob)
-        return make_error(fill("Corrupted encrypted key: {}", blob.error()));
+    if (!blob) return make_error(fill("Corrupted encrypted key: {}", blob.error()));
     auto plain = protection.unprotect(*blob, kSecretEntropy);
     if (!plain)
-        return make_error(fill("Windows DPAPI decryption failed (key belongs to another user/PC): {}", plain.error()));
+        return make_error(
+            fill("Windows DPAPI decryption failed (key belongs to another user/PC): {}", plain.error()));
     std::string text(plain->begin(), plain->end());
     secure_zero(plain->data(), plain->size());
     if (!unicode::is_valid_utf8(text)) {

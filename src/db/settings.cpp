@@ -24,8 +24,7 @@ const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 Status write_row(sqlite::Connection& db, std::string_view key, std::string_view value) {
     auto statement = db.prepare(kUpsertSetting);
-    if (!statement)
-        return std::move(statement).take_error();
+    if (!statement) return std::move(statement).take_error();
     VORLANE_TRY(statement->bind_text(1, key));
     VORLANE_TRY(statement->bind_text(2, value));
     return statement->run();
@@ -33,8 +32,7 @@ Status write_row(sqlite::Connection& db, std::string_view key, std::string_view 
 
 Status write_sealed_key(sqlite::Connection& db, const std::string& sealed) {
     auto statement = db.prepare(kUpsertKey);
-    if (!statement)
-        return std::move(statement).take_error();
+    if (!statement) return std::move(statement).take_error();
     VORLANE_TRY(statement->bind_text(1, sealed));
     return statement->run();
 }
@@ -53,8 +51,7 @@ const nlohmann::json* member(const nlohmann::json& object, const char* name) {
 Result<bool> read_bool(const nlohmann::json& object, const char* name, std::optional<bool> fallback) {
     const auto* value = member(object, name);
     if (value == nullptr) {
-        if (fallback)
-            return *fallback;
+        if (fallback) return *fallback;
         return make_error(fill("missing field `{}`", name));
     }
     if (!value->is_boolean())
@@ -65,21 +62,17 @@ Result<bool> read_bool(const nlohmann::json& object, const char* name, std::opti
 Result<std::string> read_text(const nlohmann::json& object, const char* name, bool optional) {
     const auto* value = member(object, name);
     if (value == nullptr) {
-        if (optional)
-            return std::string();
+        if (optional) return std::string();
         return make_error(fill("missing field `{}`", name));
     }
-    if (!value->is_string())
-        return make_error(fill("invalid type for field `{}`: expected a string", name));
+    if (!value->is_string()) return make_error(fill("invalid type for field `{}`: expected a string", name));
     return value->get<std::string>();
 }
 
 Result<std::uint64_t> read_u64(const nlohmann::json& object, const char* name) {
     const auto* value = member(object, name);
-    if (value == nullptr)
-        return make_error(fill("missing field `{}`", name));
-    if (value->is_number_unsigned())
-        return value->get<std::uint64_t>();
+    if (value == nullptr) return make_error(fill("missing field `{}`", name));
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
     if (value->is_number_integer())
         return make_error(fill("invalid value for field `{}`: expected a non-negative integer", name));
     return make_error(fill("invalid type for field `{}`: expected a non-negative integer", name));
@@ -91,40 +84,32 @@ AppSettings build_default_settings() { return AppSettings{}; }
 
 std::uint64_t parse_pill_auto_hide_ms(std::string_view text) {
     constexpr std::uint64_t kDefault = 2800;
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return kDefault;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return kDefault;
     std::uint64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            return kDefault;
+        if (c < '0' || c > '9') return kDefault;
         auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-            return kDefault;
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return kDefault;
         value = value * 10 + digit;
     }
-    if (value < 1500)
-        return 1500;
-    if (value > 5000)
-        return 5000;
+    if (value < 1500) return 1500;
+    if (value > 5000) return 5000;
     return value;
 }
 
 Result<AppSettings> load_settings(const std::filesystem::path& userdata_path) {
     auto db = open_user_database(userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     auto query = db->prepare("SELECT key, value FROM settings");
-    if (!query)
-        return std::move(query).take_error();
+    if (!query) return std::move(query).take_error();
 
     std::map<std::string, std::string, std::less<>> rows;
     auto first = query->step();
-    if (!first)
-        return std::move(first).take_error();
+    if (!first) return std::move(first).take_error();
     for (bool more = *first; more;) {
-        if (query->column_type(0) == sqlite::ColumnType::text && query->column_type(1) == sqlite::ColumnType::text)
+        if (query->column_type(0) == sqlite::ColumnType::text &&
+            query->column_type(1) == sqlite::ColumnType::text)
             rows[query->column_text(0)] = query->column_text(1);
         auto next = query->step();
         more = next.ok() && *next;  // a failure part-way keeps what was read
@@ -157,23 +142,18 @@ Result<AppSettings> load_settings(const std::filesystem::path& userdata_path) {
 
 Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataProtection& protection) {
     auto loaded = load_settings(state.userdata_path);
-    if (!loaded)
-        return loaded;
+    if (!loaded) return loaded;
     AppSettings settings = std::move(loaded).value();
 
     auto db = open_user_database(state.userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     std::string stored;
     {
         auto query = db->prepare("SELECT value FROM settings WHERE key = 'ai_api_key'");
-        if (!query)
-            return std::move(query).take_error();
+        if (!query) return std::move(query).take_error();
         auto row = query->step();
-        if (!row)
-            return std::move(row).take_error();
-        if (!*row)
-            return settings;
+        if (!row) return std::move(row).take_error();
+        if (!*row) return settings;
         stored = query->column_text(0);
     }  // the read ends before any write
 
@@ -184,14 +164,12 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
     }
     if (trimmed.substr(0, kSealedPrefix.size()) == kSealedPrefix) {
         auto plain = unseal_secret(protection, trimmed);
-        if (!plain)
-            return std::move(plain).take_error();
+        if (!plain) return std::move(plain).take_error();
         settings.ai_api_key = std::move(plain).value();
     } else {
         // A legacy plain key: seal it in place; failing that it stays plain
         // and is migrated at the next read.
-        if (auto sealed = seal_secret(protection, trimmed))
-            (void)write_sealed_key(*db, *sealed);
+        if (auto sealed = seal_secret(protection, trimmed)) (void)write_sealed_key(*db, *sealed);
         settings.ai_api_key = std::string(trimmed);
     }
     secure_zero(stored.data(), stored.size());
@@ -202,8 +180,7 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
 Status store_settings(const std::filesystem::path& userdata_path, const AppSettings& s,
                       const DataProtection& protection) {
     auto db = open_user_database(userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     const std::string hide_ms = std::to_string(s.pill_auto_hide_ms);
     const std::pair<const char*, std::string_view> rows[] = {
         {"trigger_pill", bool_text(s.trigger_pill)},
@@ -220,13 +197,11 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
         {"ai_model", s.ai_model},
         {"secondary_language", s.secondary_language},
     };
-    for (const auto& [key, value] : rows)
-        VORLANE_TRY(write_row(*db, key, value));
+    for (const auto& [key, value] : rows) VORLANE_TRY(write_row(*db, key, value));
 
     if (!unicode::trim_white_space(s.ai_api_key).empty()) {
         auto sealed = seal_secret(protection, s.ai_api_key);
-        if (!sealed)
-            return std::move(sealed).take_error();
+        if (!sealed) return std::move(sealed).take_error();
         VORLANE_TRY(write_sealed_key(*db, *sealed));
     }
     return {};
@@ -234,8 +209,7 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
 
 Status delete_api_key(const std::filesystem::path& userdata_path) {
     auto db = open_user_database(userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     return db->exec("DELETE FROM settings WHERE key = 'ai_api_key'");
 }
 
@@ -243,21 +217,36 @@ std::string serialize_app_settings(const AppSettings& s) {
     std::string out;
     PageJsonWriter w(out);
     w.begin_object()
-        .key("trigger_pill").boolean(s.trigger_pill)
-        .key("trigger_ctrl_right_click").boolean(s.trigger_ctrl_right_click)
-        .key("trigger_double_copy").boolean(s.trigger_double_copy)
-        .key("paragraph_mode_enabled").boolean(s.paragraph_mode_enabled)
-        .key("global_shortcut").string(s.global_shortcut)
-        .key("pill_auto_hide_ms").uint64(s.pill_auto_hide_ms)
-        .key("launch_at_startup").boolean(s.launch_at_startup)
-        .key("theme").string(s.theme)
-        .key("theme_preset").string(s.theme_preset)
-        .key("ai_provider").string(s.ai_provider)
-        .key("ai_api_key").string(s.ai_api_key)
-        .key("has_ai_api_key").boolean(s.has_ai_api_key)
-        .key("ai_endpoint").string(s.ai_endpoint)
-        .key("ai_model").string(s.ai_model)
-        .key("secondary_language").string(s.secondary_language)
+        .key("trigger_pill")
+        .boolean(s.trigger_pill)
+        .key("trigger_ctrl_right_click")
+        .boolean(s.trigger_ctrl_right_click)
+        .key("trigger_double_copy")
+        .boolean(s.trigger_double_copy)
+        .key("paragraph_mode_enabled")
+        .boolean(s.paragraph_mode_enabled)
+        .key("global_shortcut")
+        .string(s.global_shortcut)
+        .key("pill_auto_hide_ms")
+        .uint64(s.pill_auto_hide_ms)
+        .key("launch_at_startup")
+        .boolean(s.launch_at_startup)
+        .key("theme")
+        .string(s.theme)
+        .key("theme_preset")
+        .string(s.theme_preset)
+        .key("ai_provider")
+        .string(s.ai_provider)
+        .key("ai_api_key")
+        .string(s.ai_api_key)
+        .key("has_ai_api_key")
+        .boolean(s.has_ai_api_key)
+        .key("ai_endpoint")
+        .string(s.ai_endpoint)
+        .key("ai_model")
+        .string(s.ai_model)
+        .key("secondary_language")
+        .string(s.secondary_language)
         .end_object();
     return out;
 }
@@ -269,16 +258,14 @@ Result<AppSettings> deserialize_app_settings(std::string_view json) {
     } catch (const nlohmann::json::exception& e) {
         return make_error(e.what());
     }
-    if (!doc.is_object())
-        return make_error("invalid type: expected a settings object");
+    if (!doc.is_object()) return make_error("invalid type: expected a settings object");
 
     AppSettings s;
-#define VORLANE_READ(field, expr)                   \
-    do {                                            \
-        auto value_ = (expr);                       \
-        if (!value_)                                \
-            return std::move(value_).take_error();  \
-        s.field = std::move(value_).value();        \
+#define VORLANE_READ(field, expr)                           \
+    do {                                                    \
+        auto value_ = (expr);                               \
+        if (!value_) return std::move(value_).take_error(); \
+        s.field = std::move(value_).value();                \
     } while (0)
     VORLANE_READ(trigger_pill, read_bool(doc, "trigger_pill", std::nullopt));
     VORLANE_READ(trigger_ctrl_right_click, read_bool(doc, "trigger_ctrl_right_click", std::nullopt));

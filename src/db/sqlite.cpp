@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/unicode.h"
@@ -13,8 +15,7 @@ namespace {
 std::string message_of(sqlite3* db, int rc) {
     if (db != nullptr) {
         const char* text = sqlite3_errmsg(db);
-        if (text != nullptr && sqlite3_extended_errcode(db) == rc)
-            return text;
+        if (text != nullptr && sqlite3_extended_errcode(db) == rc) return text;
     }
     return sqlite3_errstr(rc);
 }
@@ -23,14 +24,29 @@ std::string message_of(sqlite3* db, int rc) {
 
 // --- Connection ---------------------------------------------------------------
 
+// SQLite's own busy handler sleeps ever longer (up to 100 ms a try), and a
+// sleeping waiter misses the moments the lock is free: with a dozen writers
+// some waited out the whole time-out while each commit held the lock for
+// about a millisecond. Polling every millisecond keeps the waits short.
+int Connection::BusyWait::handler(void* self, int attempt) {
+    auto* wait = static_cast<BusyWait*>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) wait->started = now;
+    if (now - wait->started >= wait->limit) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_busy(std::move(other.m_busy)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_busy = std::move(other.m_busy);
     }
     return *this;
 }
@@ -39,9 +55,13 @@ void Connection::close() {
     if (m_db != nullptr) {
         // Statements are finalized by their own owners; close_v2 defers the
         // actual close until the last one is gone rather than failing.
+        // A statement that outlives us keeps a zombie connection, which must
+        // not call into the wait state freed below.
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_busy.reset();
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
@@ -59,8 +79,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, int flags
 }
 
 Status Connection::exec(std::string_view sql) {
-    if (m_db == nullptr)
-        return make_error(sqlite3_errstr(SQLITE_MISUSE));
+    if (m_db == nullptr) return make_error(sqlite3_errstr(SQLITE_MISUSE));
     const std::string text(sql);
     char* err = nullptr;
     int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
@@ -73,8 +92,7 @@ Status Connection::exec(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
-    if (m_db == nullptr)
-        return make_error(sqlite3_errstr(SQLITE_MISUSE));
+    if (m_db == nullptr) return make_error(sqlite3_errstr(SQLITE_MISUSE));
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -87,22 +105,30 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 Status Connection::set_busy_timeout(int milliseconds) {
-    int rc = sqlite3_busy_timeout(m_db, milliseconds);
-    if (rc != SQLITE_OK)
-        return make_error(message_of(m_db, rc));
+    if (m_db == nullptr) return make_error(sqlite3_errstr(SQLITE_MISUSE));
+    if (milliseconds <= 0) {
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
+        m_busy.reset();
+        return {};
+    }
+    if (!m_busy) m_busy = std::make_unique<BusyWait>();
+    m_busy->limit = std::chrono::milliseconds(milliseconds);
+    int rc = sqlite3_busy_handler(m_db, &BusyWait::handler, m_busy.get());
+    if (rc != SQLITE_OK) return make_error(message_of(m_db, rc));
     return {};
 }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(m_db); }
 int Connection::changes() const { return sqlite3_changes(m_db); }
-std::string Connection::error_message() const { return m_db != nullptr ? sqlite3_errmsg(m_db) : std::string(); }
+std::string Connection::error_message() const {
+    return m_db != nullptr ? sqlite3_errmsg(m_db) : std::string();
+}
 int Connection::extended_error_code() const { return m_db != nullptr ? sqlite3_extended_errcode(m_db) : 0; }
 
 // --- Statement ----------------------------------------------------------------
 
 Statement::~Statement() {
-    if (m_stmt != nullptr)
-        sqlite3_finalize(m_stmt);
+    if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
 }
 
 Statement::Statement(Statement&& other) noexcept
@@ -110,8 +136,7 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        if (m_stmt != nullptr)
-            sqlite3_finalize(m_stmt);
+        if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_db = std::exchange(other.m_db, nullptr);
     }
@@ -119,8 +144,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 Status Statement::check(int rc) const {
-    if (rc == SQLITE_OK)
-        return {};
+    if (rc == SQLITE_OK) return {};
     return make_error(message_of(m_db, rc));
 }
 
@@ -130,12 +154,15 @@ Status Statement::bind_int64(int index, std::int64_t value) {
 
 Status Statement::bind_text(int index, std::string_view value) {
     // SQLITE_TRANSIENT: SQLite copies, so the caller's buffer may go away.
-    return check(sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return check(
+        sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Status Statement::bind_null(int index) { return check(sqlite3_bind_null(m_stmt, index)); }
 
-Status Statement::bind_double(int index, double value) { return check(sqlite3_bind_double(m_stmt, index, value)); }
+Status Statement::bind_double(int index, double value) {
+    return check(sqlite3_bind_double(m_stmt, index, value));
+}
 
 Status Statement::bind_optional_text(int index, const std::optional<std::string>& value) {
     return value ? bind_text(index, *value) : bind_null(index);
@@ -145,20 +172,16 @@ int Statement::parameter_count() const { return sqlite3_bind_parameter_count(m_s
 
 Result<bool> Statement::step() {
     int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
     return make_error(message_of(m_db, rc));
 }
 
 Status Statement::run() {
     for (;;) {
         auto row = step();
-        if (!row)
-            return std::move(row).take_error();
-        if (!*row)
-            return {};
+        if (!row) return std::move(row).take_error();
+        if (!*row) return {};
     }
 }
 
@@ -168,11 +191,16 @@ Status Statement::clear_bindings() { return check(sqlite3_clear_bindings(m_stmt)
 int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
 ColumnType Statement::column_type(int index) const {
     switch (sqlite3_column_type(m_stmt, index)) {
-    case SQLITE_INTEGER: return ColumnType::integer;
-    case SQLITE_FLOAT: return ColumnType::real;
-    case SQLITE_TEXT: return ColumnType::text;
-    case SQLITE_BLOB: return ColumnType::blob;
-    default: return ColumnType::null;
+        case SQLITE_INTEGER:
+            return ColumnType::integer;
+        case SQLITE_FLOAT:
+            return ColumnType::real;
+        case SQLITE_TEXT:
+            return ColumnType::text;
+        case SQLITE_BLOB:
+            return ColumnType::blob;
+        default:
+            return ColumnType::null;
     }
 }
 
@@ -184,14 +212,12 @@ std::string Statement::column_text(int index) const {
     // A damaged row never reaches JSON or the page as broken bytes.
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     int size = sqlite3_column_bytes(m_stmt, index);
-    if (text == nullptr || size <= 0)
-        return {};
+    if (text == nullptr || size <= 0) return {};
     return unicode::sanitize_utf8(std::string_view(text, static_cast<std::size_t>(size)));
 }
 
 std::optional<std::string> Statement::column_optional_text(int index) const {
-    if (column_is_null(index))
-        return std::nullopt;
+    if (column_is_null(index)) return std::nullopt;
     return column_text(index);
 }
 
@@ -209,20 +235,18 @@ Result<Transaction> Transaction::begin(Connection& connection, std::string_view 
     return Transaction(&connection);
 }
 
-Transaction::Transaction(Transaction&& other) noexcept : m_connection(std::exchange(other.m_connection, nullptr)) {}
+Transaction::Transaction(Transaction&& other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr)) {}
 
 Transaction::~Transaction() {
-    if (m_connection != nullptr)
-        (void)m_connection->exec("ROLLBACK");
+    if (m_connection != nullptr) (void)m_connection->exec("ROLLBACK");
 }
 
 Status Transaction::commit() {
-    if (m_connection == nullptr)
-        return {};
+    if (m_connection == nullptr) return {};
     Connection* connection = std::exchange(m_connection, nullptr);
     auto status = connection->exec("COMMIT");
-    if (!status)
-        (void)connection->exec("ROLLBACK");
+    if (!status) (void)connection->exec("ROLLBACK");
     return status;
 }
 

@@ -4,8 +4,10 @@
 // on every path because their destructors do. Error texts are SQLite's own
 // messages (extended result codes on), passed through unchanged.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +54,9 @@ public:
     Status exec(std::string_view sql);
     Result<Statement> prepare(std::string_view sql);
 
-    // How long a statement waits for another connection's lock before SQLITE_BUSY.
+    // How long a statement waits for another connection's lock before
+    // SQLITE_BUSY. The lock is polled every millisecond, so under contention
+    // a waiter is not starved by others while it sleeps.
     Status set_busy_timeout(int milliseconds);
 
     std::int64_t last_insert_rowid() const;
@@ -64,9 +68,17 @@ public:
 
     void close();
 
+    // The state of the busy wait (see set_busy_timeout).
+    struct BusyWait {
+        std::chrono::milliseconds limit{0};
+        std::chrono::steady_clock::time_point started;
+        static int handler(void* self, int attempt);
+    };
+
 private:
     explicit Connection(sqlite3* db) : m_db(db) {}
     sqlite3* m_db = nullptr;
+    std::unique_ptr<BusyWait> m_busy;
 };
 
 class Statement {

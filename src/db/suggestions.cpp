@@ -10,12 +10,14 @@
 
 namespace vorlane {
 
-std::size_t optimal_string_alignment(std::u32string_view a, std::u32string_view b) {
+namespace {
+
+std::size_t osa_distance(std::u32string_view a, std::u32string_view b, std::vector<std::size_t>& table) {
     const std::size_t p = a.size();
     const std::size_t q = b.size();
     const std::size_t width = q + 1;
-    std::vector<std::size_t> d((p + 1) * width);
-    auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * width + j]; };
+    table.assign((p + 1) * width, 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * width + j]; };
     for (std::size_t i = 0; i <= p; ++i) at(i, 0) = i;
     for (std::size_t j = 0; j <= q; ++j) at(0, j) = j;
     for (std::size_t i = 1; i <= p; ++i) {
@@ -28,6 +30,65 @@ std::size_t optimal_string_alignment(std::u32string_view a, std::u32string_view 
         }
     }
     return at(p, q);
+}
+
+// The same distance when it is at most `cap`, else something above `cap`.
+// Three rolling rows, and it stops once two rows in a row exceed the cap: a
+// row's minimum can only fall below both previous rows' minima through a swap,
+// which costs one more than the row before.
+std::size_t osa_distance_capped(std::u32string_view a, std::u32string_view b, std::size_t cap,
+                                std::vector<std::size_t>& rows) {
+    const std::size_t q = b.size();
+    const std::size_t width = q + 1;
+    rows.assign(3 * width, 0);
+    std::size_t* before = rows.data();           // row i - 2
+    std::size_t* previous = rows.data() + width;  // row i - 1
+    std::size_t* current = rows.data() + 2 * width;
+    for (std::size_t j = 0; j <= q; ++j) previous[j] = j;
+    std::size_t previous_min = 0;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        std::size_t row_min = i;
+        for (std::size_t j = 1; j <= q; ++j) {
+            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, before[j - 2] + 1);
+            current[j] = best;
+            row_min = std::min(row_min, best);
+        }
+        if (row_min > cap && previous_min > cap) return cap + 1;
+        previous_min = row_min;
+        std::size_t* spare = before;
+        before = previous;
+        previous = current;
+        current = spare;
+    }
+    return previous[q];
+}
+
+bool is_ascii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Lower-cases `text` into `out` as code points: ASCII inline (the common
+// case, thousands of rows per miss), the rest through full lower-casing.
+void lower_code_points(std::string_view text, std::u32string& out) {
+    out.clear();
+    if (is_ascii(text)) {
+        for (char c : text) out.push_back(static_cast<char32_t>((c >= 'A' && c <= 'Z') ? c + 32 : c));
+        return;
+    }
+    out = unicode::utf8_to_utf32(unicode::to_lower(text));
+}
+
+}  // namespace
+
+std::size_t optimal_string_alignment(std::u32string_view a, std::u32string_view b) {
+    std::vector<std::size_t> table;
+    return osa_distance(a, b, table);
 }
 
 namespace {
@@ -43,8 +104,7 @@ std::size_t distance_of_counts(std::size_t a, std::size_t b) { return a > b ? a 
 }  // namespace
 
 std::vector<std::string> spelling_suggestions(sqlite::Connection& lexicon, std::string_view word) {
-    std::string query_word = unicode::to_lower(word);
-    std::u32string query_chars = unicode::utf8_to_utf32(query_word);
+    std::u32string query_chars = unicode::utf8_to_utf32(unicode::to_lower(word));
     if (query_chars.empty()) return {};
     const auto n = static_cast<std::int64_t>(query_chars.size());
 
@@ -58,6 +118,8 @@ std::vector<std::string> spelling_suggestions(sqlite::Connection& lexicon, std::
         return {};
 
     std::vector<Candidate> candidates;
+    std::vector<std::size_t> table;
+    std::u32string lemma_chars;
     sqlite3_stmt* raw = statement->handle();
     for (;;) {
         auto row = statement->step();
@@ -66,13 +128,19 @@ std::vector<std::string> spelling_suggestions(sqlite::Connection& lexicon, std::
         std::int64_t freq = statement->column_int64(1);
         if (freq < std::numeric_limits<std::int32_t>::min() || freq > std::numeric_limits<std::int32_t>::max())
             continue;
-        std::string lemma = statement->column_text(0);
-        std::string lower = unicode::to_lower(lemma);
-        if (lower == query_word) continue;
-        std::u32string chars = unicode::utf8_to_utf32(lower);
-        if (distance_of_counts(chars.size(), query_chars.size()) >= 3) continue;
-        std::size_t d = optimal_string_alignment(chars, query_chars);
-        if (d <= 2) candidates.push_back({std::move(lemma), d, static_cast<std::int32_t>(freq)});
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        std::string_view stored(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+        // Stored text that is not UTF-8 is read the repaired way.
+        std::string repaired;
+        if (!is_ascii(stored) && !unicode::is_valid_utf8(stored)) {
+            repaired = statement->column_text(0);
+            stored = repaired;
+        }
+        lower_code_points(stored, lemma_chars);
+        if (lemma_chars == query_chars) continue;
+        if (distance_of_counts(lemma_chars.size(), query_chars.size()) >= 3) continue;
+        std::size_t d = osa_distance_capped(lemma_chars, query_chars, 2, table);
+        if (d <= 2) candidates.push_back({std::string(stored), d, static_cast<std::int32_t>(freq)});
     }
 
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {

@@ -16,45 +16,45 @@ using sqlite::ColumnType;
 
 const char* type_name(ColumnType type) {
     switch (type) {
-    case ColumnType::integer: return "Integer";
-    case ColumnType::real: return "Real";
-    case ColumnType::text: return "Text";
-    case ColumnType::blob: return "Blob";
-    case ColumnType::null: return "Null";
+        case ColumnType::integer:
+            return "Integer";
+        case ColumnType::real:
+            return "Real";
+        case ColumnType::text:
+            return "Text";
+        case ColumnType::blob:
+            return "Blob";
+        case ColumnType::null:
+            return "Null";
     }
     return "Null";
 }
 
 Error column_error(const sqlite::Statement& row, int index) {
-    return make_error(fill("Invalid column type {} at index: {}, name: {}", type_name(row.column_type(index)), index,
-                           row.column_name(index)));
+    return make_error(fill("Invalid column type {} at index: {}, name: {}", type_name(row.column_type(index)),
+                           index, row.column_name(index)));
 }
 
 Result<std::string> text_column(const sqlite::Statement& row, int index) {
-    if (row.column_type(index) != ColumnType::text)
-        return column_error(row, index);
+    if (row.column_type(index) != ColumnType::text) return column_error(row, index);
     return row.column_text(index);
 }
 
 Result<std::optional<std::string>> optional_text_column(const sqlite::Statement& row, int index) {
     auto type = row.column_type(index);
-    if (type == ColumnType::null)
-        return std::optional<std::string>();
-    if (type != ColumnType::text)
-        return column_error(row, index);
+    if (type == ColumnType::null) return std::optional<std::string>();
+    if (type != ColumnType::text) return column_error(row, index);
     return std::optional<std::string>(row.column_text(index));
 }
 
 Result<std::int64_t> integer_column(const sqlite::Statement& row, int index) {
-    if (row.column_type(index) != ColumnType::integer)
-        return column_error(row, index);
+    if (row.column_type(index) != ColumnType::integer) return column_error(row, index);
     return row.column_int64(index);
 }
 
 // Synonym lists: anything but a JSON array of strings reads as an empty list.
 std::vector<std::string> synonyms_column(const sqlite::Statement& row, int index) {
-    if (row.column_type(index) != ColumnType::text)
-        return {};
+    if (row.column_type(index) != ColumnType::text) return {};
     const std::string text = row.column_text(index);
     return read_json_string_list(std::string_view(text));
 }
@@ -89,8 +89,7 @@ Result<StowedWord> read_stowed_word_row(const sqlite::Statement& row) {
 // Runs a one-row query "SELECT id FROM ... LIMIT 1" with one text parameter.
 Result<bool> has_row(sqlite::Connection& db, const char* sql, std::string_view text) {
     auto query = db.prepare(sql);
-    if (!query)
-        return std::move(query).take_error();
+    if (!query) return std::move(query).take_error();
     VORLANE_TRY(query->bind_text(1, text));
     return query->step();
 }
@@ -105,25 +104,20 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
                                  const std::optional<std::string>& context_sentence,
                                  const std::optional<std::string>& source_app) {
     auto db = open_user_database(userdata_path, Durability::full);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
 
     std::optional<std::int64_t> existing;
     {
         auto query = db->prepare("SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1");
-        if (!query)
-            return std::move(query).take_error();
+        if (!query) return std::move(query).take_error();
         VORLANE_TRY(query->bind_text(1, word));
         auto row = query->step();
-        if (!row)
-            return std::move(row).take_error();
-        if (*row)
-            existing = query->column_int64(0);
+        if (!row) return std::move(row).take_error();
+        if (*row) existing = query->column_int64(0);
     }
     if (existing) {
         auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-        if (!remove)
-            return std::move(remove).take_error();
+        if (!remove) return std::move(remove).take_error();
         VORLANE_TRY(remove->bind_int64(1, *existing));
         VORLANE_TRY(remove->run());
         return false;
@@ -131,8 +125,7 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
     auto insert = db->prepare(
         "INSERT INTO stowed_words (word, selected_pos, definition, synonyms, context_sentence, source_app)\n"
         "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!insert)
-        return std::move(insert).take_error();
+    if (!insert) return std::move(insert).take_error();
     VORLANE_TRY(insert->bind_text(1, word));
     VORLANE_TRY(insert->bind_optional_text(2, selected_pos));
     VORLANE_TRY(insert->bind_text(3, definition));
@@ -146,29 +139,25 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
 Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& userdata_path,
                                                    const std::optional<std::string>& search) {
     auto db = open_user_database(userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     std::string pattern = "%";
     if (search) {
         std::string_view trimmed = unicode::trim_white_space(*search);
-        if (!trimmed.empty())
-            pattern = fill("%{}%", trimmed);
+        if (!trimmed.empty()) pattern = fill("%{}%", trimmed);
     }
     auto query = db->prepare(
         "SELECT id, word, selected_pos, definition, synonyms, context_sentence, source_app, created_at\n"
         "                 FROM stowed_words\n"
-        "                 WHERE word LIKE ?1 OR definition LIKE ?1 OR COALESCE(context_sentence, '') LIKE ?1\n"
+        "                 WHERE word LIKE ?1 OR definition LIKE ?1 OR COALESCE(context_sentence, '') LIKE "
+        "?1\n"
         "                 ORDER BY created_at DESC, id DESC");
-    if (!query)
-        return std::move(query).take_error();
+    if (!query) return std::move(query).take_error();
     VORLANE_TRY(query->bind_text(1, pattern));
     auto first = query->step();
-    if (!first)
-        return std::move(first).take_error();
+    if (!first) return std::move(first).take_error();
     std::vector<StowedWord> words;
     for (bool more = *first; more;) {
-        if (auto word = read_stowed_word_row(*query))
-            words.push_back(std::move(word).value());
+        if (auto word = read_stowed_word_row(*query)) words.push_back(std::move(word).value());
         auto next = query->step();
         more = next.ok() && *next;  // a failure part-way keeps what was read
     }
@@ -177,19 +166,16 @@ Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& 
 
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id) {
     auto db = open_user_database(userdata_path, Durability::full);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-    if (!remove)
-        return std::move(remove).take_error();
+    if (!remove) return std::move(remove).take_error();
     VORLANE_TRY(remove->bind_int64(1, id));
     return remove->run();
 }
 
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word) {
     auto db = open_user_database(userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     return has_row(*db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", word);
 }
 
@@ -197,19 +183,16 @@ Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::str
 
 Status record_lookup_history(const DbState& state, std::string_view word) {
     std::string_view trimmed = unicode::trim_white_space(word);
-    if (trimmed.empty())
-        return {};
+    if (trimmed.empty()) return {};
     // The history is a convenience list: a power cut may lose its newest rows,
     // which saves the fsync that would otherwise dominate every look-up.
     auto db = open_user_database(state.userdata_path, Durability::normal);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     auto upsert = db->prepare(
         "INSERT INTO lookup_history (word, looked_up_at)\n"
         "             VALUES (?1, CURRENT_TIMESTAMP)\n"
         "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
-    if (!upsert)
-        return std::move(upsert).take_error();
+    if (!upsert) return std::move(upsert).take_error();
     VORLANE_TRY(upsert->bind_text(1, trimmed));
     VORLANE_TRY(upsert->run());
     (void)db->exec(
@@ -221,22 +204,18 @@ Status record_lookup_history(const DbState& state, std::string_view word) {
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path) {
     auto db = open_user_database(userdata_path);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     auto query = db->prepare(
         "SELECT word, looked_up_at FROM lookup_history\n"
         "                 ORDER BY looked_up_at DESC, id DESC LIMIT 50");
-    if (!query)
-        return std::move(query).take_error();
+    if (!query) return std::move(query).take_error();
     auto first = query->step();
-    if (!first)
-        return std::move(first).take_error();
+    if (!first) return std::move(first).take_error();
     std::vector<RecentLookup> lookups;
     for (bool more = *first; more;) {
         auto word = text_column(*query, 0);
         auto at = text_column(*query, 1);
-        if (word && at)
-            lookups.push_back({std::move(word).value(), std::move(at).value()});
+        if (word && at) lookups.push_back({std::move(word).value(), std::move(at).value()});
         auto next = query->step();
         more = next.ok() && *next;
     }
@@ -249,22 +228,18 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
                         std::string_view definition, const std::vector<std::string>& synonyms) {
     std::string_view w = unicode::trim_white_space(word);
     std::string_view d = unicode::trim_white_space(definition);
-    if (w.empty() || d.empty())
-        return make_error(kWordAndDefinitionRequired);
+    if (w.empty() || d.empty()) return make_error(kWordAndDefinitionRequired);
     std::string_view p = unicode::trim_white_space(pos);
-    if (p.empty())
-        p = "noun";
+    if (p.empty()) p = "noun";
 
     auto db = open_user_database(state.userdata_path, Durability::full);
-    if (!db)
-        return std::move(db).take_error();
+    if (!db) return std::move(db).take_error();
     auto upsert = db->prepare(
         "INSERT INTO custom_words (word, pos, definition, synonyms)\n"
         "             VALUES (?1, ?2, ?3, ?4)\n"
         "             ON CONFLICT(word) DO UPDATE SET pos = excluded.pos, definition = excluded.definition, "
         "synonyms = excluded.synonyms");
-    if (!upsert)
-        return std::move(upsert).take_error();
+    if (!upsert) return std::move(upsert).take_error();
     VORLANE_TRY(upsert->bind_text(1, w));
     VORLANE_TRY(upsert->bind_text(2, p));
     VORLANE_TRY(upsert->bind_text(3, d));
@@ -296,13 +271,11 @@ Result<CustomWord> read_custom_word_row(const sqlite::Statement& row) {
 // --- paused applications --------------------------------------------------------
 
 bool is_app_blacklisted(const DbState& state, std::string_view process_name) {
-    if (process_name.empty())
-        return false;
+    if (process_name.empty()) return false;
     auto db = open_user_database(state.userdata_path);
-    if (!db)
-        return false;
-    auto found =
-        has_row(*db, "SELECT id FROM blacklisted_apps WHERE LOWER(process_name) = LOWER(?1) LIMIT 1", process_name);
+    if (!db) return false;
+    auto found = has_row(*db, "SELECT id FROM blacklisted_apps WHERE LOWER(process_name) = LOWER(?1) LIMIT 1",
+                         process_name);
     return found.ok() && *found;
 }
 
@@ -310,13 +283,11 @@ bool is_app_blacklisted(const DbState& state, std::string_view process_name) {
 
 LexiconStats query_lexicon_stats(const DbState& state) {
     LexiconStats stats;
-    if (!state.lexicon)
-        return stats;
+    if (!state.lexicon) return stats;
     std::lock_guard lock(state.lexicon->mutex);
     auto count = [&](const char* sql) -> std::int64_t {
         auto query = state.lexicon->connection.prepare(sql);
-        if (!query)
-            return 0;
+        if (!query) return 0;
         auto row = query->step();
         return row.ok() && *row ? query->column_int64(0) : 0;
     };
@@ -333,22 +304,29 @@ LexiconStats query_lexicon_stats(const DbState& state) {
 void append_stowed_word_json(std::string& out, const StowedWord& w) {
     PageJsonWriter j(out);
     j.begin_object()
-        .key("id").int64(w.id)
-        .key("word").string(w.word)
-        .key("selected_pos").optional_string(w.selected_pos)
-        .key("definition").string(w.definition)
-        .key("synonyms").string_array(w.synonyms)
-        .key("context_sentence").optional_string(w.context_sentence)
-        .key("source_app").optional_string(w.source_app)
-        .key("created_at").string(w.created_at)
+        .key("id")
+        .int64(w.id)
+        .key("word")
+        .string(w.word)
+        .key("selected_pos")
+        .optional_string(w.selected_pos)
+        .key("definition")
+        .string(w.definition)
+        .key("synonyms")
+        .string_array(w.synonyms)
+        .key("context_sentence")
+        .optional_string(w.context_sentence)
+        .key("source_app")
+        .optional_string(w.source_app)
+        .key("created_at")
+        .string(w.created_at)
         .end_object();
 }
 
 std::string serialize_stowed_words(const std::vector<StowedWord>& words) {
     std::string out = "[";
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            out.push_back(',');
+        if (i > 0) out.push_back(',');
         append_stowed_word_json(out, words[i]);
     }
     out.push_back(']');
@@ -371,12 +349,18 @@ std::string serialize_custom_words(const std::vector<CustomWord>& words) {
     j.begin_array();
     for (const auto& c : words)
         j.begin_object()
-            .key("id").int64(c.id)
-            .key("word").string(c.word)
-            .key("pos").string(c.pos)
-            .key("definition").string(c.definition)
-            .key("synonyms").string_array(c.synonyms)
-            .key("created_at").string(c.created_at)
+            .key("id")
+            .int64(c.id)
+            .key("word")
+            .string(c.word)
+            .key("pos")
+            .string(c.pos)
+            .key("definition")
+            .string(c.definition)
+            .key("synonyms")
+            .string_array(c.synonyms)
+            .key("created_at")
+            .string(c.created_at)
             .end_object();
     j.end_array();
     return out;
@@ -388,9 +372,12 @@ std::string serialize_blacklisted_apps(const std::vector<BlacklistedApp>& apps) 
     j.begin_array();
     for (const auto& a : apps)
         j.begin_object()
-            .key("id").int64(a.id)
-            .key("process_name").string(a.process_name)
-            .key("display_name").optional_string(a.display_name)
+            .key("id")
+            .int64(a.id)
+            .key("process_name")
+            .string(a.process_name)
+            .key("display_name")
+            .optional_string(a.display_name)
             .end_object();
     j.end_array();
     return out;
@@ -400,9 +387,12 @@ std::string serialize_lexicon_stats(const LexiconStats& s) {
     std::string out;
     PageJsonWriter j(out);
     j.begin_object()
-        .key("word_count").int64(s.word_count)
-        .key("sense_count").int64(s.sense_count)
-        .key("size_bytes").uint64(s.size_bytes)
+        .key("word_count")
+        .int64(s.word_count)
+        .key("sense_count")
+        .int64(s.sense_count)
+        .key("size_bytes")
+        .uint64(s.size_bytes)
         .end_object();
     return out;
 }
@@ -432,8 +422,7 @@ nlohmann::json build_stowed_words_json(const std::vector<StowedWord>& words) {
 
 nlohmann::json build_recent_lookups_json(const std::vector<RecentLookup>& lookups) {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& l : lookups)
-        list.push_back({{"word", l.word}, {"looked_up_at", l.looked_up_at}});
+    for (const auto& l : lookups) list.push_back({{"word", l.word}, {"looked_up_at", l.looked_up_at}});
     return list;
 }
 

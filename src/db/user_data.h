@@ -90,8 +90,8 @@ Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::pa
 
 inline constexpr const char* kWordAndDefinitionRequired = "Word and definition are required.";
 
-Status save_custom_word(const DbState& db, std::string_view word, std::string_view pos, std::string_view definition,
-                        const std::vector<std::string>& synonyms);
+Status save_custom_word(const DbState& db, std::string_view word, std::string_view pos,
+                        std::string_view definition, const std::vector<std::string>& synonyms);
 
 // One row of columns id, word, pos, definition, synonyms, created_at.
 Result<CustomWord> read_custom_word_row(const sqlite::Statement& row);

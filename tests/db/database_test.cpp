@@ -27,28 +27,38 @@ TEST(FindLexiconPathTest, TriesTheCandidatesInOrder) {
         bool exe_known;
         std::string expected;  // relative to the root; "" = the development path
     } cases[] = {
-        {"exe resources first", {"bin/resources/lexicon.db", "bin/lexicon.db", "res/resources/lexicon.db"}, true, true,
+        {"exe resources first",
+         {"bin/resources/lexicon.db", "bin/lexicon.db", "res/resources/lexicon.db"},
+         true,
+         true,
          "bin/resources/lexicon.db"},
-        {"beside the exe only without resources", {"bin/lexicon.db", "res/resources/lexicon.db"}, true, true,
+        {"beside the exe only without resources",
+         {"bin/lexicon.db", "res/resources/lexicon.db"},
+         true,
+         true,
          "bin/lexicon.db"},
-        {"resource folder's resources", {"res/resources/lexicon.db", "res/lexicon.db"}, true, true,
+        {"resource folder's resources",
+         {"res/resources/lexicon.db", "res/lexicon.db"},
+         true,
+         true,
          "res/resources/lexicon.db"},
         {"resource folder itself", {"res/lexicon.db"}, true, true, "res/lexicon.db"},
         {"resource folder ignored when not given", {"res/lexicon.db"}, false, true, ""},
-        {"exe unknown skips its folder", {"bin/resources/lexicon.db", "res/lexicon.db"}, true, false, "res/lexicon.db"},
+        {"exe unknown skips its folder",
+         {"bin/resources/lexicon.db", "res/lexicon.db"},
+         true,
+         false,
+         "res/lexicon.db"},
         {"nothing: development path", {}, true, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        for (const auto& file : c.present)
-            write_file(dir.path() / file, "x");
+        for (const auto& file : c.present) write_file(dir.path() / file, "x");
         FakeKnownFolders folders(dir.path());
-        if (!c.exe_known)
-            folders.executable.reset();
+        if (!c.exe_known) folders.executable.reset();
         std::optional<fs::path> resources;
-        if (c.with_resource_dir)
-            resources = dir.path() / "res";
+        if (c.with_resource_dir) resources = dir.path() / "res";
         fs::path found = find_lexicon_path(folders, resources);
         if (c.expected.empty())
             EXPECT_EQ(found, development_lexicon_path());
@@ -75,13 +85,12 @@ TEST_F(OpenDatabasesTest, ChoosesPortableOrRoamingLocation) {
         TempDir root;
         FakeKnownFolders f(root.path());
         fs::create_directories(root.path() / "bin");
-        if (c.marker)
-            write_file(root.path() / "bin" / c.marker, "");
+        if (c.marker) write_file(root.path() / "bin" / c.marker, "");
         auto state = open_databases(f, lexicon);
         ASSERT_TRUE(state.ok()) << state.error();
         EXPECT_EQ(state->is_portable, c.portable);
-        fs::path expected =
-            c.portable ? root.path() / "bin" / "userdata.db" : root.path() / "roaming" / "Vorlane" / "userdata.db";
+        fs::path expected = c.portable ? root.path() / "bin" / "userdata.db"
+                                       : root.path() / "roaming" / "Vorlane" / "userdata.db";
         EXPECT_EQ(state->userdata_path, expected);
         EXPECT_TRUE(fs::exists(expected));
         EXPECT_EQ(fs::exists(root.path() / "roaming"), !c.portable);
@@ -95,17 +104,21 @@ TEST_F(OpenDatabasesTest, CreatesTheSchemaWithWalAndSeedsOnce) {
     DbState state = open();
     const auto& db = state.userdata_path;
     EXPECT_EQ(scalar(db, "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(scalar(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'table' "
-                         "AND name NOT LIKE 'sqlite_%' ORDER BY rowid)"),
-              "stowed_words,blacklisted_apps,settings,custom_words,lookup_history");
+    EXPECT_EQ(
+        scalar(db,
+               "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'table' "
+               "AND name NOT LIKE 'sqlite_%' ORDER BY rowid)"),
+        "stowed_words,blacklisted_apps,settings,custom_words,lookup_history");
     EXPECT_EQ(scalar(db, "SELECT sql FROM sqlite_master WHERE name = 'custom_words'"),
               "CREATE TABLE custom_words (\n    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
               "    word TEXT UNIQUE NOT NULL COLLATE NOCASE,\n    pos TEXT NOT NULL DEFAULT 'noun',\n"
               "    definition TEXT NOT NULL,\n    synonyms TEXT,\n"
               "    created_at DATETIME DEFAULT CURRENT_TIMESTAMP\n)");
-    EXPECT_EQ(scalar(db, "SELECT group_concat(process_name || '=' || display_name, '|') FROM "
-                         "(SELECT * FROM blacklisted_apps ORDER BY id)"),
-              "Adobe Premiere Pro.exe=Adobe Premiere Pro|Cubase13.exe=Cubase|Nuendo13.exe=Nuendo|blender.exe=Blender|"
+    EXPECT_EQ(scalar(db,
+                     "SELECT group_concat(process_name || '=' || display_name, '|') FROM "
+                     "(SELECT * FROM blacklisted_apps ORDER BY id)"),
+              "Adobe Premiere Pro.exe=Adobe Premiere "
+              "Pro|Cubase13.exe=Cubase|Nuendo13.exe=Nuendo|blender.exe=Blender|"
               "WindowsTerminal.exe=Windows Terminal|cmd.exe=Command Prompt|powershell.exe=PowerShell");
     EXPECT_EQ(scalar(db, "SELECT value FROM settings WHERE key = '_blacklist_seeded'"), "1");
 
@@ -129,18 +142,36 @@ TEST_F(OpenDatabasesTest, CreatesTheSchemaWithWalAndSeedsOnce) {
               "My Blender");
 }
 
+TEST_F(OpenDatabasesTest, ClosingLeavesTheLogUntilACheckpointFoldsItIn) {
+    DbState state = open();
+    exec(state.userdata_path, "CREATE TABLE probe(x)");
+    {
+        auto db = open_user_database(state.userdata_path);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db->exec("INSERT INTO probe VALUES ('kept')").ok());
+    }
+    const fs::path wal = state.userdata_path.string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal));
+    EXPECT_GT(fs::file_size(wal), 0u);
+    ASSERT_TRUE(checkpoint_user_database(state.userdata_path).ok());
+    EXPECT_EQ(fs::file_size(wal), 0u);
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT x FROM probe"), "kept");
+}
+
 TEST_F(OpenDatabasesTest, FailuresNameTheirCause) {
     const fs::path missing = dir.path() / "nowhere" / "lexicon.db";
     auto no_lexicon = open_databases(folders, missing);
     ASSERT_FALSE(no_lexicon.ok());
-    EXPECT_EQ(no_lexicon.error(), "Failed to open lexicon.db at " + missing.string() + ": unable to open database file");
+    EXPECT_EQ(no_lexicon.error(),
+              "Failed to open lexicon.db at " + missing.string() + ": unable to open database file");
 
     // A file that is not a database is refused at once, not at the first look-up.
     const fs::path garbage = dir.path() / "garbage.db";
     write_file(garbage, std::string(4096, 'x'));
     auto bad_lexicon = open_databases(folders, garbage);
     ASSERT_FALSE(bad_lexicon.ok());
-    EXPECT_EQ(bad_lexicon.error(), "Failed to open lexicon.db at " + garbage.string() + ": file is not a database");
+    EXPECT_EQ(bad_lexicon.error(),
+              "Failed to open lexicon.db at " + garbage.string() + ": file is not a database");
 
     // A corrupt user database fails the schema step.
     write_file(dir.path() / "bin" / "userdata.db", std::string(8192, '\x7f'));
@@ -166,8 +197,7 @@ TEST_F(OpenDatabasesTest, FailuresNameTheirCause) {
 
 #ifndef _WIN32
 TEST_F(OpenDatabasesTest, ReadOnlyUserDatabaseFailsTheSchema) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
     const fs::path path = dir.path() / "bin" / "userdata.db";
     write_file(path, "");
     fs::permissions(path, fs::perms::owner_read);

@@ -345,14 +345,17 @@ TEST(LookupRealLexiconTest, CommonWords) {
     ASSERT_TRUE(connection.ok()) << connection.error();
     db.lexicon->connection = std::move(*connection);
 
-    LookupResult run = look_up(db, "Running");
+    LookupResult run = look_up(db, "  Ran. ");
     EXPECT_TRUE(run.found);
     EXPECT_EQ(run.lemma, "run");
+    EXPECT_TRUE(run.phonetic);
     EXPECT_FALSE(run.senses.empty());
     EXPECT_LE(run.senses.size(), 16u);
     EXPECT_FALSE(run.synonym_freqs.empty());
 
     EXPECT_EQ(look_up(db, "mice").lemma, "mouse");
+    EXPECT_EQ(look_up(db, "walked").lemma, "walk");
+    EXPECT_EQ(look_up(db, "Houses").lemma, "house");
     LookupResult miss = look_up(db, "recieve");
     EXPECT_FALSE(miss.found);
     ASSERT_FALSE(miss.suggestions.empty());

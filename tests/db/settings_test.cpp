@@ -59,7 +59,8 @@ TEST_F(SettingsTest, StoredTextsParseByTheirOwnRules) {
     struct BoolCase {
         const char* text;
         bool value;
-    } bools[] = {{"true", true}, {"True", false}, {"1", false}, {" true", false}, {"false", false}, {"", false}};
+    } bools[] = {{"true", true},   {"True", false},  {"1", false},
+                 {" true", false}, {"false", false}, {"", false}};
     for (const auto& c : bools) {
         put("trigger_pill", c.text);
         EXPECT_EQ(load().trigger_pill, c.value) << c.text;
@@ -67,9 +68,20 @@ TEST_F(SettingsTest, StoredTextsParseByTheirOwnRules) {
     struct MsCase {
         std::string text;
         std::uint64_t value;
-    } ms[] = {{"100", 1500}, {"9000", 5000}, {"+3000", 3000}, {"3000", 3000}, {"-5", 2800}, {"3.5", 2800},
-              {"", 2800}, {"abc", 2800}, {"+", 2800}, {"++3000", 2800}, {" 3000", 2800},
-              {std::string(30, '9'), 2800}, {"18446744073709551615", 5000}, {"18446744073709551616", 2800}};
+    } ms[] = {{"100", 1500},
+              {"9000", 5000},
+              {"+3000", 3000},
+              {"3000", 3000},
+              {"-5", 2800},
+              {"3.5", 2800},
+              {"", 2800},
+              {"abc", 2800},
+              {"+", 2800},
+              {"++3000", 2800},
+              {" 3000", 2800},
+              {std::string(30, '9'), 2800},
+              {"18446744073709551615", 5000},
+              {"18446744073709551616", 2800}};
     for (const auto& c : ms) {
         put("pill_auto_hide_ms", c.text);
         EXPECT_EQ(load().pill_auto_hide_ms, c.value) << c.text;
@@ -89,10 +101,13 @@ TEST_F(SettingsTest, StoredTextsParseByTheirOwnRules) {
 
 TEST_F(SettingsTest, DamagedRowsAreSkippedOrRepaired) {
     exec(state.userdata_path, "INSERT INTO settings (key, value) VALUES ('theme', x'6461726b')");
-    exec(state.userdata_path, "INSERT INTO settings (key, value) VALUES ('ai_model', CAST(x'6d6fff64656c' AS TEXT))");
+    exec(state.userdata_path,
+         "INSERT INTO settings (key, value) VALUES ('ai_model', CAST(x'6d6fff64656c' AS TEXT))");
     AppSettings s = load();
     EXPECT_EQ(s.theme, "system");  // a blob, not text: skipped
-    EXPECT_EQ(s.ai_model, "mo\xEF\xBF\xBD" "del");
+    EXPECT_EQ(s.ai_model,
+              "mo\xEF\xBF\xBD"
+              "del");
 }
 
 TEST_F(SettingsTest, StoreWritesThirteenRowsAndReadsBack) {
@@ -101,9 +116,12 @@ TEST_F(SettingsTest, StoreWritesThirteenRowsAndReadsBack) {
     s.pill_auto_hide_ms = 100;
     s.theme = std::string(1 << 20, 'x');  // a 1 MB text
     s.ai_model = "m\"o'd;el\n";
-    s.secondary_language = "Fran\xC3\xA7" "ais";
+    s.secondary_language =
+        "Fran\xC3\xA7"
+        "ais";
     ASSERT_TRUE(store_settings(state.userdata_path, s, protection).ok());
-    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM settings WHERE key <> '_blacklist_seeded'"), "13");
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM settings WHERE key <> '_blacklist_seeded'"),
+              "13");
     EXPECT_EQ(stored("pill_auto_hide_ms"), "100");  // unclamped when written
     EXPECT_EQ(stored("trigger_pill"), "false");
     AppSettings back = load();
@@ -181,7 +199,8 @@ TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
     EXPECT_TRUE(load().has_ai_api_key);
     auto foreign = load_settings_with_api_key(state, protection);
     ASSERT_FALSE(foreign.ok());
-    EXPECT_EQ(foreign.error(), "Windows DPAPI decryption failed (key belongs to another user/PC): The data is invalid.");
+    EXPECT_EQ(foreign.error(),
+              "Windows DPAPI decryption failed (key belongs to another user/PC): The data is invalid.");
 
     put("ai_api_key", "dpapi:not base64!");
     auto corrupt = load_settings_with_api_key(state, protection);
@@ -219,15 +238,23 @@ TEST(SecretTest, SealAndUnseal) {
 TEST(SecretTest, Base64IsStandardAndCanonical) {
     struct Case {
         std::string plain, encoded;
-    } vectors[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                   {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="}};
+    } vectors[] = {{"", ""},
+                   {"f", "Zg=="},
+                   {"fo", "Zm8="},
+                   {"foo", "Zm9v"},
+                   {"foob", "Zm9vYg=="},
+                   {"fooba", "Zm9vYmE="},
+                   {"foobar", "Zm9vYmFy"},
+                   {"\xFB\xFF", "+/8="}};
     for (const auto& v : vectors) {
-        EXPECT_EQ(base64_encode(reinterpret_cast<const std::uint8_t*>(v.plain.data()), v.plain.size()), v.encoded);
+        EXPECT_EQ(base64_encode(reinterpret_cast<const std::uint8_t*>(v.plain.data()), v.plain.size()),
+                  v.encoded);
         auto decoded = base64_decode(v.encoded);
         ASSERT_TRUE(decoded.ok()) << v.encoded;
         EXPECT_EQ(std::string(decoded->begin(), decoded->end()), v.plain);
     }
-    for (const char* bad : {"Zg", "Zg=", "Zh==", "Zm9=", "Z===", "Zg==Zg==", "Zm=8", "Zm9v-_==", "Zm 9", "Zg=\n"})
+    for (const char* bad :
+         {"Zg", "Zg=", "Zh==", "Zm9=", "Z===", "Zg==Zg==", "Zm=8", "Zm9v-_==", "Zm 9", "Zg=\n"})
         EXPECT_FALSE(base64_decode(bad).ok()) << bad;
 }
 
@@ -256,8 +283,10 @@ TEST(SettingsJsonTest, PageFormReadsByNameWithItsOptionalKeys) {
     } bad[] = {
         {"theme", nullptr, "missing field `theme`"},
         {"trigger_pill", "true", "invalid type for field `trigger_pill`: expected a boolean"},
-        {"pill_auto_hide_ms", -1, "invalid value for field `pill_auto_hide_ms`: expected a non-negative integer"},
-        {"pill_auto_hide_ms", 2.5, "invalid type for field `pill_auto_hide_ms`: expected a non-negative integer"},
+        {"pill_auto_hide_ms", -1,
+         "invalid value for field `pill_auto_hide_ms`: expected a non-negative integer"},
+        {"pill_auto_hide_ms", 2.5,
+         "invalid type for field `pill_auto_hide_ms`: expected a non-negative integer"},
         {"ai_model", 7, "invalid type for field `ai_model`: expected a string"},
     };
     for (const auto& b : bad) {

@@ -45,10 +45,13 @@ TEST(SqliteTest, InvalidUtf8ColumnTextIsRepairedLossily) {
         std::string stored, read;
     } cases[] = {
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                     // truncated sequence: one replacement
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated sequence: one replacement
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
     for (const auto& c : cases) {
@@ -76,8 +79,8 @@ TEST(SqliteTest, ErrorsCarrySqliteMessages) {
     ASSERT_FALSE(dup.ok());
     EXPECT_NE(dup.error().find("UNIQUE constraint failed"), std::string::npos) << dup.error();
 
-    auto missing = Connection::open(std::filesystem::temp_directory_path() / "vorlane-no-such-dir" / "x.db",
-                                    kReadOnly);
+    auto missing =
+        Connection::open(std::filesystem::temp_directory_path() / "vorlane-no-such-dir" / "x.db", kReadOnly);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "unable to open database file");
 }

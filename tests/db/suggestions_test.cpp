@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "core/unicode.h"
 
 namespace vorlane {
 namespace {
@@ -83,6 +87,52 @@ TEST(SpellingSuggestionsTest, OddFirstCharactersAndBrokenDictionary) {
     auto empty = sqlite::Connection::open(":memory:");
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(spelling_suggestions(*empty, "wrod").empty());
+}
+
+// The ranking, recomputed the plain way with the full distance table, over a
+// dictionary of random words from a small alphabet (many near misses).
+TEST(SpellingSuggestionsTest, AgreesWithTheFullDistanceTable) {
+    std::mt19937 random(7);
+    std::vector<std::pair<std::string, int>> words;
+    std::string rows = "INSERT INTO words (lemma, freq) VALUES ";
+    for (int i = 0; i < 400; ++i) {
+        std::string word;
+        int length = 2 + static_cast<int>(random() % 6);
+        for (int k = 0; k < length; ++k) word.push_back(static_cast<char>('a' + random() % 3));
+        int freq = 1 + static_cast<int>(random() % 50000);
+        words.emplace_back(word, freq);
+        rows += (i ? ",('" : "('") + word + "'," + std::to_string(freq) + ")";
+    }
+    auto db = words_db(rows + ";");
+    for (const char* query : {"abca", "aaa", "cabbac", "bcbcb", "acacacac"}) {
+        std::u32string q = unicode::utf8_to_utf32(query);
+        struct Expected {
+            std::string word;
+            std::size_t d;
+            int freq;
+        };
+        std::vector<Expected> expected;
+        for (const auto& [word, freq] : words) {
+            std::size_t n = q.size();
+            if (word.size() < std::max<std::size_t>(n > 2 ? n - 2 : 0, 2) || word.size() > n + 2) continue;
+            if (word[0] != query[0] && freq <= 35000) continue;
+            if (word == query) continue;
+            std::size_t d = optimal_string_alignment(unicode::utf8_to_utf32(word), q);
+            if (d <= 2) expected.push_back({word, d, freq});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+            return a.d != b.d ? a.d < b.d : a.freq > b.freq;
+        });
+        auto got = spelling_suggestions(db, query);
+        ASSERT_EQ(got.size(), std::min<std::size_t>(5, expected.size())) << query;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // Equal (distance, frequency) pairs may come in either row order.
+            auto same = std::find_if(expected.begin(), expected.end(), [&](const Expected& e) {
+                return e.word == got[i] && e.d == expected[i].d && e.freq == expected[i].freq;
+            });
+            EXPECT_NE(same, expected.end()) << query << " #" << i << " " << got[i];
+        }
+    }
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ struct UserDataTest : UserDbFixture {
         EXPECT_TRUE(list.ok()) << list.error();
         std::vector<std::string> words;
         if (list.ok())
-            for (const auto& w : *list)
-                words.push_back(w.word);
+            for (const auto& w : *list) words.push_back(w.word);
         return words;
     }
     std::vector<std::string> recent() {
@@ -39,8 +38,7 @@ struct UserDataTest : UserDbFixture {
         EXPECT_TRUE(list.ok()) << list.error();
         std::vector<std::string> words;
         if (list.ok())
-            for (const auto& r : *list)
-                words.push_back(r.word);
+            for (const auto& r : *list) words.push_back(r.word);
         return words;
     }
     bool is_stowed(const std::string& word) {
@@ -59,8 +57,8 @@ TEST_F(UserDataTest, ToggleStowsAndRemovesIgnoringAsciiCase) {
     EXPECT_FALSE(is_stowed("apple"));
 
     // SQLite's LOWER folds ASCII only: É and é are different words.
-    EXPECT_TRUE(toggle("\xC3\x89t\xC3\xA9"));   // Été
-    EXPECT_TRUE(toggle("\xC3\xA9t\xC3\xA9"));   // été
+    EXPECT_TRUE(toggle("\xC3\x89t\xC3\xA9"));  // Été
+    EXPECT_TRUE(toggle("\xC3\xA9t\xC3\xA9"));  // été
     EXPECT_EQ(stowed(std::nullopt).size(), 2u);
 
     auto list = query_stowed_words(state.userdata_path, std::nullopt);
@@ -95,7 +93,8 @@ TEST_F(UserDataTest, SearchMatchesWordDefinitionOrContextNewestFirst) {
     toggle("alpha", {}, std::string("it costs 50 dollars"));
     toggle("beta");
     toggle("gamma_ray");
-    exec(state.userdata_path, "UPDATE stowed_words SET created_at = '2020-01-01 00:00:00' WHERE word = 'alpha'");
+    exec(state.userdata_path,
+         "UPDATE stowed_words SET created_at = '2020-01-01 00:00:00' WHERE word = 'alpha'");
     EXPECT_EQ(stowed(std::nullopt), (Words{"gamma_ray", "beta", "alpha"}));  // same second: larger id first
     EXPECT_EQ(stowed(std::string("   ")), (Words{"gamma_ray", "beta", "alpha"}));
     EXPECT_EQ(stowed(std::string("50%")), (Words{"alpha"}));
@@ -118,8 +117,9 @@ TEST_F(UserDataTest, DamagedStowedRowsAreReadOrSkipped) {
     Words words;
     for (const auto& w : *list) {
         words.push_back(w.word);
-        if (w.word != "good")
+        if (w.word != "good") {
             EXPECT_TRUE(w.synonyms.empty()) << w.word;
+        }
     }
     // NULL created_at cannot be read as text: that row alone is skipped.
     EXPECT_EQ(words, (Words{"bam\xEF\xBF\xBD", "nullsyn", "mixed", "notjson", "good"}));
@@ -146,7 +146,8 @@ TEST_F(UserDataTest, HistoryKeepsFirstCasingAndTheNewestFifty) {
     for (int i = 0; i < 51; ++i) {
         ASSERT_TRUE(record_lookup_history(state, "w" + std::to_string(i)).ok());
         exec(state.userdata_path, "UPDATE lookup_history SET looked_up_at = datetime('2024-01-01', '+" +
-                                      std::to_string(i) + " minutes') WHERE word = 'w" + std::to_string(i) + "'");
+                                      std::to_string(i) + " minutes') WHERE word = 'w" + std::to_string(i) +
+                                      "'");
     }
     ASSERT_TRUE(record_lookup_history(state, "w51").ok());
     Words words = recent();
@@ -155,7 +156,8 @@ TEST_F(UserDataTest, HistoryKeepsFirstCasingAndTheNewestFifty) {
     EXPECT_EQ(words.back(), "w2");
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "50");
 
-    exec(state.userdata_path, "UPDATE lookup_history SET looked_up_at = '2024-01-02 00:00:00' WHERE word = 'w51'");
+    exec(state.userdata_path,
+         "UPDATE lookup_history SET looked_up_at = '2024-01-02 00:00:00' WHERE word = 'w51'");
     ASSERT_TRUE(record_lookup_history(state, "W10").ok());  // an old word moves to the front
     words = recent();
     EXPECT_EQ(words.front(), "w10");
@@ -218,6 +220,27 @@ TEST_F(UserDataTest, OperationsOnAnUnopenableDatabaseNameTheCause) {
     check(save_custom_word(broken, "w", "", "d", {}).error());
 }
 
+TEST_F(UserDataTest, ReadOnlyDatabaseReadsAndAnswersWritesWithSqliteText) {
+    toggle("kept");
+    // The connection flags include URI names, so a read-only opening of the
+    // real file stands in for a write-protected one (root ignores file modes).
+    DbState read_only;
+    std::string uri = "file:";
+    uri += state.userdata_path.generic_string();
+    uri += "?mode=ro";
+    read_only.userdata_path = uri;
+    auto found = is_word_stowed(read_only.userdata_path, "kept");
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_TRUE(*found);
+    const std::string refused = "attempt to write a readonly database";
+    EXPECT_EQ(toggle_stowed_entry(read_only.userdata_path, "new", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+                  .error(),
+              refused);
+    EXPECT_EQ(record_lookup_history(read_only, "new").error(), refused);
+    EXPECT_EQ(save_custom_word(read_only, "new", "", "d", {}).error(), refused);
+    EXPECT_TRUE(is_app_blacklisted(read_only, "cmd.exe"));
+}
+
 TEST_F(UserDataTest, LexiconStatsCountUnderTheLockAndTolerateFailures) {
     LexiconStats stats = query_lexicon_stats(state);
     EXPECT_EQ(stats.word_count, 3);
@@ -231,23 +254,27 @@ TEST_F(UserDataTest, LexiconStatsCountUnderTheLockAndTolerateFailures) {
 }
 
 TEST(UserDataJsonTest, PageAndHostForms) {
-    StowedWord w{7, "caf\xC3\xA9", std::nullopt, "a \"place\"\t", {"bistro"}, std::string("ctx"), std::nullopt,
-                 "2024-05-01 10:00:00"};
-    EXPECT_EQ(serialize_stowed_words({w}),
-              "[{\"id\":7,\"word\":\"caf\xC3\xA9\",\"selected_pos\":null,\"definition\":\"a \\\"place\\\"\\t\","
-              "\"synonyms\":[\"bistro\"],\"context_sentence\":\"ctx\",\"source_app\":null,"
-              "\"created_at\":\"2024-05-01 10:00:00\"}]");
-    EXPECT_EQ(build_stowed_words_json({w}).dump(),
-              "[{\"context_sentence\":\"ctx\",\"created_at\":\"2024-05-01 10:00:00\",\"definition\":\"a "
-              "\\\"place\\\"\\t\",\"id\":7,\"selected_pos\":null,\"source_app\":null,\"synonyms\":[\"bistro\"],"
-              "\"word\":\"caf\xC3\xA9\"}]");
+    StowedWord w{7,          "caf\xC3\xA9",      std::nullopt, "a \"place\"\t",
+                 {"bistro"}, std::string("ctx"), std::nullopt, "2024-05-01 10:00:00"};
+    EXPECT_EQ(
+        serialize_stowed_words({w}),
+        "[{\"id\":7,\"word\":\"caf\xC3\xA9\",\"selected_pos\":null,\"definition\":\"a \\\"place\\\"\\t\","
+        "\"synonyms\":[\"bistro\"],\"context_sentence\":\"ctx\",\"source_app\":null,"
+        "\"created_at\":\"2024-05-01 10:00:00\"}]");
+    EXPECT_EQ(
+        build_stowed_words_json({w}).dump(),
+        "[{\"context_sentence\":\"ctx\",\"created_at\":\"2024-05-01 10:00:00\",\"definition\":\"a "
+        "\\\"place\\\"\\t\",\"id\":7,\"selected_pos\":null,\"source_app\":null,\"synonyms\":[\"bistro\"],"
+        "\"word\":\"caf\xC3\xA9\"}]");
     EXPECT_EQ(serialize_recent_lookups({{"w", "t"}}), "[{\"word\":\"w\",\"looked_up_at\":\"t\"}]");
     EXPECT_EQ(build_recent_lookups_json({{"w", "t"}}).dump(), "[{\"looked_up_at\":\"t\",\"word\":\"w\"}]");
     EXPECT_EQ(serialize_custom_words({{1, "API", "noun", "d", {}, "t"}}),
-              "[{\"id\":1,\"word\":\"API\",\"pos\":\"noun\",\"definition\":\"d\",\"synonyms\":[],\"created_at\":\"t\"}]");
+              "[{\"id\":1,\"word\":\"API\",\"pos\":\"noun\",\"definition\":\"d\",\"synonyms\":[],\"created_"
+              "at\":\"t\"}]");
     EXPECT_EQ(serialize_blacklisted_apps({{2, "cmd.exe", std::nullopt}}),
               "[{\"id\":2,\"process_name\":\"cmd.exe\",\"display_name\":null}]");
-    EXPECT_EQ(serialize_lexicon_stats({5, 9, 1024}), "{\"word_count\":5,\"sense_count\":9,\"size_bytes\":1024}");
+    EXPECT_EQ(serialize_lexicon_stats({5, 9, 1024}),
+              "{\"word_count\":5,\"sense_count\":9,\"size_bytes\":1024}");
     EXPECT_EQ(serialize_stowed_words({}), "[]");
 }
 

@@ -54,18 +54,21 @@ inline void make_lexicon(const std::filesystem::path& path, int words = 3) {
     std::filesystem::create_directories(path.parent_path());
     auto db = sqlite::Connection::open(path);
     ASSERT_TRUE(db.ok()) << db.error();
-    ASSERT_TRUE(db->exec("CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, phonetic TEXT,"
-                         " derivations TEXT, freq INTEGER);"
-                         "CREATE TABLE senses(id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT, definition TEXT,"
-                         " example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);"
-                         "CREATE TABLE forms(inflected TEXT, lemma TEXT);")
-                    .ok());
+    ASSERT_TRUE(
+        db->exec("CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, phonetic TEXT,"
+                 " derivations TEXT, freq INTEGER);"
+                 "CREATE TABLE senses(id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT, definition TEXT,"
+                 " example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);"
+                 "CREATE TABLE forms(inflected TEXT, lemma TEXT);")
+            .ok());
     for (int i = 1; i <= words; ++i) {
         auto w = db->prepare("INSERT INTO words(id, lemma, freq) VALUES (?1, ?2, 0)");
         ASSERT_TRUE(w.ok());
-        ASSERT_TRUE(w->bind_int64(1, i).ok() && w->bind_text(2, "word" + std::to_string(i)).ok() && w->run().ok());
+        ASSERT_TRUE(w->bind_int64(1, i).ok() && w->bind_text(2, "word" + std::to_string(i)).ok() &&
+                    w->run().ok());
         for (int r = 0; r < 2; ++r) {
-            auto s = db->prepare("INSERT INTO senses(word_id, pos, definition, rank) VALUES (?1, 'noun', 'd', ?2)");
+            auto s = db->prepare(
+                "INSERT INTO senses(word_id, pos, definition, rank) VALUES (?1, 'noun', 'd', ?2)");
             ASSERT_TRUE(s.ok());
             ASSERT_TRUE(s->bind_int64(1, i).ok() && s->bind_int64(2, r).ok() && s->run().ok());
         }
@@ -96,8 +99,7 @@ struct UserDbFixture : ::testing::Test {
         EXPECT_TRUE(db.ok());
         auto q = db->prepare(sql);
         EXPECT_TRUE(q.ok()) << q.error();
-        if (!q.ok())
-            return {};
+        if (!q.ok()) return {};
         auto row = q->step();
         EXPECT_TRUE(row.ok()) << row.error();
         return row.ok() && *row ? q->column_text(0) : std::string();

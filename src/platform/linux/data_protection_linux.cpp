@@ -46,8 +46,7 @@ struct Key {
 std::string openssl_error(const char* what) {
     unsigned long code = ERR_get_error();
     ERR_clear_error();
-    if (code == 0)
-        return what;
+    if (code == 0) return what;
     char text[256];
     ERR_error_string_n(code, text, sizeof text);
     return fill("{}: {}", what, text);
@@ -65,8 +64,7 @@ std::string to_hex(const std::uint8_t* data, std::size_t size) {
 }
 
 bool from_hex(std::string_view text, Key& key) {
-    if (text.size() != kKeySize * 2)
-        return false;
+    if (text.size() != kKeySize * 2) return false;
     auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -75,8 +73,7 @@ bool from_hex(std::string_view text, Key& key) {
     };
     for (std::size_t i = 0; i < kKeySize; ++i) {
         int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
+        if (hi < 0 || lo < 0) return false;
         key.bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
     return true;
@@ -95,7 +92,14 @@ const SecretSchema* sealing_schema() {
         "org.vorlane.Vorlane.SealingKey",
         SECRET_SCHEMA_NONE,
         {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -105,11 +109,9 @@ constexpr const char* kPurpose = "api-key-sealing";
 // we never start one, so no address means no Secret Service.
 bool session_bus_configured() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0')
-        return true;
+    if (address != nullptr && *address != '\0') return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0')
-        return false;
+    if (runtime == nullptr || *runtime == '\0') return false;
     std::error_code ec;
     return fs::is_socket(fs::path(runtime) / "bus", ec);
 }
@@ -138,8 +140,7 @@ Result<std::optional<std::string>> bounded(std::chrono::milliseconds bound, Work
 
 std::string take_gerror(GError* error, const char* fallback) {
     std::string text = error != nullptr && error->message != nullptr ? error->message : fallback;
-    if (error != nullptr)
-        g_error_free(error);
+    if (error != nullptr) g_error_free(error);
     return text;
 }
 
@@ -149,10 +150,8 @@ Result<std::optional<std::string>> secret_lookup(std::chrono::milliseconds bound
         GError* error = nullptr;
         gchar* value =
             secret_password_lookup_sync(sealing_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
-        if (error != nullptr)
-            return make_error(take_gerror(error, "Secret Service look-up failed"));
-        if (value == nullptr)
-            return std::optional<std::string>();
+        if (error != nullptr) return make_error(take_gerror(error, "Secret Service look-up failed"));
+        if (value == nullptr) return std::optional<std::string>();
         std::string text(value);
         secret_password_free(value);
         return std::optional<std::string>(std::move(text));
@@ -167,14 +166,14 @@ Status secret_store(std::chrono::milliseconds bound, const std::string& hex) {
     });
     auto stored = bounded(bound, [owned](GCancellable* cancellable) -> Result<std::optional<std::string>> {
         GError* error = nullptr;
-        gboolean ok = secret_password_store_sync(sealing_schema(), SECRET_COLLECTION_DEFAULT, "Vorlane sealing key",
-                                                 owned->c_str(), cancellable, &error, "purpose", kPurpose, nullptr);
+        gboolean ok =
+            secret_password_store_sync(sealing_schema(), SECRET_COLLECTION_DEFAULT, "Vorlane sealing key",
+                                       owned->c_str(), cancellable, &error, "purpose", kPurpose, nullptr);
         if (!ok || error != nullptr)
             return make_error(take_gerror(error, "Secret Service refused to store the key"));
         return std::optional<std::string>();
     });
-    if (!stored)
-        return std::move(stored).take_error();
+    if (!stored) return std::move(stored).take_error();
     return {};
 }
 
@@ -190,8 +189,7 @@ Status check_private(const fs::path& path, const struct stat& info) {
 
 Status read_key_file(const fs::path& path, Key& key) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return make_error(fill("cannot read key file {}: {}", path.string(), std::strerror(errno)));
+    if (fd < 0) return make_error(fill("cannot read key file {}: {}", path.string(), std::strerror(errno)));
     struct stat info {};
     Status status;
     if (fstat(fd, &info) != 0) {
@@ -201,7 +199,8 @@ Status read_key_file(const fs::path& path, Key& key) {
     } else {
         std::array<char, kKeySize * 2 + 1> text{};
         ssize_t n = ::read(fd, text.data(), text.size());
-        if (n != static_cast<ssize_t>(kKeySize * 2) || !from_hex(std::string_view(text.data(), kKeySize * 2), key))
+        if (n != static_cast<ssize_t>(kKeySize * 2) ||
+            !from_hex(std::string_view(text.data(), kKeySize * 2), key))
             status = make_error(fill("key file {} is damaged", path.string()));
         OPENSSL_cleanse(text.data(), text.size());
     }
@@ -213,16 +212,13 @@ Status read_key_file(const fs::path& path, Key& key) {
 // temporary file and linked into place, so two processes creating it at once
 // agree on one key and nobody ever reads a half-written file.
 Status key_file_key(const fs::path& dir, bool create, Key& key) {
-    if (dir.empty())
-        return make_error("no local data folder for the key file");
+    if (dir.empty()) return make_error("no local data folder for the key file");
     const fs::path path = dir / kSealingKeyFileName;
-    if (::access(path.c_str(), F_OK) == 0 || !create)
-        return read_key_file(path, key);
+    if (::access(path.c_str(), F_OK) == 0 || !create) return read_key_file(path, key);
 
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec)
-        return make_error(fill("cannot create key folder {}: {}", dir.string(), ec.message()));
+    if (ec) return make_error(fill("cannot create key folder {}: {}", dir.string(), ec.message()));
     ::chmod(dir.c_str(), 0700);
 
     Key fresh;
@@ -256,7 +252,8 @@ struct CipherContext {
 };
 
 Result<Bytes> seal(const Key& key, std::uint8_t source, std::string_view plain, std::string_view aad) {
-    if (plain.size() > static_cast<std::size_t>(INT32_MAX) - 64 || aad.size() > static_cast<std::size_t>(INT32_MAX))
+    if (plain.size() > static_cast<std::size_t>(INT32_MAX) - 64 ||
+        aad.size() > static_cast<std::size_t>(INT32_MAX))
         return make_error("the secret is too large");
     Bytes blob(kHeaderSize + plain.size() + kTagSize);
     blob[0] = kBlobVersion;
@@ -270,10 +267,12 @@ Result<Bytes> seal(const Key& key, std::uint8_t source, std::string_view plain, 
         EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.bytes.data(), blob.data() + 2) != 1 ||
         EVP_EncryptUpdate(c.ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
                           static_cast<int>(aad.size())) != 1 ||
-        EVP_EncryptUpdate(c.ctx, blob.data() + kHeaderSize, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+        EVP_EncryptUpdate(c.ctx, blob.data() + kHeaderSize, &len,
+                          reinterpret_cast<const unsigned char*>(plain.data()),
                           static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(c.ctx, blob.data() + kHeaderSize + len, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, blob.data() + kHeaderSize + plain.size()) != 1)
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize,
+                            blob.data() + kHeaderSize + plain.size()) != 1)
         return make_error(openssl_error("AES-256-GCM encryption failed"));
     return blob;
 }
@@ -283,21 +282,23 @@ Result<Bytes> open_sealed(const Key& key, const Bytes& blob, std::string_view aa
     Bytes plain(text_size);
     CipherContext c;
     int len = 0, tail = 0;
-    bool ok = c.ctx != nullptr && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    bool ok = c.ctx != nullptr &&
+              EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
               EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.bytes.data(), blob.data() + 2) == 1 &&
               EVP_DecryptUpdate(c.ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
                                 static_cast<int>(aad.size())) == 1 &&
-              EVP_DecryptUpdate(c.ctx, plain.data(), &len, blob.data() + kHeaderSize, static_cast<int>(text_size)) ==
-                  1 &&
+              EVP_DecryptUpdate(c.ctx, plain.data(), &len, blob.data() + kHeaderSize,
+                                static_cast<int>(text_size)) == 1 &&
               EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize,
                                   const_cast<std::uint8_t*>(blob.data() + kHeaderSize + text_size)) == 1 &&
               EVP_DecryptFinal_ex(c.ctx, plain.data() + len, &tail) == 1;
     ERR_clear_error();
     if (!ok) {
         OPENSSL_cleanse(plain.data(), plain.size());
-        return make_error("the data does not open with this user's key (another user or computer, damaged data, "
-                          "or other entropy)");
+        return make_error(
+            "the data does not open with this user's key (another user or computer, damaged data, "
+            "or other entropy)");
     }
     return plain;
 }
@@ -311,14 +312,12 @@ public:
         std::string service_failure;
         if (m_options.use_secret_service && session_bus_configured()) {
             auto found = service_key(true, key);
-            if (found)
-                return seal(key, kSourceSecretService, plain, entropy);
+            if (found) return seal(key, kSourceSecretService, plain, entropy);
             service_failure = found.error();
         }
         auto file = key_file_key(m_options.key_dir, true, key);
         if (!file) {
-            if (service_failure.empty())
-                return std::move(file).take_error();
+            if (service_failure.empty()) return std::move(file).take_error();
             return make_error(fill("{}; {}", service_failure, file.error()));
         }
         return seal(key, kSourceKeyFile, plain, entropy);
@@ -330,7 +329,8 @@ public:
         Key key;
         if (blob[1] == kSourceSecretService) {
             if (!m_options.use_secret_service || !session_bus_configured())
-                return make_error("the data was sealed with the Secret Service key, and no session bus is available");
+                return make_error(
+                    "the data was sealed with the Secret Service key, and no session bus is available");
             VORLANE_TRY(service_key(false, key));
         } else if (blob[1] == kSourceKeyFile) {
             VORLANE_TRY(key_file_key(m_options.key_dir, false, key));
@@ -348,17 +348,14 @@ private:
         std::lock_guard lock(creating);
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto stored = secret_lookup(m_options.secret_service_bound);
-            if (!stored)
-                return std::move(stored).take_error();
+            if (!stored) return std::move(stored).take_error();
             if (stored->has_value()) {
                 bool ok = from_hex(**stored, key);
                 OPENSSL_cleanse((*stored)->data(), (*stored)->size());
-                if (!ok)
-                    return make_error("the Secret Service holds a damaged sealing key");
+                if (!ok) return make_error("the Secret Service holds a damaged sealing key");
                 return {};
             }
-            if (!create || attempt > 0)
-                return make_error("the Secret Service holds no sealing key");
+            if (!create || attempt > 0) return make_error("the Secret Service holds no sealing key");
             Key fresh;
             VORLANE_TRY(random_key(fresh));
             std::string hex = to_hex(fresh.bytes.data(), fresh.bytes.size());
@@ -383,8 +380,7 @@ std::unique_ptr<DataProtection> make_linux_data_protection(LinuxDataProtectionOp
 std::unique_ptr<DataProtection> make_system_data_protection(const KnownFolders& folders) {
     LinuxDataProtectionOptions options;
     // Never a shared folder such as /tmp: without a local data folder there is no key file.
-    if (auto base = folders.local_app_data())
-        options.key_dir = *base / "Vorlane";
+    if (auto base = folders.local_app_data()) options.key_dir = *base / "Vorlane";
     return make_linux_data_protection(std::move(options));
 }
 

@@ -1,35 +1,19 @@
-#include <windows.h>
+// clang-format off
+#include "platform/win32/win32_include.h"
 #include <dpapi.h>
 #include <wincrypt.h>
+// clang-format on
 
 #include <string>
 
-#include "core/format.h"
 #include "platform/data_protection.h"
 
 namespace vorlane {
 
 namespace {
 
-std::string last_error_text() {
-    DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    if (n != 0 && text != nullptr) {
-        int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-        out.resize(static_cast<std::size_t>(size > 0 ? size : 0));
-        if (size > 0)
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), out.data(), size, nullptr, nullptr);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
-            out.pop_back();
-    }
-    LocalFree(text);
-    if (out.empty())
-        out = fill("error {}", static_cast<unsigned long>(code));
-    return out;
-}
+// The error text of the call that just failed.
+std::string last_error_text() { return win32::error_text(GetLastError()); }
 
 DATA_BLOB blob_of(const void* data, std::size_t size) {
     DATA_BLOB blob;
@@ -41,8 +25,7 @@ DATA_BLOB blob_of(const void* data, std::size_t size) {
 class Win32DataProtection final : public DataProtection {
 public:
     Result<Bytes> protect(std::string_view plain, std::string_view entropy) const override {
-        if (plain.size() > 0x7fffffff)
-            return make_error("the secret is too large");
+        if (plain.size() > 0x7fffffff) return make_error("the secret is too large");
         DATA_BLOB in = blob_of(plain.data(), plain.size());
         DATA_BLOB extra = blob_of(entropy.data(), entropy.size());
         DATA_BLOB out{};

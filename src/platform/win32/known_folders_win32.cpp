@@ -1,6 +1,8 @@
-#include <windows.h>
+// clang-format off
+#include "platform/win32/win32_include.h"
 #include <knownfolders.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <string>
 
@@ -16,8 +18,7 @@ std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
     PWSTR raw = nullptr;
     HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
     std::optional<fs::path> result;
-    if (SUCCEEDED(hr) && raw != nullptr && *raw != L'\0')
-        result = fs::path(std::wstring(raw));
+    if (SUCCEEDED(hr) && raw != nullptr && *raw != L'\0') result = fs::path(std::wstring(raw));
     CoTaskMemFree(raw);  // also required after a failure
     return result;
 }
@@ -28,27 +29,26 @@ public:
         std::wstring buffer(MAX_PATH, L'\0');
         for (;;) {
             DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-            if (n == 0)
-                return std::nullopt;
+            if (n == 0) return std::nullopt;
             if (n < buffer.size()) {
                 buffer.resize(n);
                 return fs::path(buffer);
             }
-            if (buffer.size() >= 32768)
-                return std::nullopt;
+            if (buffer.size() >= 32768) return std::nullopt;
             buffer.resize(buffer.size() * 2);
         }
     }
 
-    std::optional<fs::path> roaming_app_data() const override { return known_folder(FOLDERID_RoamingAppData); }
+    std::optional<fs::path> roaming_app_data() const override {
+        return known_folder(FOLDERID_RoamingAppData);
+    }
     std::optional<fs::path> local_app_data() const override { return known_folder(FOLDERID_LocalAppData); }
     std::optional<fs::path> user_programs() const override { return known_folder(FOLDERID_UserProgramFiles); }
 
     fs::path temp_dir() const override {
         wchar_t buffer[MAX_PATH + 2];
         DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
-        if (n == 0 || n > MAX_PATH + 1)
-            return fs::path(L".");
+        if (n == 0 || n > MAX_PATH + 1) return fs::path(L".");
         return fs::path(std::wstring(buffer, n));
     }
 
