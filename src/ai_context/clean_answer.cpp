@@ -1,6 +1,7 @@
 #include "ai_context/clean_answer.h"
 
 #include "ai_context/text.h"
+#include "core/unicode.h"
 
 namespace vorlane {
 namespace {
@@ -14,11 +15,11 @@ std::string_view trim_trailing_fences(std::string_view text) {
 }
 
 std::string clean_model_answer(std::string_view answer) {
-    std::string_view t = trim_white_space(answer);
+    std::string_view t = unicode::trim_white_space(answer);
     while (t.substr(0, 7) == "```json") t.remove_prefix(7);
     while (t.substr(0, 3) == kFence) t.remove_prefix(3);
     t = trim_trailing_fences(t);
-    return std::string(trim_white_space(t));
+    return std::string(unicode::trim_white_space(t));
 }
 
 std::string_view outermost_braces(std::string_view text) {

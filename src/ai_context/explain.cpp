@@ -2,6 +2,7 @@
 
 #include "ai_context/clean_answer.h"
 #include "ai_context/text.h"
+#include "core/unicode.h"
 
 namespace vorlane {
 namespace {
@@ -21,7 +22,7 @@ bool equals_none_ignoring_ascii_case(const std::string& text) {
 // stored, before trimming.
 std::optional<std::string> gloss_language(const std::string& secondary_language) {
     if (equals_none_ignoring_ascii_case(secondary_language)) return std::nullopt;
-    auto trimmed = trim_white_space(secondary_language);
+    auto trimmed = unicode::trim_white_space(secondary_language);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
@@ -31,14 +32,15 @@ std::optional<std::string> gloss_language(const std::string& secondary_language)
 std::string build_explain_prompt(const AppSettings& settings, const std::string& word,
                                  const std::optional<std::string>& context_sentence,
                                  const std::optional<std::string>& source_app) {
-    std::string sentence = context_sentence && !trim_white_space(*context_sentence).empty()
+    std::string sentence = context_sentence && !unicode::trim_white_space(*context_sentence).empty()
                                ? *context_sentence
                                : std::string("(No surrounding sentence captured)");
     std::string app = source_app ? *source_app : std::string("desktop app");
     auto language = gloss_language(settings.secondary_language);
-    std::string gloss = language ? "Also include `native_gloss`: a concise, natural meaning of the word in " +
-                                       *language + " (using native script + short transliteration if helpful)."
-                                 : std::string("Set `native_gloss` to null.");
+    std::string gloss = language
+                            ? "Also include `native_gloss`: a concise, natural meaning of the word in " +
+                                  *language + " (using native script + short transliteration if helpful)."
+                            : std::string("Set `native_gloss` to null.");
     std::string p;
     p += "You are a concise lexical assistant inside Vorlane.\n";
     p += "Word: \"" + word + "\"\n";
@@ -48,7 +50,8 @@ std::string build_explain_prompt(const AppSettings& settings, const std::string&
     p += "Return ONLY a valid JSON object (no markdown fences) with these exact keys:\n";
     p += "- `contextual_meaning`: 1 crisp, plain-English sentence explaining what \"" + word +
          "\" means in this exact context.\n";
-    p += "- `better_alternatives`: array of 4 context-matched replacement words that fit the exact grammar and "
+    p += "- `better_alternatives`: array of 4 context-matched replacement words that fit the exact grammar "
+         "and "
          "tone.\n";
     p += "- `native_gloss`: string or null. " + gloss;
     return p;
@@ -59,9 +62,10 @@ Result<ContextExplanation> explain_with_provider(const AppSettings& settings, co
                                                  const std::optional<std::string>& source_app,
                                                  const AiTransport& transport) {
     if (settings.ai_provider == "offline")
-        return make_error("Context AI is set to Offline Only. Configure Gemini, OpenAI, or Ollama in Settings.");
-    auto answer = ask_ai_provider(settings, build_explain_prompt(settings, word, context_sentence, source_app),
-                                  transport);
+        return make_error(
+            "Context AI is set to Offline Only. Configure Gemini, OpenAI, or Ollama in Settings.");
+    auto answer = ask_ai_provider(
+        settings, build_explain_prompt(settings, word, context_sentence, source_app), transport);
     if (!answer) return std::move(answer).take_error();
 
     std::string cleaned = clean_model_answer(answer.value());
@@ -80,7 +84,8 @@ Result<ContextExplanation> explain_with_provider(const AppSettings& settings, co
         if (list.size() > 4) list.resize(4);
         out.better_alternatives = std::move(list);
     }
-    if (raw.native_gloss && !trim_white_space(*raw.native_gloss).empty()) out.native_gloss = raw.native_gloss;
+    if (raw.native_gloss && !unicode::trim_white_space(*raw.native_gloss).empty())
+        out.native_gloss = raw.native_gloss;
     out.provider_used = settings.ai_provider;
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/unicode.h"
 
 namespace vorlane {
 namespace {
@@ -25,7 +26,7 @@ HttpRequest json_post(std::string url, const Json& body) {
 }
 
 std::string model_or(const AppSettings& settings, const char* fallback) {
-    auto model = trim_white_space(settings.ai_model);
+    auto model = unicode::trim_white_space(settings.ai_model);
     return model.empty() ? std::string(fallback) : std::string(model);
 }
 
@@ -91,10 +92,10 @@ std::string build_ollama_generate_body(const std::string& model, const std::stri
     return body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings, const std::string& prompt,
-                                      const AiEndpoints& endpoints) {
+Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings,
+                                      const std::string& prompt, const AiEndpoints& endpoints) {
     std::string base = trim_base_address(settings.ai_endpoint);
-    if (trim_white_space(settings.ai_endpoint).empty()) base = endpoints.local_ollama;
+    if (unicode::trim_white_space(settings.ai_endpoint).empty()) base = endpoints.local_ollama;
     std::string model = model_or(settings, "llama3.2:1b");
 
     auto generate = [&](const std::string& name) {
@@ -125,8 +126,10 @@ Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& set
             if (tags->is_object() && models != tags->end() && models->is_array() && !models->empty())
                 first = text_at((*models)[0], {"name"});
             if (!first)
-                return make_error(fill(
-                    "Model '{}' is not downloaded yet. Open Dashboard → Context AI to download a local model.", model));
+                return make_error(
+                    fill("Model '{}' is not downloaded yet. Open Dashboard → Context AI to download a local "
+                         "model.",
+                         model));
             // The caller asked for any answer, not for that model: the first
             // installed one stands in.
             model = first->get<std::string>();
@@ -152,26 +155,28 @@ Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& set
 
 Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings& settings,
                                            const std::string& prompt, const AiEndpoints& endpoints) {
-    std::string key(trim_white_space(settings.ai_api_key));
+    std::string key(unicode::trim_white_space(settings.ai_api_key));
     if (key.empty()) return make_error("API key is missing. Add it in Dashboard → Context AI.");
 
     const std::string& provider = settings.ai_provider;
-    std::string preset = provider == "grok" ? endpoints.xai : provider == "groq" ? endpoints.groq : endpoints.openai;
+    std::string preset = provider == "grok"   ? endpoints.xai
+                         : provider == "groq" ? endpoints.groq
+                                              : endpoints.openai;
     const char* default_model = provider == "grok"   ? "grok-2-latest"
                                 : provider == "groq" ? "llama-3.1-8b-instant"
                                                      : "gpt-4o-mini";
-    auto endpoint = trim_white_space(settings.ai_endpoint);
+    auto endpoint = unicode::trim_white_space(settings.ai_endpoint);
     // The settings default is the local Ollama address: never send a key there.
     std::string base = endpoint.empty() || endpoint.find("11434") != std::string_view::npos
                            ? preset
                            : trim_base_address(endpoint);
 
-    Json body{{"messages",
-               Json::array({Json{{"content", "Respond with valid JSON only."}, {"role", "system"}},
-                            Json{{"content", prompt}, {"role", "user"}}})},
-              {"model", model_or(settings, default_model)},
-              {"response_format", Json{{"type", "json_object"}}},
-              {"temperature", 0.2}};
+    Json body{
+        {"messages", Json::array({Json{{"content", "Respond with valid JSON only."}, {"role", "system"}},
+                                  Json{{"content", prompt}, {"role", "user"}}})},
+        {"model", model_or(settings, default_model)},
+        {"response_format", Json{{"type", "json_object"}}},
+        {"temperature", 0.2}};
     HttpRequest request = json_post(base + "/chat/completions", body);
     request.headers.push_back({"Authorization", "Bearer " + key, true});
 
@@ -182,7 +187,7 @@ Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings
 
 Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings, const std::string& prompt,
                                 const AiEndpoints& endpoints) {
-    std::string key(trim_white_space(settings.ai_api_key));
+    std::string key(unicode::trim_white_space(settings.ai_api_key));
     if (key.empty()) return make_error("Gemini API key is missing. Add it in Dashboard → Context AI.");
     std::string model = model_or(settings, "gemini-2.5-flash");
 
@@ -209,7 +214,8 @@ Result<std::string> ask_ai_provider(const AppSettings& settings, const std::stri
     if (provider == "gemini") return call_gemini(*client.value(), settings, prompt, transport.endpoints);
     if (provider == "openai" || provider == "groq" || provider == "grok")
         return call_openai_compatible(*client.value(), settings, prompt, transport.endpoints);
-    if (provider == "ollama") return call_local_ollama(*client.value(), settings, prompt, transport.endpoints);
+    if (provider == "ollama")
+        return call_local_ollama(*client.value(), settings, prompt, transport.endpoints);
     return make_error(fill("Unsupported AI provider: {}", provider));
 }
 

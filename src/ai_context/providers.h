@@ -34,8 +34,8 @@ struct AiTransport {
 Result<std::string> ask_ai_provider(const AppSettings& settings, const std::string& prompt,
                                     const AiTransport& transport);
 
-Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings, const std::string& prompt,
-                                      const AiEndpoints& endpoints);
+Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings,
+                                      const std::string& prompt, const AiEndpoints& endpoints);
 Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings& settings,
                                            const std::string& prompt, const AiEndpoints& endpoints);
 Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings, const std::string& prompt,

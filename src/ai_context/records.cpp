@@ -125,7 +125,9 @@ std::string serialize_context_explanation(const ContextExplanation& e) {
     return explanation_tree<OrderedJson>(e).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-nlohmann::json build_context_explanation_json(const ContextExplanation& e) { return explanation_tree<Json>(e); }
+nlohmann::json build_context_explanation_json(const ContextExplanation& e) {
+    return explanation_tree<Json>(e);
+}
 
 std::string serialize_rewrite_result(const RewriteResult& r) {
     return rewrite_tree<OrderedJson>(r).dump(-1, ' ', false, Json::error_handler_t::replace);

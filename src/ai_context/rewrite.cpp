@@ -2,15 +2,18 @@
 
 #include "ai_context/clean_answer.h"
 #include "ai_context/text.h"
+#include "core/unicode.h"
 
 namespace vorlane {
 
 std::string rewrite_instruction(const std::string& style) {
-    if (style == "summarize") return "Summarize this text clearly in 1-2 crisp, concise sentences capturing the key point.";
+    if (style == "summarize")
+        return "Summarize this text clearly in 1-2 crisp, concise sentences capturing the key point.";
     if (style == "shorter") return "Make it significantly more concise while preserving the exact meaning.";
     if (style == "clearer") return "Make it clearer, smoother, and easier to read in plain English.";
     if (style == "formal") return "Make it polished, professional, and executive-ready.";
-    if (style == "grammar") return "Fix any grammar, spelling, or punctuation issues with minimal wording changes.";
+    if (style == "grammar")
+        return "Fix any grammar, spelling, or punctuation issues with minimal wording changes.";
     return "Improve clarity and flow naturally.";
 }
 
@@ -23,7 +26,8 @@ std::string build_rewrite_prompt(const std::string& phrase, const std::string& s
 Result<RewriteResult> rewrite_with_provider(const AppSettings& settings, const std::string& phrase,
                                             const std::string& style, const AiTransport& transport) {
     if (settings.ai_provider == "offline")
-        return make_error("Configure Gemini, OpenAI, or local Ollama in Context AI to use AI phrase rewrites.");
+        return make_error(
+            "Configure Gemini, OpenAI, or local Ollama in Context AI to use AI phrase rewrites.");
     auto answer = ask_ai_provider(settings, build_rewrite_prompt(phrase, style), transport);
     if (!answer) return std::move(answer).take_error();
 
@@ -43,7 +47,7 @@ Result<RewriteResult> rewrite_with_provider(const AppSettings& settings, const s
         while (!text.empty() && text.back() == '"') text.remove_suffix(1);
         rewritten = std::string(text);
     }
-    if (!rewritten || trim_white_space(*rewritten).empty()) return empty;
+    if (!rewritten || unicode::trim_white_space(*rewritten).empty()) return empty;
     return RewriteResult{std::move(*rewritten), style, settings.ai_provider};
 }
 

@@ -1,105 +1,10 @@
 #include "ai_context/text.h"
 
+#include "core/unicode.h"
+
 namespace vorlane {
-namespace {
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Length of the well-formed sequence starting at `i`, or 0 when ill-formed;
-// `valid` receives how many leading bytes do form a valid prefix.
-std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& valid) {
-    auto b = static_cast<unsigned char>(s[i]);
-    valid = 0;
-    if (b < 0x80) {
-        valid = 1;
-        return 1;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    valid = 1;
-    for (std::size_t k = 1; k < len; ++k) {
-        if (i + k >= s.size()) return 0;
-        auto c = static_cast<unsigned char>(s[i + k]);
-        unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-        if (c < min || c > max) return 0;
-        ++valid;
-    }
-    return len;
-}
-
-char32_t decode(std::string_view s, std::size_t i, std::size_t len) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (len == 1) return b;
-    char32_t c = b & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return c;
-}
-
-// Start of the last code point before `end` (well-formed text assumed there).
-std::size_t last_start(std::string_view s, std::size_t end) {
-    std::size_t i = end - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && end - i < 4) --i;
-    return i;
-}
-
-}  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t valid = 0;
-        std::size_t len = sequence_length(text, begin, valid);
-        if (len == 0 || !is_white_space(decode(text, begin, len))) break;
-        begin += len;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = last_start(text, end);
-        std::size_t valid = 0;
-        std::size_t len = sequence_length(text, start, valid);
-        if (len != end - start || !is_white_space(decode(text, start, len))) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t valid = 0;
-        std::size_t len = sequence_length(bytes, i, valid);
-        if (len) {
-            out.append(bytes.substr(i, len));
-            i += len;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            i += valid ? valid : 1;
-        }
-    }
-    return out;
-}
-
 std::string trim_base_address(std::string_view endpoint) {
-    std::string_view t = trim_white_space(endpoint);
+    std::string_view t = unicode::trim_white_space(endpoint);
     while (!t.empty() && t.back() == '/') t.remove_suffix(1);
     return std::string(t);
 }
@@ -107,67 +12,188 @@ std::string trim_base_address(std::string_view endpoint) {
 std::string status_with_reason(int status) {
     const char* reason = nullptr;
     switch (status) {
-        case 100: reason = "Continue"; break;
-        case 101: reason = "Switching Protocols"; break;
-        case 102: reason = "Processing"; break;
-        case 200: reason = "OK"; break;
-        case 201: reason = "Created"; break;
-        case 202: reason = "Accepted"; break;
-        case 203: reason = "Non Authoritative Information"; break;
-        case 204: reason = "No Content"; break;
-        case 205: reason = "Reset Content"; break;
-        case 206: reason = "Partial Content"; break;
-        case 207: reason = "Multi-Status"; break;
-        case 208: reason = "Already Reported"; break;
-        case 226: reason = "IM Used"; break;
-        case 300: reason = "Multiple Choices"; break;
-        case 301: reason = "Moved Permanently"; break;
-        case 302: reason = "Found"; break;
-        case 303: reason = "See Other"; break;
-        case 304: reason = "Not Modified"; break;
-        case 305: reason = "Use Proxy"; break;
-        case 307: reason = "Temporary Redirect"; break;
-        case 308: reason = "Permanent Redirect"; break;
-        case 400: reason = "Bad Request"; break;
-        case 401: reason = "Unauthorized"; break;
-        case 402: reason = "Payment Required"; break;
-        case 403: reason = "Forbidden"; break;
-        case 404: reason = "Not Found"; break;
-        case 405: reason = "Method Not Allowed"; break;
-        case 406: reason = "Not Acceptable"; break;
-        case 407: reason = "Proxy Authentication Required"; break;
-        case 408: reason = "Request Timeout"; break;
-        case 409: reason = "Conflict"; break;
-        case 410: reason = "Gone"; break;
-        case 411: reason = "Length Required"; break;
-        case 412: reason = "Precondition Failed"; break;
-        case 413: reason = "Payload Too Large"; break;
-        case 414: reason = "URI Too Long"; break;
-        case 415: reason = "Unsupported Media Type"; break;
-        case 416: reason = "Range Not Satisfiable"; break;
-        case 417: reason = "Expectation Failed"; break;
-        case 418: reason = "I'm a teapot"; break;
-        case 421: reason = "Misdirected Request"; break;
-        case 422: reason = "Unprocessable Entity"; break;
-        case 423: reason = "Locked"; break;
-        case 424: reason = "Failed Dependency"; break;
-        case 426: reason = "Upgrade Required"; break;
-        case 428: reason = "Precondition Required"; break;
-        case 429: reason = "Too Many Requests"; break;
-        case 431: reason = "Request Header Fields Too Large"; break;
-        case 451: reason = "Unavailable For Legal Reasons"; break;
-        case 500: reason = "Internal Server Error"; break;
-        case 501: reason = "Not Implemented"; break;
-        case 502: reason = "Bad Gateway"; break;
-        case 503: reason = "Service Unavailable"; break;
-        case 504: reason = "Gateway Timeout"; break;
-        case 505: reason = "HTTP Version Not Supported"; break;
-        case 506: reason = "Variant Also Negotiates"; break;
-        case 507: reason = "Insufficient Storage"; break;
-        case 508: reason = "Loop Detected"; break;
-        case 510: reason = "Not Extended"; break;
-        case 511: reason = "Network Authentication Required"; break;
-        default: break;
+        case 100:
+            reason = "Continue";
+            break;
+        case 101:
+            reason = "Switching Protocols";
+            break;
+        case 102:
+            reason = "Processing";
+            break;
+        case 200:
+            reason = "OK";
+            break;
+        case 201:
+            reason = "Created";
+            break;
+        case 202:
+            reason = "Accepted";
+            break;
+        case 203:
+            reason = "Non Authoritative Information";
+            break;
+        case 204:
+            reason = "No Content";
+            break;
+        case 205:
+            reason = "Reset Content";
+            break;
+        case 206:
+            reason = "Partial Content";
+            break;
+        case 207:
+            reason = "Multi-Status";
+            break;
+        case 208:
+            reason = "Already Reported";
+            break;
+        case 226:
+            reason = "IM Used";
+            break;
+        case 300:
+            reason = "Multiple Choices";
+            break;
+        case 301:
+            reason = "Moved Permanently";
+            break;
+        case 302:
+            reason = "Found";
+            break;
+        case 303:
+            reason = "See Other";
+            break;
+        case 304:
+            reason = "Not Modified";
+            break;
+        case 305:
+            reason = "Use Proxy";
+            break;
+        case 307:
+            reason = "Temporary Redirect";
+            break;
+        case 308:
+            reason = "Permanent Redirect";
+            break;
+        case 400:
+            reason = "Bad Request";
+            break;
+        case 401:
+            reason = "Unauthorized";
+            break;
+        case 402:
+            reason = "Payment Required";
+            break;
+        case 403:
+            reason = "Forbidden";
+            break;
+        case 404:
+            reason = "Not Found";
+            break;
+        case 405:
+            reason = "Method Not Allowed";
+            break;
+        case 406:
+            reason = "Not Acceptable";
+            break;
+        case 407:
+            reason = "Proxy Authentication Required";
+            break;
+        case 408:
+            reason = "Request Timeout";
+            break;
+        case 409:
+            reason = "Conflict";
+            break;
+        case 410:
+            reason = "Gone";
+            break;
+        case 411:
+            reason = "Length Required";
+            break;
+        case 412:
+            reason = "Precondition Failed";
+            break;
+        case 413:
+            reason = "Payload Too Large";
+            break;
+        case 414:
+            reason = "URI Too Long";
+            break;
+        case 415:
+            reason = "Unsupported Media Type";
+            break;
+        case 416:
+            reason = "Range Not Satisfiable";
+            break;
+        case 417:
+            reason = "Expectation Failed";
+            break;
+        case 418:
+            reason = "I'm a teapot";
+            break;
+        case 421:
+            reason = "Misdirected Request";
+            break;
+        case 422:
+            reason = "Unprocessable Entity";
+            break;
+        case 423:
+            reason = "Locked";
+            break;
+        case 424:
+            reason = "Failed Dependency";
+            break;
+        case 426:
+            reason = "Upgrade Required";
+            break;
+        case 428:
+            reason = "Precondition Required";
+            break;
+        case 429:
+            reason = "Too Many Requests";
+            break;
+        case 431:
+            reason = "Request Header Fields Too Large";
+            break;
+        case 451:
+            reason = "Unavailable For Legal Reasons";
+            break;
+        case 500:
+            reason = "Internal Server Error";
+            break;
+        case 501:
+            reason = "Not Implemented";
+            break;
+        case 502:
+            reason = "Bad Gateway";
+            break;
+        case 503:
+            reason = "Service Unavailable";
+            break;
+        case 504:
+            reason = "Gateway Timeout";
+            break;
+        case 505:
+            reason = "HTTP Version Not Supported";
+            break;
+        case 506:
+            reason = "Variant Also Negotiates";
+            break;
+        case 507:
+            reason = "Insufficient Storage";
+            break;
+        case 508:
+            reason = "Loop Detected";
+            break;
+        case 510:
+            reason = "Not Extended";
+            break;
+        case 511:
+            reason = "Network Authentication Required";
+            break;
+        default:
+            break;
     }
     return std::to_string(status) + " " + (reason ? reason : "<unknown status code>");
 }
@@ -186,7 +212,7 @@ Result<std::string> read_whole_body(HttpResponse& response) {
 
 std::string read_body_text_lossy(HttpResponse& response) {
     auto body = read_whole_body(response);
-    return body ? lossy_utf8(body.value()) : std::string();
+    return body ? unicode::sanitize_utf8(body.value()) : std::string();
 }
 
 }  // namespace vorlane

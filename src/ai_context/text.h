@@ -10,12 +10,6 @@
 
 namespace vorlane {
 
-// Removes Unicode white space (the White_Space property) at both ends.
-std::string_view trim_white_space(std::string_view text);
-
-// Replaces ill-formed UTF-8 by U+FFFD, one per maximal subpart.
-std::string lossy_utf8(std::string_view bytes);
-
 // A server base address: trimmed of white space, then of every trailing "/".
 std::string trim_base_address(std::string_view endpoint);
 

@@ -31,7 +31,8 @@ std::string megabytes(std::uint64_t bytes) {
     return buf;
 }
 
-void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent, std::string detail) {
+void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent,
+          std::string detail) {
     emit_ollama_progress(env.events, OllamaProgress{stage, percent, std::move(detail)});
 }
 
@@ -43,19 +44,21 @@ void remove_quietly(const std::filesystem::path& file) {
 std::string last_system_error() { return std::strerror(errno); }
 
 // The vendor's checksum list, fetched before the download itself.
-Result<std::string> fetch_expected_checksum(HttpClient& client, const std::string& url, const std::string& file_name) {
+Result<std::string> fetch_expected_checksum(HttpClient& client, const std::string& url,
+                                            const std::string& file_name) {
     HttpRequest request;
     request.url = url;
     auto response = client.send(request);
     if (!response) return make_error(fill("Failed to download Ollama installer: {}", response.error()));
     if (!is_success_status(response.value()->status()))
-        return make_error(fill("Download failed with HTTP {}", status_with_reason(response.value()->status())));
+        return make_error(
+            fill("Download failed with HTTP {}", status_with_reason(response.value()->status())));
     auto body = read_whole_body(*response.value());
     if (!body) return make_error(fill("Download interrupted: {}", body.error()));
     auto sum = find_listed_checksum(body.value(), file_name);
     if (!sum)
-        return make_error(fill("Ollama installer failed verification: the vendor's checksum list does not name {}",
-                               file_name));
+        return make_error(fill(
+            "Ollama installer failed verification: the vendor's checksum list does not name {}", file_name));
     return *sum;
 }
 
@@ -112,7 +115,8 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
 
     std::optional<std::string> expected_sum;
     if (platform.checksums_url) {
-        auto sum = fetch_expected_checksum(*client.value(), *platform.checksums_url, platform.download_file_name);
+        auto sum =
+            fetch_expected_checksum(*client.value(), *platform.checksums_url, platform.download_file_name);
         if (!sum) return std::move(sum).take_error();
         expected_sum = sum.value();
     }
@@ -149,11 +153,13 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
         if (Clock::now() - last_report >= env.timings.install_report_interval) {
             last_report = Clock::now();
             if (total) {
-                double percent = std::min(static_cast<double>(written) / static_cast<double>(*total) * 100.0, 100.0);
+                double percent =
+                    std::min(static_cast<double>(written) / static_cast<double>(*total) * 100.0, 100.0);
                 emit(env, "downloading_ollama", percent,
                      fill("Downloading Ollama… {} MB / {} MB", megabytes(written), megabytes(*total)));
             } else {
-                emit(env, "downloading_ollama", std::nullopt, fill("Downloading Ollama… {} MB", megabytes(written)));
+                emit(env, "downloading_ollama", std::nullopt,
+                     fill("Downloading Ollama… {} MB", megabytes(written)));
             }
         }
     }

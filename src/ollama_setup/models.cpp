@@ -4,6 +4,7 @@
 
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/unicode.h"
 #include "ollama_setup/progress.h"
 
 namespace vorlane {
@@ -12,7 +13,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
-void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent, std::string detail) {
+void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent,
+          std::string detail) {
     emit_ollama_progress(env.events, OllamaProgress{stage, percent, std::move(detail)});
 }
 
@@ -45,7 +47,7 @@ HttpRequest json_request(const char* method, std::string url, const Json& body) 
 Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::string& model_text,
                                        const OllamaEnvironment& env) {
     ollama_cancel_requested.store(false);
-    std::string model(trim_white_space(model_text));
+    std::string model(unicode::trim_white_space(model_text));
     if (model.empty()) return make_error("Model name cannot be empty.");
 
     if (!probe_ollama_status(endpoint, env).running) {
@@ -59,8 +61,9 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
     options.timeout = env.timings.pull_timeout;
     auto client = env.http.create(options);
     if (!client) return make_error(fill("HTTP client error: {}", client.error()));
-    auto sent = client.value()->send(json_request(
-        "POST", resolve_ollama_endpoint(endpoint, env) + "/api/pull", Json{{"name", model}, {"stream", true}}));
+    auto sent =
+        client.value()->send(json_request("POST", resolve_ollama_endpoint(endpoint, env) + "/api/pull",
+                                          Json{{"name", model}, {"stream", true}}));
     if (!sent) return make_error(fill("Failed to contact Ollama: {}", sent.error()));
     std::unique_ptr<HttpResponse> response = std::move(sent.value());
     if (!is_success_status(response->status()))
@@ -78,10 +81,10 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
             return make_error("Model download cancelled by user.");
         }
         if (!piece) return make_error(fill("Model download stream error: {}", piece.error()));
-        buffer += lossy_utf8(*piece.value());
+        buffer += unicode::sanitize_utf8(*piece.value());
 
         for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
-            std::string line(trim_white_space(std::string_view(buffer).substr(0, end)));
+            std::string line(unicode::trim_white_space(std::string_view(buffer).substr(0, end)));
             buffer.erase(0, end + 1);
             if (line.empty()) continue;
             Json parsed = Json::parse(line, nullptr, false);
@@ -95,16 +98,20 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
                 return make_error(fill("Ollama error: {}", text));
             }
             auto status_it = parsed.find("status");
-            std::string status =
-                status_it != parsed.end() && status_it->is_string() ? status_it->get<std::string>() : "Downloading…";
-            if (Clock::now() - last_report < env.timings.pull_report_interval && status != "success") continue;
+            std::string status = status_it != parsed.end() && status_it->is_string()
+                                     ? status_it->get<std::string>()
+                                     : "Downloading…";
+            if (Clock::now() - last_report < env.timings.pull_report_interval && status != "success")
+                continue;
             last_report = Clock::now();
             auto completed = byte_count(parsed, "completed");
             auto total = byte_count(parsed, "total");
             if (completed && total && *total != 0) {
-                double percent = std::min(static_cast<double>(*completed) / static_cast<double>(*total) * 100.0, 100.0);
-                emit(env, "pulling_model", percent,
-                     fill("{} ({} MB / {} MB)", status, whole_megabytes(*completed), whole_megabytes(*total)));
+                double percent =
+                    std::min(static_cast<double>(*completed) / static_cast<double>(*total) * 100.0, 100.0);
+                emit(
+                    env, "pulling_model", percent,
+                    fill("{} ({} MB / {} MB)", status, whole_megabytes(*completed), whole_megabytes(*total)));
             } else {
                 emit(env, "pulling_model", std::nullopt, status);
             }
@@ -118,14 +125,14 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
 
 Result<OllamaStatus> delete_ollama_model(const std::string& endpoint, const std::string& model_text,
                                          const OllamaEnvironment& env) {
-    std::string model(trim_white_space(model_text));
+    std::string model(unicode::trim_white_space(model_text));
     if (model.empty()) return make_error("Model name cannot be empty.");
     HttpClientOptions options;
     options.timeout = env.timings.delete_timeout;
     auto client = env.http.create(options);
     if (!client) return make_error(fill("HTTP client error: {}", client.error()));
-    auto sent = client.value()->send(
-        json_request("DELETE", resolve_ollama_endpoint(endpoint, env) + "/api/delete", Json{{"name", model}}));
+    auto sent = client.value()->send(json_request(
+        "DELETE", resolve_ollama_endpoint(endpoint, env) + "/api/delete", Json{{"name", model}}));
     if (!sent) return make_error(fill("Failed to contact Ollama: {}", sent.error()));
     if (!is_success_status(sent.value()->status()))
         return make_error(fill("Could not remove model ({}): {}", status_with_reason(sent.value()->status()),

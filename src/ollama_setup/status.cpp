@@ -4,6 +4,7 @@
 
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/unicode.h"
 #include "platform/process.h"
 
 namespace vorlane {
@@ -14,9 +15,9 @@ using Json = nlohmann::json;
 std::string path_text(const std::filesystem::path& path) {
     try {
         auto u8 = path.u8string();
-        return lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+        return unicode::sanitize_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
     } catch (...) {
-        return lossy_utf8(path.string());
+        return unicode::sanitize_utf8(path.string());
     }
 }
 
@@ -52,7 +53,7 @@ std::string serialize_ollama_status(const OllamaStatus& s) {
 nlohmann::json build_ollama_status_json(const OllamaStatus& s) { return status_tree<Json>(s); }
 
 std::string resolve_ollama_endpoint(const std::string& endpoint, const OllamaEnvironment& env) {
-    if (trim_white_space(endpoint).empty()) return env.default_endpoint;
+    if (unicode::trim_white_space(endpoint).empty()) return env.default_endpoint;
     return trim_base_address(endpoint);
 }
 
@@ -79,8 +80,9 @@ std::optional<std::filesystem::path> find_ollama_exe(const OllamaEnvironment& en
     if (auto path = env.path_variable()) {
         for (const auto& dir : split_path_list(*path, env.platform.windows_path_list)) {
             // An empty entry means the current folder: the bare file name.
-            std::filesystem::path candidate =
-                dir.empty() ? std::filesystem::path(env.platform.exe_name) : std::filesystem::path(dir) / env.platform.exe_name;
+            std::filesystem::path candidate = dir.empty()
+                                                  ? std::filesystem::path(env.platform.exe_name)
+                                                  : std::filesystem::path(dir) / env.platform.exe_name;
             if (path_exists(candidate)) return candidate;
         }
     }

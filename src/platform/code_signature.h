@@ -13,6 +13,7 @@
 
 namespace vorlane {
 
-Status verify_code_signer(const std::filesystem::path& file, const std::vector<std::string>& expected_signers);
+Status verify_code_signer(const std::filesystem::path& file,
+                          const std::vector<std::string>& expected_signers);
 
 }  // namespace vorlane

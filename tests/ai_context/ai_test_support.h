@@ -54,7 +54,9 @@ private:
 
 class FailingHttpFactory final : public HttpClientFactory {
 public:
-    Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions&) override { return make_error("boom"); }
+    Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions&) override {
+        return make_error("boom");
+    }
 };
 
 }  // namespace vorlane::test

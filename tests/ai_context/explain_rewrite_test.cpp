@@ -43,18 +43,19 @@ protected:
 TEST_F(AiExchange, ExplainPromptLines) {
     answer_with("{}");
     ASSERT_TRUE(explain(std::string(" by the river "), std::string("gedit")).ok());
-    EXPECT_EQ(last_prompt(),
-              "You are a concise lexical assistant inside Vorlane.\n"
-              "Word: \"bank\"\n"
-              "Surrounding sentence: \" by the river \"\n"
-              "Source app: gedit\n"
-              "\n"
-              "Return ONLY a valid JSON object (no markdown fences) with these exact keys:\n"
-              "- `contextual_meaning`: 1 crisp, plain-English sentence explaining what \"bank\" means in this "
-              "exact context.\n"
-              "- `better_alternatives`: array of 4 context-matched replacement words that fit the exact grammar "
-              "and tone.\n"
-              "- `native_gloss`: string or null. Set `native_gloss` to null.");
+    EXPECT_EQ(
+        last_prompt(),
+        "You are a concise lexical assistant inside Vorlane.\n"
+        "Word: \"bank\"\n"
+        "Surrounding sentence: \" by the river \"\n"
+        "Source app: gedit\n"
+        "\n"
+        "Return ONLY a valid JSON object (no markdown fences) with these exact keys:\n"
+        "- `contextual_meaning`: 1 crisp, plain-English sentence explaining what \"bank\" means in this "
+        "exact context.\n"
+        "- `better_alternatives`: array of 4 context-matched replacement words that fit the exact grammar "
+        "and tone.\n"
+        "- `native_gloss`: string or null. Set `native_gloss` to null.");
 }
 
 TEST_F(AiExchange, ExplainSentenceAppAndGlossVariants) {
@@ -63,10 +64,10 @@ TEST_F(AiExchange, ExplainSentenceAppAndGlossVariants) {
         std::string language;
         std::string expect_sentence, expect_app, expect_gloss;
     } cases[] = {
-        {std::nullopt, std::nullopt, "None", "\"(No surrounding sentence captured)\"", "Source app: desktop app\n",
-         "Set `native_gloss` to null."},
-        {std::string("   "), std::string(""), "nONe", "\"(No surrounding sentence captured)\"", "Source app: \n",
-         "Set `native_gloss` to null."},
+        {std::nullopt, std::nullopt, "None", "\"(No surrounding sentence captured)\"",
+         "Source app: desktop app\n", "Set `native_gloss` to null."},
+        {std::string("   "), std::string(""), "nONe", "\"(No surrounding sentence captured)\"",
+         "Source app: \n", "Set `native_gloss` to null."},
         {std::string("s"), std::nullopt, "   ", "\"s\"", "desktop app", "Set `native_gloss` to null."},
         {std::string("s"), std::nullopt, " none ", "\"s\"", "desktop app",
          "Also include `native_gloss`: a concise, natural meaning of the word in none (using native script + "
@@ -78,7 +79,8 @@ TEST_F(AiExchange, ExplainSentenceAppAndGlossVariants) {
         settings.secondary_language = c.language;
         ASSERT_TRUE(explain(c.sentence, c.app).ok());
         std::string prompt = last_prompt();
-        EXPECT_NE(prompt.find("Surrounding sentence: " + c.expect_sentence + "\n"), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("Surrounding sentence: " + c.expect_sentence + "\n"), std::string::npos)
+            << prompt;
         EXPECT_NE(prompt.find(c.expect_app), std::string::npos) << prompt;
         EXPECT_NE(prompt.find(c.expect_gloss), std::string::npos) << prompt;
     }
@@ -91,16 +93,25 @@ TEST_F(AiExchange, ExplainReadsTheAnswer) {
         std::vector<std::string> alternatives;
         std::optional<std::string> gloss;
     } cases[] = {
-        {"```json\n{\"contextual_meaning\":\"edge\",\"better_alternatives\":[\"shore\"]}\n```", "edge", {"shore"},
+        {"```json\n{\"contextual_meaning\":\"edge\",\"better_alternatives\":[\"shore\"]}\n```",
+         "edge",
+         {"shore"},
          std::nullopt},
         {"Sure! {\"contextual_meaning\":\"m\"} Hope it helps.", "m", {}, std::nullopt},
         {"{}", "No contextual explanation returned.", {}, std::nullopt},
         {R"({"contextual_meaning":""})", "", {}, std::nullopt},
-        {R"({"better_alternatives":["a","b","c","d","e","a"]})", "No contextual explanation returned.",
-         {"a", "b", "c", "d"}, std::nullopt},
-        {R"({"better_alternatives":["a","a"],"native_gloss":"   "})", "No contextual explanation returned.",
-         {"a", "a"}, std::nullopt},
-        {R"({"native_gloss":" ek shabd "})", "No contextual explanation returned.", {}, std::string(" ek shabd ")},
+        {R"({"better_alternatives":["a","b","c","d","e","a"]})",
+         "No contextual explanation returned.",
+         {"a", "b", "c", "d"},
+         std::nullopt},
+        {R"({"better_alternatives":["a","a"],"native_gloss":"   "})",
+         "No contextual explanation returned.",
+         {"a", "a"},
+         std::nullopt},
+        {R"({"native_gloss":" ek shabd "})",
+         "No contextual explanation returned.",
+         {},
+         std::string(" ek shabd ")},
         {R"(["meaning",["x","y"],null])", "meaning", {"x", "y"}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -115,8 +126,8 @@ TEST_F(AiExchange, ExplainReadsTheAnswer) {
 }
 
 TEST_F(AiExchange, ExplainRejectsUnreadableAnswers) {
-    for (const char* answer : {"} backwards {", "no braces at all", R"({"better_alternatives":["a",1]})",
-                               "```JSON\n[1,2]\n```"}) {
+    for (const char* answer :
+         {"} backwards {", "no braces at all", R"({"better_alternatives":["a",1]})", "```JSON\n[1,2]\n```"}) {
         answer_with(answer);
         auto r = explain();
         ASSERT_FALSE(r.ok()) << answer;
@@ -187,6 +198,41 @@ TEST_F(AiExchange, ProviderErrorsPassThroughUnchanged) {
     server.on("/api/generate", 500, "boom");
     EXPECT_EQ(explain().error(), "Local Ollama returned an error (500). Check Dashboard → Context AI.");
     EXPECT_EQ(rewrite().error(), "Local Ollama returned an error (500). Check Dashboard → Context AI.");
+}
+
+TEST_F(AiExchange, ExplainAndRewriteThroughTheHostedProviders) {
+    settings.ai_api_key = "key";
+    settings.ai_model = "";
+    settings.ai_endpoint = kDefaultOllamaEndpoint;
+    auto openai_answer = [](const std::string& text) {
+        return nlohmann::json{{"choices", {{{"message", {{"content", text}}}}}}}.dump();
+    };
+    auto gemini_answer = [](const std::string& text) {
+        return nlohmann::json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}}}.dump();
+    };
+    for (const char* provider : {"openai", "groq", "grok", "gemini"}) {
+        settings.ai_provider = provider;
+        bool gemini = settings.ai_provider == "gemini";
+        auto reply = [&](const std::string& text) {
+            return gemini ? gemini_answer(text) : openai_answer(text);
+        };
+        const std::string path = gemini ? "/gemini/v1beta/models/gemini-2.5-flash:generateContent"
+                                 : settings.ai_provider == "groq" ? "/groq/openai/v1/chat/completions"
+                                 : settings.ai_provider == "grok" ? "/xai/v1/chat/completions"
+                                                                  : "/openai/v1/chat/completions";
+        server.on(path, 200,
+                  reply(R"({"contextual_meaning":"edge of a river","better_alternatives":["shore"]})"));
+        auto e = explain(std::string("We sat on the bank."));
+        ASSERT_TRUE(e.ok()) << provider << ": " << e.error();
+        EXPECT_EQ(e->contextual_meaning, "edge of a river");
+        EXPECT_EQ(e->provider_used, provider);
+
+        server.on(path, 200, reply("```json\n{\"rewritten\":\"Better.\"}\n```"));
+        auto r = rewrite("shorter");
+        ASSERT_TRUE(r.ok()) << provider << ": " << r.error();
+        EXPECT_EQ(r->rewritten, "Better.");
+        EXPECT_EQ(r->provider_used, provider);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai_test_support.h"
+#include "platform/fake/fake_http.h"
 
 namespace vorlane {
 namespace {
@@ -81,7 +82,8 @@ TEST_F(Providers, OllamaFailureTexts) {
          "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download a local model."},
         {404, "{}", 200, R"({"models":[{"size":1}]})",
          "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download a local model."},
-        {404, "{}", 200, "not json", "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download it."},
+        {404, "{}", 200, "not json",
+         "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download it."},
         {404, "{}", 500, R"({"models":[{"name":"m"}]})",
          "Model 'm' is not downloaded yet. Open Dashboard → Context AI to download it."},
         {500, "oops", 200, "{}", "Local Ollama returned an error (500). Check Dashboard → Context AI."},
@@ -139,10 +141,9 @@ TEST_F(Providers, OpenAiCompatibleRequestShapeAndAddress) {
     auto req = server.requests().at(0);
     EXPECT_EQ(req.headers["authorization"], "Bearer sk-test");
     // The settings default model goes out unchanged.
-    EXPECT_EQ(req.body,
-              R"({"messages":[{"content":"Respond with valid JSON only.","role":"system"},)"
-              R"({"content":"the prompt","role":"user"}],"model":"gemini-2.5-flash",)"
-              R"("response_format":{"type":"json_object"},"temperature":0.2})");
+    EXPECT_EQ(req.body, R"({"messages":[{"content":"Respond with valid JSON only.","role":"system"},)"
+                        R"({"content":"the prompt","role":"user"}],"model":"gemini-2.5-flash",)"
+                        R"("response_format":{"type":"json_object"},"temperature":0.2})");
 }
 
 TEST_F(Providers, OpenAiCompatiblePresetsAndDefaultModels) {
@@ -161,7 +162,8 @@ TEST_F(Providers, OpenAiCompatiblePresetsAndDefaultModels) {
         server.on(c.path, 200, R"({"choices":[{"message":{"content":"ok"}}]})");
         auto r = ask();
         ASSERT_TRUE(r.ok()) << c.provider << ": " << r.error();
-        EXPECT_NE(server.requests().back().body.find(std::string("\"model\":\"") + c.model + "\""), std::string::npos);
+        EXPECT_NE(server.requests().back().body.find(std::string("\"model\":\"") + c.model + "\""),
+                  std::string::npos);
     }
 }
 
@@ -174,9 +176,11 @@ TEST_F(Providers, OpenAiCompatibleFailureTexts) {
         std::string body;
         std::string expected_prefix;
     } cases[] = {
-        {429, R"({"error":{"message":"slow down"}})", R"(API error (429 Too Many Requests): {"error":{"message":"slow down"}})"},
+        {429, R"({"error":{"message":"slow down"}})",
+         R"(API error (429 Too Many Requests): {"error":{"message":"slow down"}})"},
         {401, "bad \xFF key", "API error (401 Unauthorized): bad \xEF\xBF\xBD key"},
-        {401, "Incorrect API key provided: sk-live-secret.", "API error (401 Unauthorized): Incorrect API key provided: [redacted]."},
+        {401, "Incorrect API key provided: sk-live-secret.",
+         "API error (401 Unauthorized): Incorrect API key provided: [redacted]."},
         {200, "not json", "Invalid API JSON: "},
         {200, R"({"choices":[]})", "Empty response from OpenAI-compatible API"},
         {200, R"({"choices":[{"message":{"content":null}}]})", "Empty response from OpenAI-compatible API"},
@@ -220,8 +224,9 @@ TEST_F(Providers, GeminiKeyTravelsInAHeaderAndTheEndpointIsIgnored) {
     auto req = server.requests().at(0);
     EXPECT_EQ(req.headers["x-goog-api-key"], "g-key");
     EXPECT_EQ(req.target.find("g-key"), std::string::npos);
-    EXPECT_EQ(req.body,
-              R"({"contents":[{"parts":[{"text":"q"}]}],"generationConfig":{"responseMimeType":"application/json","temperature":0.2}})");
+    EXPECT_EQ(
+        req.body,
+        R"({"contents":[{"parts":[{"text":"q"}]}],"generationConfig":{"responseMimeType":"application/json","temperature":0.2}})");
 }
 
 TEST_F(Providers, GeminiFailureTexts) {
@@ -244,6 +249,28 @@ TEST_F(Providers, UnknownProviderAndClientFailure) {
     test::FailingHttpFactory failing;
     AiTransport t{failing, server.endpoints(), timeout};
     EXPECT_EQ(ask_ai_provider(settings, "p", t).error(), "HTTP client error: boom");
+}
+
+}  // namespace
+}  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(ProviderClient, OneClientWithTheTwentySecondTimeOutServesAllThreeRequests) {
+    FakeHttpClientFactory http;
+    const std::string base = kDefaultOllamaEndpoint;
+    http.on("POST", base + "/api/generate", FakeHttpReply::with(404, {"{}"}));
+    http.on("GET", base + "/api/tags", FakeHttpReply::with(200, {R"({"models":[{"name":"tiny"}]})"}));
+    AppSettings settings;
+    settings.ai_provider = "ollama";
+    settings.ai_endpoint = "";
+    auto r = ask_ai_provider(settings, "p", AiTransport{http});
+    EXPECT_EQ(r.error(), "Model 'tiny' is not downloaded yet. Open Dashboard → Context AI to download it.");
+    ASSERT_EQ(http.clients_built().size(), 1u);
+    EXPECT_EQ(http.clients_built()[0].timeout, std::chrono::milliseconds(20000));
+    EXPECT_EQ(http.clients_built()[0].max_redirects, 10);
+    EXPECT_EQ(http.requests().size(), 3u);
 }
 
 }  // namespace

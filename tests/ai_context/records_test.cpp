@@ -6,7 +6,8 @@ namespace vorlane {
 namespace {
 
 TEST(RawAiPayload, ReadsObjectsAndThreeValueArrays) {
-    auto full = read_raw_ai_payload(R"({"contextual_meaning":"m","better_alternatives":["a","b"],"native_gloss":"g","x":1})");
+    auto full = read_raw_ai_payload(
+        R"({"contextual_meaning":"m","better_alternatives":["a","b"],"native_gloss":"g","x":1})");
     ASSERT_TRUE(full.ok());
     EXPECT_EQ(full->contextual_meaning, "m");
     EXPECT_EQ(full->better_alternatives, (std::vector<std::string>{"a", "b"}));
@@ -51,18 +52,22 @@ TEST(RawRewritePayload, ReadsTheOneField) {
 
 TEST(ContextExplanationJson, PageFormKeepsOrderAndNullsHostFormSorts) {
     ContextExplanation e{"meaning", {"a", "b"}, std::nullopt, "gemini"};
-    EXPECT_EQ(serialize_context_explanation(e),
-              R"({"contextual_meaning":"meaning","better_alternatives":["a","b"],"native_gloss":null,"provider_used":"gemini"})");
-    EXPECT_EQ(build_context_explanation_json(e).dump(),
-              R"({"better_alternatives":["a","b"],"contextual_meaning":"meaning","native_gloss":null,"provider_used":"gemini"})");
+    EXPECT_EQ(
+        serialize_context_explanation(e),
+        R"({"contextual_meaning":"meaning","better_alternatives":["a","b"],"native_gloss":null,"provider_used":"gemini"})");
+    EXPECT_EQ(
+        build_context_explanation_json(e).dump(),
+        R"({"better_alternatives":["a","b"],"contextual_meaning":"meaning","native_gloss":null,"provider_used":"gemini"})");
     e.native_gloss = "\xE0\xA4\x85";
     EXPECT_NE(serialize_context_explanation(e).find("\"native_gloss\":\"\xE0\xA4\x85\""), std::string::npos);
 }
 
 TEST(RewriteResultJson, BothForms) {
     RewriteResult r{"new", "formal", "ollama"};
-    EXPECT_EQ(serialize_rewrite_result(r), R"({"rewritten":"new","style":"formal","provider_used":"ollama"})");
-    EXPECT_EQ(build_rewrite_result_json(r).dump(), R"({"provider_used":"ollama","rewritten":"new","style":"formal"})");
+    EXPECT_EQ(serialize_rewrite_result(r),
+              R"({"rewritten":"new","style":"formal","provider_used":"ollama"})");
+    EXPECT_EQ(build_rewrite_result_json(r).dump(),
+              R"({"provider_used":"ollama","rewritten":"new","style":"formal"})");
 }
 
 }  // namespace

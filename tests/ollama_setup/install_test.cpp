@@ -23,6 +23,14 @@ std::vector<std::string> stages(const std::vector<json>& events) {
     return out;
 }
 
+// The progress event sent when the second half arrives: the first half came
+// whole before the server's pause, and the pause outlasts the interval.
+const json* second_half_report(const std::vector<json>& events, const std::string& detail) {
+    for (const auto& e : events)
+        if (e["stage"] == "downloading_ollama" && e["detail"] == detail) return &e;
+    return nullptr;
+}
+
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -73,9 +81,11 @@ TEST_F(InstallFlow, AlreadyInstalledOnlyStartsTheServer) {
     auto r = install_ollama("", scripted_env());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->running);
-    EXPECT_EQ(events.raw(), (std::vector<std::string>{
-                                R"({"stage":"starting_ollama","percent":95.0,"detail":"Ollama already installed. Starting service…"})",
-                                R"({"stage":"done","percent":100.0,"detail":"Ollama is ready."})"}));
+    EXPECT_EQ(
+        events.raw(),
+        (std::vector<std::string>{
+            R"({"stage":"starting_ollama","percent":95.0,"detail":"Ollama already installed. Starting service…"})",
+            R"({"stage":"done","percent":100.0,"detail":"Ollama is ready."})"}));
     EXPECT_TRUE(ollama.requests_to("/download/OllamaSetup.exe").empty());
 }
 
@@ -107,16 +117,22 @@ TEST_F(InstallFlow, DownloadsChecksInstallsAndStartsWithProgress) {
 
     auto got = events.payloads();
     ASSERT_GE(got.size(), 5u);
-    EXPECT_EQ(got.front(), json({{"stage", "downloading_ollama"}, {"percent", 0.0}, {"detail", "Connecting to 127.0.0.1…"}}));
-    const json& progress = got[1];
-    EXPECT_EQ(progress["stage"], "downloading_ollama");
-    EXPECT_EQ(progress["detail"], "Downloading Ollama… 0.5 MB / 1.0 MB");
-    EXPECT_GE(progress["percent"].get<double>(), 50.0);
-    EXPECT_LT(progress["percent"].get<double>(), 52.0);
+    EXPECT_EQ(
+        got.front(),
+        json({{"stage", "downloading_ollama"}, {"percent", 0.0}, {"detail", "Connecting to 127.0.0.1…"}}));
+    const json* progress = second_half_report(got, "Downloading Ollama… 0.5 MB / 1.0 MB");
+    ASSERT_TRUE(progress);
+    EXPECT_GE((*progress)["percent"].get<double>(), 50.0);
+    EXPECT_LT((*progress)["percent"].get<double>(), 52.0);
     auto tail = std::vector<json>(got.end() - 3, got.end());
-    EXPECT_EQ(tail[0], json({{"stage", "installing_ollama"}, {"percent", nullptr}, {"detail", "Installing Ollama silently on your PC…"}}));
-    EXPECT_EQ(tail[1], json({{"stage", "starting_ollama"}, {"percent", 95.0}, {"detail", "Starting local Ollama service…"}}));
-    EXPECT_EQ(tail[2], json({{"stage", "done"}, {"percent", 100.0}, {"detail", "Ollama installed and running!"}}));
+    EXPECT_EQ(tail[0], json({{"stage", "installing_ollama"},
+                             {"percent", nullptr},
+                             {"detail", "Installing Ollama silently on your PC…"}}));
+    EXPECT_EQ(tail[1], json({{"stage", "starting_ollama"},
+                             {"percent", 95.0},
+                             {"detail", "Starting local Ollama service…"}}));
+    EXPECT_EQ(tail[2],
+              json({{"stage", "done"}, {"percent", 100.0}, {"detail", "Ollama installed and running!"}}));
 }
 
 TEST_F(InstallFlow, ProgressWithoutDeclaredLengthAndFastDownloads) {
@@ -126,8 +142,9 @@ TEST_F(InstallFlow, ProgressWithoutDeclaredLengthAndFastDownloads) {
     e.timings.install_report_interval = 150ms;
     ASSERT_TRUE(install_ollama("", e).ok());
     auto got = events.payloads();
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[1], json({{"stage", "downloading_ollama"}, {"percent", nullptr}, {"detail", "Downloading Ollama… 0.5 MB"}}));
+    const json* progress = second_half_report(got, "Downloading Ollama… 0.5 MB");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE((*progress)["percent"].is_null());
 
     // Done within the report interval: nothing between connecting and installing.
     fs::remove_all(tmp.path() / "local");
@@ -135,11 +152,12 @@ TEST_F(InstallFlow, ProgressWithoutDeclaredLengthAndFastDownloads) {
     test::ReactingEventSink fresh;
     serve_installer({"small", "installer"});
     auto quick = scripted_env();
-    OllamaEnvironment quick_env{quick.http, quick.folders, fresh, quick.platform, quick.timings,
-                                quick.default_endpoint, quick.path_variable};
+    OllamaEnvironment quick_env{quick.http,         quick.folders, fresh,
+                                quick.platform,     quick.timings, quick.default_endpoint,
+                                quick.path_variable};
     ASSERT_TRUE(install_ollama("", quick_env).ok());
-    EXPECT_EQ(stages(fresh.payloads()),
-              (std::vector<std::string>{"downloading_ollama", "installing_ollama", "starting_ollama", "done"}));
+    EXPECT_EQ(stages(fresh.payloads()), (std::vector<std::string>{"downloading_ollama", "installing_ollama",
+                                                                  "starting_ollama", "done"}));
 }
 
 TEST_F(InstallFlow, RefusesAnInstallerWithoutTheVendorsSignature) {
@@ -147,7 +165,8 @@ TEST_F(InstallFlow, RefusesAnInstallerWithoutTheVendorsSignature) {
     signature_error = "it is signed by \"Someone Else\", not by the vendor";
     auto r = install_ollama("", scripted_env());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Ollama installer failed verification: it is signed by \"Someone Else\", not by the vendor");
+    EXPECT_EQ(r.error(),
+              "Ollama installer failed verification: it is signed by \"Someone Else\", not by the vendor");
     EXPECT_FALSE(installer_seen);
     EXPECT_FALSE(fs::exists(saved_installer()));
     EXPECT_EQ(stages(events.payloads()).back(), "installing_ollama");
@@ -195,7 +214,8 @@ TEST_F(InstallFlow, DownloadFailureTexts) {
     EXPECT_EQ(install_ollama("", e).error().rfind("Failed to download Ollama installer: ", 0), 0u);
 
     test::FailingForTimeout failing(*http, e.timings.installer_timeout);
-    OllamaEnvironment no_client{failing, e.folders, e.events, e.platform, e.timings, e.default_endpoint, e.path_variable};
+    OllamaEnvironment no_client{failing,   e.folders,          e.events,       e.platform,
+                                e.timings, e.default_endpoint, e.path_variable};
     EXPECT_EQ(install_ollama("", no_client).error(), "HTTP client error: no client today");
 
     fs::create_directories(tmp.path() / "tmp");
@@ -216,10 +236,12 @@ protected:
         std::ofstream(staging / "lib" / "ollama" / "libggml.so") << "library";
         auto tar = find_on_path("tar");
         ASSERT_TRUE(tar);
-        auto made = run_process(*tar, {"-czf", (tmp.path() / "archive.tgz").string(), "-C", staging.string(), "bin", "lib"});
+        auto made = run_process(
+            *tar, {"-czf", (tmp.path() / "archive.tgz").string(), "-C", staging.string(), "bin", "lib"});
         ASSERT_TRUE(made.ok() && made->exit_code == 0);
         archive = read_file(tmp.path() / "archive.tgz");
-        ollama.on("/dl/ollama-linux-amd64.tgz", [this](const TestRequest&) { return TestReply::json(200, archive); });
+        ollama.on("/dl/ollama-linux-amd64.tgz",
+                  [this](const TestRequest&) { return TestReply::json(200, archive); });
     }
     OllamaEnvironment linux_env() {
         auto e = env();
@@ -234,7 +256,8 @@ protected:
 };
 
 TEST_F(LinuxInstall, VerifiedArchiveIsUnpackedIntoTheUsersFolders) {
-    publish(std::string(64, '0') + "  ./ollama-linux-arm64.tgz\n" + sha256_hex(archive) + "  ./ollama-linux-amd64.tgz\n");
+    publish(std::string(64, '0') + "  ./ollama-linux-arm64.tgz\n" + sha256_hex(archive) +
+            "  ./ollama-linux-amd64.tgz\n");
     auto r = install_ollama("", linux_env());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->running);

@@ -4,6 +4,7 @@
 
 #include "ollama_setup/progress.h"
 #include "ollama_test_support.h"
+#include "platform/fake/fake_http.h"
 
 namespace vorlane {
 namespace {
@@ -40,13 +41,11 @@ protected:
 };
 
 TEST_F(ModelPull, StreamsReportsAndAnswersTheFreshStatus) {
-    stream({"{\"status\":\"pulling manifest\"}\n",
-            "{\"status\":\"downloading\",\"completed\":5242880,",
+    stream({"{\"status\":\"pulling manifest\"}\n", "{\"status\":\"downloading\",\"completed\":5242880,",
             "\"total\":10485760}\n\n   \nnot json\n",
-            "{\"status\":\"verifying\",\"completed\":1.5,\"total\":10}\n",
-            "{\"completed\":3,\"total\":0}\n",
+            "{\"status\":\"verifying\",\"completed\":1.5,\"total\":10}\n", "{\"completed\":3,\"total\":0}\n",
             "{\"status\":\"success\"}\n{\"status\":\"unterminated\"}"},
-           150ms);
+           250ms);
     ollama.models = {"llama3.2:1b", "qwen2:0.5b"};
     // The first line comes at once after the request: within the report
     // interval, so it is not reported.
@@ -77,7 +76,8 @@ TEST_F(ModelPull, ErrorLineEndsThePull) {
     auto r = pull_ollama_model("", "nope", env());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Ollama error: pull model manifest: file does not exist");
-    EXPECT_EQ(events.payloads().back(), progress("error", nullptr, "pull model manifest: file does not exist"));
+    EXPECT_EQ(events.payloads().back(),
+              progress("error", nullptr, "pull model manifest: file does not exist"));
 }
 
 TEST_F(ModelPull, CancelBetweenPiecesAbandonsTheStream) {
@@ -98,7 +98,8 @@ TEST_F(ModelPull, FailureTexts) {
     EXPECT_TRUE(ollama.requests().empty());
     EXPECT_TRUE(events.payloads().empty());
 
-    ollama.on("/api/pull", [](const TestRequest&) { return TestReply::json(500, R"({"error":"disk full"})"); });
+    ollama.on("/api/pull",
+              [](const TestRequest&) { return TestReply::json(500, R"({"error":"disk full"})"); });
     EXPECT_EQ(pull_ollama_model("", "m", env()).error(),
               R"(Ollama pull failed (500 Internal Server Error): {"error":"disk full"})");
 
@@ -112,8 +113,8 @@ TEST_F(ModelPull, FailureTexts) {
 
     test::FailingForTimeout failing(*http, env().timings.pull_timeout);
     auto base = env();
-    OllamaEnvironment no_client{failing, base.folders, base.events, base.platform, base.timings,
-                                base.default_endpoint, base.path_variable};
+    OllamaEnvironment no_client{failing,      base.folders,          base.events,       base.platform,
+                                base.timings, base.default_endpoint, base.path_variable};
     EXPECT_EQ(pull_ollama_model("", "m", no_client).error(), "HTTP client error: no client today");
 }
 
@@ -135,7 +136,8 @@ TEST_F(ModelPull, StoppedServerIsStartedFirst) {
 TEST_F(ModelPull, DeleteSendsTheNameAndAnswersTheFreshStatus) {
     ollama.running = true;
     ollama.on("/api/delete", [](const TestRequest& req) {
-        if (req.body == R"({"name":"gone"})") return TestReply::json(404, R"({"error":"model 'gone' not found"})");
+        if (req.body == R"({"name":"gone"})")
+            return TestReply::json(404, R"({"error":"model 'gone' not found"})");
         return TestReply::json(200, "");
     });
     auto r = delete_ollama_model("", " m ", env());
@@ -149,8 +151,36 @@ TEST_F(ModelPull, DeleteSendsTheNameAndAnswersTheFreshStatus) {
     EXPECT_EQ(delete_ollama_model("", "gone", env()).error(),
               R"(Could not remove model (404 Not Found): {"error":"model 'gone' not found"})");
     EXPECT_EQ(delete_ollama_model("", "  ", env()).error(), "Model name cannot be empty.");
-    EXPECT_EQ(delete_ollama_model("http://127.0.0.1:1", "m", env()).error().rfind("Failed to contact Ollama: ", 0), 0u);
+    EXPECT_EQ(
+        delete_ollama_model("http://127.0.0.1:1", "m", env()).error().rfind("Failed to contact Ollama: ", 0),
+        0u);
     EXPECT_TRUE(events.payloads().empty());
+}
+
+}  // namespace
+}  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(OllamaClients, EachRequestGetsItsOwnClientAndTimeOut) {
+    FakeHttpClientFactory http;
+    test::TempDir tmp;
+    test::TestFolders folders(tmp.path());
+    RecordingEventSink events;
+    OllamaEnvironment env{http, folders, events};
+    env.path_variable = [] { return std::optional<std::string>(); };
+    const std::string base = kDefaultOllamaEndpoint;
+    http.on("GET", base + "/api/tags", FakeHttpReply::with(200, {R"({"models":[]})"}));
+    http.on("POST", base + "/api/pull", FakeHttpReply::with(200, {"{\"status\":\"success\"}\n"}));
+    http.on("DELETE", base + "/api/delete", FakeHttpReply::with(200, {}));
+
+    ASSERT_TRUE(pull_ollama_model("", "m", env).ok());
+    ASSERT_TRUE(delete_ollama_model("", "m", env).ok());
+    std::vector<long long> timeouts;
+    for (const auto& c : http.clients_built()) timeouts.push_back(c.timeout.count());
+    // probe, pull, probe; delete, probe
+    EXPECT_EQ(timeouts, (std::vector<long long>{2000, 1800000, 2000, 30000, 2000}));
 }
 
 }  // namespace

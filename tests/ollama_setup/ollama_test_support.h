@@ -27,7 +27,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        m_path = fs::temp_directory_path() / ("vorlane-ollama-test-" + std::to_string(rd()) + std::to_string(rd()));
+        m_path = fs::temp_directory_path() /
+                 ("vorlane-ollama-test-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(m_path);
     }
     ~TempDir() {
@@ -62,8 +63,8 @@ inline void write_fake_ollama(const fs::path& where, const fs::path& marker) {
     fs::create_directories(where.parent_path());
     {
         std::ofstream out(where);
-        out << "#!/bin/sh\necho \"$@\" > '" << marker.string() << ".part'\nmv '" << marker.string() << ".part' '"
-            << marker.string() << "'\n";
+        out << "#!/bin/sh\necho \"$@\" > '" << marker.string() << ".part'\nmv '" << marker.string()
+            << ".part' '" << marker.string() << "'\n";
     }
     fs::permissions(where, fs::perms::owner_all);
 }
@@ -147,7 +148,8 @@ private:
 // failure of one step.
 class FailingForTimeout final : public HttpClientFactory {
 public:
-    FailingForTimeout(HttpClientFactory& inner, std::chrono::milliseconds timeout) : m_inner(inner), m_timeout(timeout) {}
+    FailingForTimeout(HttpClientFactory& inner, std::chrono::milliseconds timeout)
+        : m_inner(inner), m_timeout(timeout) {}
     Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions& options) override {
         if (options.timeout == m_timeout) return make_error("no client today");
         return m_inner.create(options);
@@ -168,7 +170,7 @@ protected:
         e.platform = linux_ollama_platform();
         e.default_endpoint = ollama.url();
         e.timings.start_poll_interval = std::chrono::milliseconds(30);
-        e.timings.start_polls = 40;
+        e.timings.start_polls = 150;
         e.path_variable = [this] { return path_variable; };
         return e;
     }

@@ -17,14 +17,19 @@ using test::TestRequest;
 
 TEST(OllamaRecords, PageAndHostForms) {
     OllamaStatus s{true, false, std::nullopt, {"a", "b"}};
-    EXPECT_EQ(serialize_ollama_status(s), R"({"installed":true,"running":false,"exe_path":null,"installed_models":["a","b"]})");
+    EXPECT_EQ(serialize_ollama_status(s),
+              R"({"installed":true,"running":false,"exe_path":null,"installed_models":["a","b"]})");
     EXPECT_EQ(build_ollama_status_json(s).dump(),
               R"({"exe_path":null,"installed":true,"installed_models":["a","b"],"running":false})");
-    EXPECT_EQ(serialize_ollama_progress({"done", 95.0, "x"}), R"({"stage":"done","percent":95.0,"detail":"x"})");
+    EXPECT_EQ(serialize_ollama_progress({"done", 95.0, "x"}),
+              R"({"stage":"done","percent":95.0,"detail":"x"})");
     EXPECT_EQ(serialize_ollama_progress({"s", 12.5, "d"}), R"({"stage":"s","percent":12.5,"detail":"d"})");
-    EXPECT_EQ(serialize_ollama_progress({"s", std::nullopt, "d"}), R"({"stage":"s","percent":null,"detail":"d"})");
-    EXPECT_EQ(serialize_ollama_progress({"s", std::nan(""), "d"}), R"({"stage":"s","percent":null,"detail":"d"})");
-    EXPECT_EQ(build_ollama_progress_json({"s", 1.0, "d"}).dump(), R"({"detail":"d","percent":1.0,"stage":"s"})");
+    EXPECT_EQ(serialize_ollama_progress({"s", std::nullopt, "d"}),
+              R"({"stage":"s","percent":null,"detail":"d"})");
+    EXPECT_EQ(serialize_ollama_progress({"s", std::nan(""), "d"}),
+              R"({"stage":"s","percent":null,"detail":"d"})");
+    EXPECT_EQ(build_ollama_progress_json({"s", 1.0, "d"}).dump(),
+              R"({"detail":"d","percent":1.0,"stage":"s"})");
 }
 
 TEST(OllamaRecords, Sha256KnownDigests) {
@@ -162,6 +167,16 @@ TEST_F(OllamaStatusTest, StartRunsServeDetachedAndWaitsForTheServer) {
     std::string args;
     std::getline(marker, args);
     EXPECT_EQ(args, "serve");
+}
+
+TEST_F(OllamaStatusTest, StartFindsTheExecutableOnPath) {
+    auto bin = tmp.path() / "path-bin";
+    test::write_fake_ollama(bin / "ollama", tmp.path() / "started.txt");
+    path_variable = "/nonexistent:" + bin.string();
+    auto started = start_ollama_service(ollama.url() + "/", env());
+    ASSERT_TRUE(started.ok()) << started.error();
+    EXPECT_EQ(started->exe_path, (bin / "ollama").string());
+    EXPECT_TRUE(ollama.started());
 }
 
 TEST_F(OllamaStatusTest, StartReportsAServerThatNeverAnswers) {

@@ -46,7 +46,8 @@ struct Transfer {
     }
 
     std::string error_text() const {
-        std::string text = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(result));
+        std::string text =
+            error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(result));
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         return redact_secrets(text, secrets);
     }

@@ -2,8 +2,11 @@
 
 #include "platform/win32/win32_include.h"
 
+// Order matters: each of these needs the one before.
 #include <wincrypt.h>
+
 #include <wintrust.h>
+
 #include <softpub.h>
 
 #include "core/format.h"
@@ -17,7 +20,8 @@ Result<std::string> signer_name(const std::wstring& file) {
     HCRYPTMSG msg = nullptr;
     DWORD encoding = 0, content = 0, format = 0;
     if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, file.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &content, &format, &store, &msg, nullptr))
+                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &content, &format, &store, &msg,
+                          nullptr))
         return make_error(win32::error_text(GetLastError()));
     std::string name;
     DWORD size = 0;
@@ -28,7 +32,8 @@ Result<std::string> signer_name(const std::wstring& file) {
         CERT_INFO wanted{};
         wanted.Issuer = info->Issuer;
         wanted.SerialNumber = info->SerialNumber;
-        PCCERT_CONTEXT cert = CertFindCertificateInStore(store, encoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr);
+        PCCERT_CONTEXT cert =
+            CertFindCertificateInStore(store, encoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr);
         if (cert) {
             wchar_t buf[512];
             DWORD n = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buf, 512);
@@ -44,7 +49,8 @@ Result<std::string> signer_name(const std::wstring& file) {
 
 }  // namespace
 
-Status verify_code_signer(const std::filesystem::path& file, const std::vector<std::string>& expected_signers) {
+Status verify_code_signer(const std::filesystem::path& file,
+                          const std::vector<std::string>& expected_signers) {
     std::wstring wide = file.wstring();
     WINTRUST_FILE_INFO file_info{};
     file_info.cbStruct = sizeof file_info;
@@ -64,8 +70,8 @@ Status verify_code_signer(const std::filesystem::path& file, const std::vector<s
         if (status == TRUST_E_NOSIGNATURE || status == TRUST_E_SUBJECT_FORM_UNKNOWN ||
             status == TRUST_E_PROVIDER_UNKNOWN)
             return make_error(std::string("the file is not signed"));
-        return make_error(fill("the signature is not valid ({})",
-                               win32::error_text(static_cast<DWORD>(status))));
+        return make_error(
+            fill("the signature is not valid ({})", win32::error_text(static_cast<DWORD>(status))));
     }
     auto name = signer_name(wide);
     if (!name) return std::move(name).take_error();

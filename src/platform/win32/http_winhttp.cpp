@@ -45,12 +45,14 @@ private:
 std::string winhttp_error(DWORD code) {
     if (code == ERROR_WINHTTP_TIMEOUT) return "The operation timed out";
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                 FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer),
+                             0, nullptr);
     std::string text = n ? win32::narrow(std::wstring_view(buffer, n)) : std::string();
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     if (text.empty()) text = "WinHTTP error";
     return text + " (error " + std::to_string(code) + ")";
 }
@@ -142,8 +144,8 @@ private:
 
 class WinHttpResponse final : public HttpResponse {
 public:
-    WinHttpResponse(std::shared_ptr<Exchange> exchange, Clock::time_point deadline, std::vector<std::string> secrets,
-                    int status, std::optional<std::uint64_t> length)
+    WinHttpResponse(std::shared_ptr<Exchange> exchange, Clock::time_point deadline,
+                    std::vector<std::string> secrets, int status, std::optional<std::uint64_t> length)
         : m_exchange(std::move(exchange)),
           m_deadline(deadline),
           m_secrets(std::move(secrets)),
@@ -163,7 +165,8 @@ public:
         if (available == 0) return end();
         std::string piece(std::min<DWORD>(available, 1 << 16), '\0');
         DWORD read = 0;
-        if (!WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &read)) return failure();
+        if (!WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &read))
+            return failure();
         if (read == 0) return end();
         piece.resize(read);
         m_received += read;
@@ -199,13 +202,13 @@ DWORD exchange_head(HINTERNET req, const std::wstring& headers, const std::strin
     auto body_size = static_cast<DWORD>(body.size());
     if (!WinHttpSendRequest(req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                             headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                            body_size ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA, body_size, body_size,
-                            0))
+                            body_size ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA, body_size,
+                            body_size, 0))
         return GetLastError();
     if (!WinHttpReceiveResponse(req, nullptr)) return GetLastError();
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return GetLastError();
     wchar_t text[32];
     DWORD text_size = sizeof text;
@@ -229,8 +232,8 @@ public:
             if (h.sensitive) secrets.push_back(h.value);
         auto fail = [&](DWORD code) { return make_error(redact_secrets(winhttp_error(code), secrets)); };
 
-        InternetHandle session(WinHttpOpen(L"Vorlane/3.8.3", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                           WINHTTP_NO_PROXY_BYPASS, 0));
+        InternetHandle session(WinHttpOpen(L"Vorlane/3.8.3", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session)
             session = InternetHandle(WinHttpOpen(L"Vorlane/3.8.3", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
@@ -256,8 +259,8 @@ public:
         InternetHandle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
         if (!connection) return fail(GetLastError());
         std::wstring method = win32::widen(request.method);
-        HINTERNET req = WinHttpOpenRequest(connection.get(), method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                           WINHTTP_DEFAULT_ACCEPT_TYPES,
+        HINTERNET req = WinHttpOpenRequest(connection.get(), method.c_str(), path.c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
         if (!req) return fail(GetLastError());
         auto exchange = std::make_shared<Exchange>(std::move(session), std::move(connection), req, deadline);
