@@ -1,7 +1,7 @@
 #include "native_host/actions.h"
 
-#include "ai_context/text.h"
 #include "core/format.h"
+#include "core/unicode.h"
 #include "native_host/names.h"
 #include "swapper/adapt.h"
 
@@ -29,7 +29,7 @@ std::optional<std::string> get_json_text(const HostJson& payload, std::string_vi
 
 std::string trimmed_text(const HostJson& payload, std::string_view name) {
     auto text = get_json_text(payload, name);
-    return text ? std::string(trim_white_space(*text)) : std::string();
+    return text ? std::string(unicode::trim_white_space(*text)) : std::string();
 }
 
 std::vector<std::string> read_string_list(const HostJson& payload, std::string_view name) {

@@ -1,6 +1,5 @@
 #include "native_host/registration.h"
 
-#include "ai_context/text.h"
 #include "core/unicode.h"
 #include "native_host/json.h"
 #include "native_host/names.h"
@@ -67,7 +66,7 @@ std::vector<std::string> build_allowed_origins(const std::string* extra_origins_
         rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        line = trim_white_space(line);
+        line = unicode::trim_white_space(line);
         if (line.empty() || line.starts_with('#'))
             continue;
         std::string origin;

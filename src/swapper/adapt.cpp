@@ -5,27 +5,6 @@
 namespace vorlane {
 namespace {
 
-std::string_view trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!unicode::is_white_space(unicode::next_code_point(text, next)))
-            break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            --start;
-        std::size_t probe = start;
-        if (!unicode::is_white_space(unicode::next_code_point(text, probe)) || probe != end)
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
 bool is_vowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
 
 bool ends_with(std::string_view text, std::string_view tail) { return text.ends_with(tail); }
@@ -77,8 +56,8 @@ std::string with_doubling(std::string_view r, std::string_view suffix) {
 }  // namespace
 
 std::string adapt_inflection(std::string_view old_word, std::string_view replacement) {
-    std::string o = unicode::to_lower(trim(old_word));
-    std::string r = unicode::to_lower(trim(replacement));
+    std::string o = unicode::to_lower(unicode::trim_white_space(old_word));
+    std::string r = unicode::to_lower(unicode::trim_white_space(replacement));
     std::string unchanged(replacement);
     if (o.empty() || r.empty() || o.find(' ') != std::string::npos || r.find(' ') != std::string::npos)
         return unchanged;
@@ -127,7 +106,7 @@ std::string adapt_inflection(std::string_view old_word, std::string_view replace
 }
 
 std::string adapt_case(std::string_view old_word, std::string_view word) {
-    std::string_view old_trimmed = trim(old_word);
+    std::string_view old_trimmed = unicode::trim_white_space(old_word);
     if (word.empty() || old_trimmed.empty())
         return std::string(word);
 

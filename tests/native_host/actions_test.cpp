@@ -102,6 +102,13 @@ NativeResponse run(RecordingBackend& backend, std::string_view action, const cha
     return response;
 }
 
+void expect_failure(RecordingBackend& backend, std::string_view action, const char* payload, const char* code,
+                    const std::string& error) {
+    auto response = run(backend, action, payload);
+    EXPECT_EQ(response.code, code) << action;
+    EXPECT_EQ(response.error, error) << action;
+}
+
 TEST(Actions, RefusesMissingOrMistypedFieldsBeforeAnyWork) {
     struct Case {
         const char* action;
@@ -152,9 +159,7 @@ TEST(Actions, PingAndLookupShapeTheirData) {
     EXPECT_EQ(backend.last_context, "by the river");
 
     backend.fail = "no such table: words";
-    auto failed = run(backend, "lookup", R"({"word":"bank"})");
-    EXPECT_EQ(failed.code, "LOOKUP_ERROR");
-    EXPECT_EQ(failed.error, "no such table: words");
+    expect_failure(backend, "lookup", R"({"word":"bank"})", "LOOKUP_ERROR", "no such table: words");
 }
 
 TEST(Actions, ToggleStowReadsItsFieldsAsSent) {
@@ -175,9 +180,7 @@ TEST(Actions, ToggleStowReadsItsFieldsAsSent) {
     EXPECT_EQ(backend.last_stow.definition, "");
 
     backend.fail = "database is locked";
-    auto failed = run(backend, "toggle_stow", R"({"word":"a"})");
-    EXPECT_EQ(failed.code, "DB_ERROR");
-    EXPECT_EQ(failed.error, "database is locked");
+    expect_failure(backend, "toggle_stow", R"({"word":"a"})", "DB_ERROR", "database is locked");
 }
 
 TEST(Actions, ListsAndDeletes) {
@@ -227,9 +230,7 @@ TEST(Actions, ContextAiActions) {
     EXPECT_EQ(run(backend, "rewrite_phrase", R"({"phrase":"a"})").code, "SETTINGS_ERROR");
     backend.settings_fail = false;
     backend.fail = "The offline provider cannot explain words.";
-    auto refused = run(backend, "explain_context", R"({"word":"a"})");
-    EXPECT_EQ(refused.code, "AI_ERROR");
-    EXPECT_EQ(refused.error, "The offline provider cannot explain words.");
+    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR", "The offline provider cannot explain words.");
     EXPECT_EQ(run(backend, "rewrite_phrase", R"({"phrase":"a"})").code, "AI_ERROR");
 }
 
@@ -237,9 +238,8 @@ TEST(Actions, LaunchAndUnknownActions) {
     RecordingBackend backend;
     EXPECT_EQ(run(backend, "launch_desktop", nullptr).data->dump(), R"({"launched":true})");
     backend.fail = "No such file or directory";
-    auto failed = run(backend, "launch_desktop", nullptr);
-    EXPECT_EQ(failed.code, "LAUNCH_FAILED");
-    EXPECT_EQ(failed.error, "Could not launch Vorlane desktop app: No such file or directory");
+    expect_failure(backend, "launch_desktop", nullptr, "LAUNCH_FAILED",
+                   "Could not launch Vorlane desktop app: No such file or directory");
 
     for (const char* name : {"PING", "Lookup", "", "ping ", "nope"}) {
         auto unknown = run(backend, name, nullptr, std::nullopt);

@@ -126,6 +126,12 @@ public:
         return true;
     }
     bool send(std::string_view body) { return write(frame(body)); }
+    // The browser goes away without closing our input first.
+    void close_output() {
+        if (m_out >= 0)
+            close(m_out);
+        m_out = -1;
+    }
     void close_input() {
         if (m_in >= 0)
             close(m_in);

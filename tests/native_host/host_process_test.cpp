@@ -91,6 +91,14 @@ TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
         EXPECT_EQ(host.rest(), "");
         EXPECT_EQ(host.wait_exit(), 0);
     }
+    {
+        // An answer that cannot be written ends the host cleanly, not by a signal.
+        HostProcess host(box);
+        ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
+        host.close_output();
+        host.send(R"({"action":"ping"})");
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
     std::vector<std::string> broken = {
         std::string("\0\0\0\0", 4),               // zero length
         std::string("\xff\xff\xff\xff", 4),       // far too long
@@ -151,6 +159,23 @@ void set_setting(const HostSandbox& box, const std::string& key, const std::stri
     sqlite3_close(db);
 }
 
+TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
+    HostSandbox box;
+    HostProcess host(box);
+    ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
+    set_setting(box, "theme", "dark");
+    EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["data"]["settings"]["theme"], "dark");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE settings", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto ping = parse(host.ask(R"({"id":1,"action":"ping"})"));
+    EXPECT_EQ(ping["ok"], true);
+    EXPECT_EQ(ping["data"]["settings"]["theme"], "system");
+    EXPECT_EQ(parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"], "system");
+    expect_clean_end(host);
+}
+
 TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     HostSandbox box;
     FakeAiServer server;
@@ -206,6 +231,30 @@ TEST(HostProcess, LaunchDesktopStartsADetachedCopyOffOurChannel) {
     // Its status lines went to the null device, not into our answer channel.
     EXPECT_EQ(parse(host.ask(R"({"id":2,"action":"adapt_swap"})"))["id"], 2);
     expect_clean_end(host);
+}
+
+TEST(DesktopStart, RegistersTheHostOrWarnsAndGoesOn) {
+    HostSandbox box;
+    {
+        HostProcess desktop(box, {});
+        EXPECT_EQ(desktop.rest(), "[Vorlane] The desktop program is not built yet.\n");
+        EXPECT_EQ(desktop.wait_exit(), 0);
+        std::ifstream manifest(box.native_host_dir() / std::string(kChromiumManifestName));
+        auto parsed = HostJson::parse(manifest);
+        EXPECT_EQ(parsed["path"], vorlane_exe().string());
+        EXPECT_EQ(parsed["allowed_origins"], HostJson::array({"chrome-extension://" + std::string(kSidebarExtensionId) + "/"}));
+        EXPECT_TRUE(std::filesystem::exists(box.config_home / "chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json"));
+        EXPECT_TRUE(std::filesystem::exists(box.root / "home/.mozilla/native-messaging-hosts/com.pellmoorstudios.vorlane.json"));
+    }
+    std::filesystem::remove_all(box.root / "home/.local");
+    std::ofstream(box.root / "home/.local") << "a file where the data folder should be";
+    HostProcess desktop(box, {"--unrelated"});
+    std::string output = desktop.rest();
+    EXPECT_NE(output.find("Native messaging host registration skipped: Failed to create native-host directory: "),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("[Vorlane] The desktop program is not built yet."), std::string::npos);
+    EXPECT_EQ(desktop.wait_exit(), 0);
 }
 
 TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
