@@ -332,6 +332,20 @@ TEST_F(LookupTest, MegabyteSelections) {
     EXPECT_EQ(id.lemma, "name");
 }
 
+// Every found word writes the history; the user database's log must not grow
+// with the number of look-ups, or every later open re-reads all of it.
+TEST_F(LookupTest, HistoryWritesKeepTheLogBounded) {
+    run_sql(db.userdata_path, "PRAGMA journal_mode = WAL;");
+    const char* words[] = {"cat", "run", "bank", "mouse", "name"};
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(look_up(db, words[i % 5]).found);
+    auto wal = db.userdata_path;
+    wal += "-wal";
+    std::error_code ec;
+    auto size = std::filesystem::file_size(wal, ec);
+    EXPECT_LT(ec ? 0u : size, 1u << 20) << "log of " << size << " bytes after 400 look-ups";
+    EXPECT_EQ(query_text(db.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "5");
+}
+
 TEST(LookupRealLexiconTest, CommonWords) {
     std::filesystem::path path = std::filesystem::path(VORLANE_BINARY_DIR) / "resources" / "lexicon.db";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no lexicon.db at " << path;
