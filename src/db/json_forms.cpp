@@ -184,6 +184,10 @@ PageJsonWriter& PageJsonWriter::raw(std::string_view json) {
     return *this;
 }
 
+nlohmann::json optional_json(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
 std::string write_json_string_list(const std::vector<std::string>& items) {
     std::string out;
     PageJsonWriter(out).string_array(items);
