@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/lexicon_fixture.h"
@@ -330,6 +331,37 @@ TEST_F(LookupTest, MegabyteSelections) {
     LookupResult id = look_up(db, identifier);
     EXPECT_TRUE(id.found);
     EXPECT_EQ(id.lemma, "name");
+}
+
+// Look-ups share one dictionary connection per state; states come and go
+// (host and tests), and threads look up at the same time.
+TEST_F(LookupTest, ConcurrentLookUpsAndSeveralStates) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const char* words[] = {"cats", "wrod", "bank", "getUserName"};
+            for (int i = 0; i < 25; ++i) {
+                auto r = lookup_text(db, words[(i + t) % 4], "money");
+                if (!r.ok()) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    {
+        TempFolder other_folder;
+        DbState other = fixture_state(other_folder, "INSERT INTO words (id, lemma) VALUES (1, 'zebra');"
+                                                    "INSERT INTO senses VALUES (1, 1, 'noun', 'striped', NULL, NULL, NULL, 1);");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(look_up(other, "zebras").lemma, "zebra");
+            EXPECT_FALSE(look_up(other, "cat").found);
+            EXPECT_TRUE(look_up(db, "cat").found);
+            EXPECT_FALSE(look_up(db, "zebra").found);
+        }
+    }
+    EXPECT_EQ(look_up(db, "mice").lemma, "mouse");
 }
 
 // Every found word writes the history; the user database's log must not grow
