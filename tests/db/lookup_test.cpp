@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/format.h"
 #include "db/lexicon_fixture.h"
 
 namespace vorlane {
@@ -268,7 +269,7 @@ TEST_F(LookupTest, SynonymFrequencyGathering) {
 TEST_F(LookupTest, GatheringStopsAtTwentyFour) {
     std::vector<Sense> senses(5);
     for (int s = 0; s < 5; ++s)
-        for (int i = 0; i < 8; ++i) senses[s].synonyms.push_back("S" + std::to_string(s) + "x" + std::to_string(i));
+        for (int i = 0; i < 8; ++i) senses[s].synonyms.push_back(fill("S{}x{}", s, i));
     auto gathered = gather_freq_synonyms(senses);
     ASSERT_EQ(gathered.size(), 24u);
     EXPECT_EQ(gathered.front(), "s0x0");

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/format.h"
 #include "db/json_forms.h"
 
 namespace vorlane {
@@ -130,7 +131,7 @@ TEST(PageFormTest, NumberForms) {
 
 TEST(PageFormTest, SynonymFreqsWithManyMembersStayValidJson) {
     LookupResult r;
-    for (int i = 0; i < 24; ++i) r.synonym_freqs["w" + std::to_string(i)] = i - 5;
+    for (int i = 0; i < 24; ++i) r.synonym_freqs[fill("w{}", i)] = i - 5;
     auto parsed = nlohmann::json::parse(page_form(r));
     ASSERT_EQ(parsed["synonym_freqs"].size(), 24u);
     EXPECT_EQ(parsed["synonym_freqs"]["w0"], -5);
