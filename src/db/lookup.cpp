@@ -39,11 +39,16 @@ bool is_kept_edge(char32_t c) { return c == '-' || c == '\'' || text_scan::is_al
 // as a typed row mapper reports it.
 const char* storage_class_name(int type) {
     switch (type) {
-        case SQLITE_INTEGER: return "Integer";
-        case SQLITE_FLOAT: return "Real";
-        case SQLITE_TEXT: return "Text";
-        case SQLITE_BLOB: return "Blob";
-        default: return "Null";
+        case SQLITE_INTEGER:
+            return "Integer";
+        case SQLITE_FLOAT:
+            return "Real";
+        case SQLITE_TEXT:
+            return "Text";
+        case SQLITE_BLOB:
+            return "Blob";
+        default:
+            return "Null";
     }
 }
 
@@ -53,8 +58,12 @@ std::string column_type_error(const sqlite::Statement& statement, int index) {
                 statement.column_name(index));
 }
 
-bool is_text(const sqlite::Statement& s, int index) { return sqlite3_column_type(s.handle(), index) == SQLITE_TEXT; }
-bool is_null(const sqlite::Statement& s, int index) { return sqlite3_column_type(s.handle(), index) == SQLITE_NULL; }
+bool is_text(const sqlite::Statement& s, int index) {
+    return sqlite3_column_type(s.handle(), index) == SQLITE_TEXT;
+}
+bool is_null(const sqlite::Statement& s, int index) {
+    return sqlite3_column_type(s.handle(), index) == SQLITE_NULL;
+}
 bool is_integer(const sqlite::Statement& s, int index) {
     return sqlite3_column_type(s.handle(), index) == SQLITE_INTEGER;
 }
@@ -180,12 +189,14 @@ std::vector<std::string> forms_of(Dictionary& dictionary, const std::string& low
 }
 
 // Nothing when no try names an entry; an error when the dictionary fails.
-Result<std::optional<HeadWord>> find_head_word(Dictionary& dictionary, const std::vector<std::string>& candidates) {
+Result<std::optional<HeadWord>> find_head_word(Dictionary& dictionary,
+                                               const std::vector<std::string>& candidates) {
     for (const auto& candidate : candidates) {
         std::vector<std::string> tries{unicode::to_lower(candidate)};
         const std::string lower = tries.front();
         for (auto& lemma : forms_of(dictionary, lower)) {
-            if (std::find(tries.begin(), tries.end(), lemma) == tries.end()) tries.push_back(std::move(lemma));
+            if (std::find(tries.begin(), tries.end(), lemma) == tries.end())
+                tries.push_back(std::move(lemma));
         }
         for (auto& stem : suffix_stems(lower)) tries.push_back(std::move(stem));
 
@@ -350,7 +361,8 @@ std::vector<std::string> gather_freq_synonyms(const std::vector<Sense>& senses) 
     return gathered;
 }
 
-Result<LookupResult> lookup_text(const DbState& db, std::string_view text, std::optional<std::string_view> context) {
+Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
+                                 std::optional<std::string_view> context) {
     const auto start = Clock::now();
 
     // Text from other applications may carry broken UTF-8; it is repaired
@@ -422,7 +434,8 @@ Result<bool> lookup_in_dictionary(const DbState& db, std::string_view cleaned, s
     auto head = find_head_word(dictionary, candidates);
     if (!head) return std::move(head).take_error();
     if (!head->has_value()) {
-        if (word_count == 1 && cleaned.size() >= 3) result.suggestions = spelling_suggestions(lexicon, cleaned);
+        if (word_count == 1 && cleaned.size() >= 3)
+            result.suggestions = spelling_suggestions(lexicon, cleaned);
         result.lemma = std::string(cleaned);
         return false;
     }

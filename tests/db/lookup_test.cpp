@@ -106,7 +106,8 @@ TEST_F(LookupTest, FoundWordCarriesItsEntry) {
     EXPECT_EQ(r.senses[0].antonyms, std::vector<std::string>{"walk"});
     EXPECT_FALSE(r.senses[1].example);
     EXPECT_TRUE(r.senses[1].synonyms.empty());
-    EXPECT_EQ(r.synonym_freqs, (std::unordered_map<std::string, std::int32_t>{{"sprint", 700}, {"dash", 600}}));
+    EXPECT_EQ(r.synonym_freqs,
+              (std::unordered_map<std::string, std::int32_t>{{"sprint", 700}, {"dash", 600}}));
     EXPECT_TRUE(r.suggestions.empty());
     EXPECT_FALSE(r.phrase_analysis);
     EXPECT_TRUE(is_hundredths(r.lookup_ms));
@@ -123,7 +124,8 @@ TEST_F(LookupTest, FormsAndSuffixRulesFindTheLemma) {
         const char* lemma;
     };
     const Case cases[] = {
-        {"cats", "cat"}, {"mice", "mouse"}, {"RAN", "run"}, {"uses", "use"}, {"(cat),", "cat"}, {"Mouse", "mouse"},
+        {"cats", "cat"}, {"mice", "mouse"}, {"RAN", "run"},
+        {"uses", "use"}, {"(cat),", "cat"}, {"Mouse", "mouse"},
     };
     for (const auto& c : cases) {
         LookupResult r = look_up(db, c.input);
@@ -197,20 +199,23 @@ TEST(LookupCustomTest, CustomWordNeedsNoDictionary) {
 
 TEST(LookupBrokenDictionaryTest, MissingTables) {
     TempFolder folder;
-    DbState no_senses = fixture_state(
-        folder, "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5);",
-        "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, phonetic TEXT, derivations TEXT,"
-        " freq INTEGER);");
+    DbState no_senses = fixture_state(folder, "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5);",
+                                      "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE "
+                                      "NOCASE, phonetic TEXT, derivations TEXT,"
+                                      " freq INTEGER);");
     auto failed = lookup_text(no_senses, "cats");
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().find("no such table: senses"), std::string::npos) << failed.error();
 
     TempFolder other;
-    DbState no_forms = fixture_state(
-        other, "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5); INSERT INTO senses VALUES (1, 1, 'noun', 'x', NULL, NULL, NULL, 1);",
-        "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, phonetic TEXT, derivations TEXT,"
-        " freq INTEGER); CREATE TABLE senses (id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT, definition TEXT,"
-        " example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);");
+    DbState no_forms = fixture_state(other,
+                                     "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5); INSERT INTO "
+                                     "senses VALUES (1, 1, 'noun', 'x', NULL, NULL, NULL, 1);",
+                                     "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, "
+                                     "phonetic TEXT, derivations TEXT,"
+                                     " freq INTEGER); CREATE TABLE senses (id INTEGER PRIMARY KEY, word_id "
+                                     "INTEGER, pos TEXT, definition TEXT,"
+                                     " example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);");
     LookupResult r = look_up(no_forms, "cats");
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.lemma, "cat");
@@ -353,8 +358,10 @@ TEST_F(LookupTest, ConcurrentLookUpsAndSeveralStates) {
 
     {
         TempFolder other_folder;
-        DbState other = fixture_state(other_folder, "INSERT INTO words (id, lemma) VALUES (1, 'zebra');"
-                                                    "INSERT INTO senses VALUES (1, 1, 'noun', 'striped', NULL, NULL, NULL, 1);");
+        DbState other =
+            fixture_state(other_folder,
+                          "INSERT INTO words (id, lemma) VALUES (1, 'zebra');"
+                          "INSERT INTO senses VALUES (1, 1, 'noun', 'striped', NULL, NULL, NULL, 1);");
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(look_up(other, "zebras").lemma, "zebra");
             EXPECT_FALSE(look_up(other, "cat").found);
@@ -412,7 +419,8 @@ TEST(LookupRealLexiconTest, CommonWords) {
     LookupResult bank = look_up(db, "bank", "I deposited money at the bank.");
     ASSERT_FALSE(bank.senses.empty());
     std::string first = bank.senses[0].definition + " " + std::string(bank.senses[0].example.value_or(""));
-    EXPECT_TRUE(first.find("money") != std::string::npos || first.find("deposit") != std::string::npos) << first;
+    EXPECT_TRUE(first.find("money") != std::string::npos || first.find("deposit") != std::string::npos)
+        << first;
 }
 
 }  // namespace
