@@ -71,15 +71,17 @@ struct ServiceTexts {
 Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, const std::string& key,
                                 const ServiceTexts& texts,
                                 std::initializer_list<std::variant<const char*, std::size_t>> path) {
+    // A service may echo the key it refused, and a key pasted into the
+    // address field shows up in the client's own descriptions: it never
+    // reaches the page.
     auto response = client.send(request);
-    if (!response) return make_error(fill(texts.not_sent, response.error()));
+    if (!response) return make_error(fill(texts.not_sent, redact_secrets(response.error(), {key})));
     HttpResponse& r = *response.value();
     if (!is_success_status(r.status()))
-        // A service may echo the key it refused; it never reaches the page.
         return make_error(fill(texts.error_status, status_with_reason(r.status()),
                                redact_secrets(read_body_text_lossy(r), {key})));
     auto json = read_json_body(r);
-    if (!json) return make_error(fill(texts.invalid_json, json.error()));
+    if (!json) return make_error(fill(texts.invalid_json, redact_secrets(json.error(), {key})));
     const Json* answer = text_at(json.value(), path);
     if (!answer) return make_error(texts.no_answer);
     return answer->get<std::string>();

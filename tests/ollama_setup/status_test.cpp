@@ -95,8 +95,9 @@ TEST_F(OllamaStatusTest, ProbeReportsServerAndExecutable) {
     fs::remove(exe_in_programs());
     ollama.running = true;
     ollama.models = {"a", "b"};
-    // Empty endpoint: the default address; trailing slashes dropped.
-    for (const std::string& endpoint : {std::string("  "), ollama.url() + "//"}) {
+    // Empty endpoint (also once its slashes are gone): the default address;
+    // trailing slashes dropped.
+    for (const std::string& endpoint : {std::string("  "), std::string(" // "), ollama.url() + "//"}) {
         auto up = probe_ollama_status(endpoint, e);
         EXPECT_TRUE(up.installed);
         EXPECT_TRUE(up.running);
