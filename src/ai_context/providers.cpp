@@ -96,8 +96,9 @@ std::string build_ollama_generate_body(const std::string& model, const std::stri
 
 Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings,
                                       const std::string& prompt, const AiEndpoints& endpoints) {
+    // As for the status probe: nothing left once trimmed means the local server.
     std::string base = trim_base_address(settings.ai_endpoint);
-    if (unicode::trim_white_space(settings.ai_endpoint).empty()) base = endpoints.local_ollama;
+    if (base.empty()) base = endpoints.local_ollama;
     std::string model = model_or(settings, "llama3.2:1b");
 
     auto generate = [&](const std::string& name) {

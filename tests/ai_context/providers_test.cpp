@@ -41,11 +41,13 @@ TEST_F(Providers, OllamaSendsTheGenerateRequestAndReadsTheResponse) {
 
 TEST_F(Providers, OllamaEmptyEndpointUsesTheLocalAddress) {
     settings.ai_provider = "ollama";
-    settings.ai_endpoint = "  ";
     server.on("/local/api/generate", 200, R"({"response":""})");
-    auto r = ask();
-    ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(r.value(), "");
+    for (const char* endpoint : {"  ", " / "}) {
+        settings.ai_endpoint = endpoint;
+        auto r = ask();
+        ASSERT_TRUE(r.ok()) << endpoint << ": " << r.error();
+        EXPECT_EQ(r.value(), "");
+    }
 }
 
 TEST_F(Providers, OllamaMissingModelFallsBackToTheFirstInstalledOne) {
