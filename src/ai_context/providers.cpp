@@ -71,15 +71,17 @@ struct ServiceTexts {
 Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, const std::string& key,
                                 const ServiceTexts& texts,
                                 std::initializer_list<std::variant<const char*, std::size_t>> path) {
+    // A service may echo the key it refused, and a key pasted into the
+    // address field shows up in the client's own descriptions: it never
+    // reaches the page.
     auto response = client.send(request);
-    if (!response) return make_error(fill(texts.not_sent, response.error()));
+    if (!response) return make_error(fill(texts.not_sent, redact_secrets(response.error(), {key})));
     HttpResponse& r = *response.value();
     if (!is_success_status(r.status()))
-        // A service may echo the key it refused; it never reaches the page.
         return make_error(fill(texts.error_status, status_with_reason(r.status()),
                                redact_secrets(read_body_text_lossy(r), {key})));
     auto json = read_json_body(r);
-    if (!json) return make_error(fill(texts.invalid_json, json.error()));
+    if (!json) return make_error(fill(texts.invalid_json, redact_secrets(json.error(), {key})));
     const Json* answer = text_at(json.value(), path);
     if (!answer) return make_error(texts.no_answer);
     return answer->get<std::string>();
@@ -94,8 +96,9 @@ std::string build_ollama_generate_body(const std::string& model, const std::stri
 
 Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings,
                                       const std::string& prompt, const AiEndpoints& endpoints) {
+    // As for the status probe: nothing left once trimmed means the local server.
     std::string base = trim_base_address(settings.ai_endpoint);
-    if (unicode::trim_white_space(settings.ai_endpoint).empty()) base = endpoints.local_ollama;
+    if (base.empty()) base = endpoints.local_ollama;
     std::string model = model_or(settings, "llama3.2:1b");
 
     auto generate = [&](const std::string& name) {

@@ -25,12 +25,6 @@ std::string host_name(const std::string& url) {
     return rest.substr(0, rest.find(':'));
 }
 
-std::string megabytes(std::uint64_t bytes) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(bytes) / 1048576.0);
-    return buf;
-}
-
 void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent,
           std::string detail) {
     emit_ollama_progress(env.events, OllamaProgress{stage, percent, std::move(detail)});
@@ -156,10 +150,11 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
                 double percent =
                     std::min(static_cast<double>(written) / static_cast<double>(*total) * 100.0, 100.0);
                 emit(env, "downloading_ollama", percent,
-                     fill("Downloading Ollama… {} MB / {} MB", megabytes(written), megabytes(*total)));
+                     fill("Downloading Ollama… {} MB / {} MB", megabytes_text(written, 1),
+                          megabytes_text(*total, 1)));
             } else {
                 emit(env, "downloading_ollama", std::nullopt,
-                     fill("Downloading Ollama… {} MB", megabytes(written)));
+                     fill("Downloading Ollama… {} MB", megabytes_text(written, 1)));
             }
         }
     }

@@ -1,7 +1,5 @@
 #include "ollama_setup/models.h"
 
-#include <cstdio>
-
 #include "ai_context/text.h"
 #include "core/format.h"
 #include "core/unicode.h"
@@ -25,12 +23,6 @@ std::optional<std::uint64_t> byte_count(const Json& line, const char* key) {
     auto v = it->get<std::int64_t>();
     if (v < 0) return std::nullopt;
     return static_cast<std::uint64_t>(v);
-}
-
-std::string whole_megabytes(std::uint64_t bytes) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(bytes) / 1048576.0);
-    return buf;
 }
 
 HttpRequest json_request(const char* method, std::string url, const Json& body) {
@@ -109,9 +101,9 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
             if (completed && total && *total != 0) {
                 double percent =
                     std::min(static_cast<double>(*completed) / static_cast<double>(*total) * 100.0, 100.0);
-                emit(
-                    env, "pulling_model", percent,
-                    fill("{} ({} MB / {} MB)", status, whole_megabytes(*completed), whole_megabytes(*total)));
+                emit(env, "pulling_model", percent,
+                     fill("{} ({} MB / {} MB)", status, megabytes_text(*completed, 0),
+                          megabytes_text(*total, 0)));
             } else {
                 emit(env, "pulling_model", std::nullopt, status);
             }

@@ -1,5 +1,6 @@
 #include "ollama_setup/progress.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace vorlane {
@@ -35,6 +36,14 @@ nlohmann::json build_ollama_progress_json(const OllamaProgress& p) {
 
 void emit_ollama_progress(EventSink& events, const OllamaProgress& progress) {
     events.emit(kOllamaProgressEvent, serialize_ollama_progress(progress));
+}
+
+std::string megabytes_text(std::uint64_t bytes, int decimals) {
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(bytes) / 1048576.0,
+                             std::chars_format::fixed, decimals)
+                   .ptr;
+    return std::string(buf, end);
 }
 
 }  // namespace vorlane

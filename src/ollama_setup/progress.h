@@ -4,6 +4,7 @@
 // "ollama-progress", and the one cancel flag they share.
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,9 @@ std::string serialize_ollama_progress(const OllamaProgress& progress);
 nlohmann::json build_ollama_progress_json(const OllamaProgress& progress);
 
 void emit_ollama_progress(EventSink& events, const OllamaProgress& progress);
+
+// Bytes as mebibytes with `decimals` places for a progress line; the C locale
+// of a toolkit never turns the point into a comma.
+std::string megabytes_text(std::uint64_t bytes, int decimals);
 
 }  // namespace vorlane

@@ -12,14 +12,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string path_text(const std::filesystem::path& path) {
-    try {
-        auto u8 = path.u8string();
-        return unicode::sanitize_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
-    } catch (...) {
-        return unicode::sanitize_utf8(path.string());
-    }
+// A path's name as UTF-8, converted by hand: the library's own conversion
+// throws on a Windows name with an unpaired surrogate instead of replacing it.
+template <typename Char>
+std::string native_text(const std::basic_string<Char>& name) {
+    if constexpr (sizeof(Char) == 1)
+        return unicode::sanitize_utf8(name);
+    else
+        return unicode::utf16_to_utf8(std::u16string(name.begin(), name.end()));
 }
+std::string path_text(const std::filesystem::path& path) { return native_text(path.native()); }
 
 bool path_exists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -53,8 +55,8 @@ std::string serialize_ollama_status(const OllamaStatus& s) {
 nlohmann::json build_ollama_status_json(const OllamaStatus& s) { return status_tree<Json>(s); }
 
 std::string resolve_ollama_endpoint(const std::string& endpoint, const OllamaEnvironment& env) {
-    if (unicode::trim_white_space(endpoint).empty()) return env.default_endpoint;
-    return trim_base_address(endpoint);
+    std::string base = trim_base_address(endpoint);
+    return base.empty() ? env.default_endpoint : base;
 }
 
 std::vector<std::string> split_path_list(const std::string& value, bool windows_rules) {

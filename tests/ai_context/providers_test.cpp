@@ -41,11 +41,13 @@ TEST_F(Providers, OllamaSendsTheGenerateRequestAndReadsTheResponse) {
 
 TEST_F(Providers, OllamaEmptyEndpointUsesTheLocalAddress) {
     settings.ai_provider = "ollama";
-    settings.ai_endpoint = "  ";
     server.on("/local/api/generate", 200, R"({"response":""})");
-    auto r = ask();
-    ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(r.value(), "");
+    for (const char* endpoint : {"  ", " / "}) {
+        settings.ai_endpoint = endpoint;
+        auto r = ask();
+        ASSERT_TRUE(r.ok()) << endpoint << ": " << r.error();
+        EXPECT_EQ(r.value(), "");
+    }
 }
 
 TEST_F(Providers, OllamaMissingModelFallsBackToTheFirstInstalledOne) {
@@ -117,6 +119,19 @@ TEST_F(Providers, OllamaNotRunningOrTooSlowCountsAsNotRunning) {
     auto slow = ask();
     ASSERT_FALSE(slow.ok());
     EXPECT_EQ(slow.error(), refused.error());
+
+    // The model is missing and the repeat with the installed one is not answered.
+    settings.ai_model = "big:70b";
+    server.on("/api/tags", 200, R"({"models":[{"name":"tiny"}]})");
+    server.on("/api/generate", [](const TestRequest& req) {
+        if (req.body.find("\"model\":\"big:70b\"") != std::string::npos) return TestReply::json(404, "{}");
+        auto r = TestReply::json(200, R"({"response":"late"})");
+        r.delay_before_head = 2s;
+        return r;
+    });
+    auto repeat = ask();
+    ASSERT_FALSE(repeat.ok());
+    EXPECT_EQ(repeat.error(), "Could not reach local Ollama service.");
 
     // The head in time, the body too late: the answer is unreadable.
     server.on("/api/generate", [](const TestRequest&) {
@@ -199,6 +214,13 @@ TEST_F(Providers, OpenAiCompatibleFailureTexts) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().rfind("OpenAI-compatible request failed: ", 0), 0u) << refused.error();
     EXPECT_EQ(refused.error().find("sk-live-secret"), std::string::npos);
+
+    // The key pasted into the address field: the client's description names it.
+    settings.ai_endpoint = "http://sk-live-secret.invalid";
+    auto pasted = ask();
+    ASSERT_FALSE(pasted.ok());
+    EXPECT_EQ(pasted.error().rfind("OpenAI-compatible request failed: ", 0), 0u) << pasted.error();
+    EXPECT_EQ(pasted.error().find("sk-live-secret"), std::string::npos) << pasted.error();
 }
 
 TEST_F(Providers, MissingKeysSendNothing) {

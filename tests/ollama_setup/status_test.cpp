@@ -30,6 +30,10 @@ TEST(OllamaRecords, PageAndHostForms) {
               R"({"stage":"s","percent":null,"detail":"d"})");
     EXPECT_EQ(build_ollama_progress_json({"s", 1.0, "d"}).dump(),
               R"({"detail":"d","percent":1.0,"stage":"s"})");
+    EXPECT_EQ(megabytes_text(5242880, 1), "5.0");
+    EXPECT_EQ(megabytes_text(104857600, 1), "100.0");
+    EXPECT_EQ(megabytes_text(5242880, 0), "5");
+    EXPECT_EQ(megabytes_text(1800000, 0), "2");
 }
 
 TEST(OllamaRecords, Sha256KnownDigests) {
@@ -95,8 +99,9 @@ TEST_F(OllamaStatusTest, ProbeReportsServerAndExecutable) {
     fs::remove(exe_in_programs());
     ollama.running = true;
     ollama.models = {"a", "b"};
-    // Empty endpoint: the default address; trailing slashes dropped.
-    for (const std::string& endpoint : {std::string("  "), ollama.url() + "//"}) {
+    // Empty endpoint (also once its slashes are gone): the default address;
+    // trailing slashes dropped.
+    for (const std::string& endpoint : {std::string("  "), std::string(" // "), ollama.url() + "//"}) {
         auto up = probe_ollama_status(endpoint, e);
         EXPECT_TRUE(up.installed);
         EXPECT_TRUE(up.running);

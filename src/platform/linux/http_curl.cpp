@@ -90,7 +90,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         bool any = false;
         for (char c : v) {
             if (c >= '0' && c <= '9') {
-                n = n * 10 + static_cast<std::uint64_t>(c - '0');
+                auto digit = static_cast<std::uint64_t>(c - '0');
+                if (n > (UINT64_MAX - digit) / 10) {  // past 64 bits: undeclared
+                    any = false;
+                    break;
+                }
+                n = n * 10 + digit;
                 any = true;
             } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
                 any = false;

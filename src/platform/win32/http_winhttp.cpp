@@ -214,9 +214,19 @@ DWORD exchange_head(HINTERNET req, const std::wstring& headers, const std::strin
     DWORD text_size = sizeof text;
     if (WinHttpQueryHeaders(req, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &text_size,
                             WINHTTP_NO_HEADER_INDEX)) {
+        // Parsed by hand: std::stoull would throw, on this thread, for a
+        // value past 64 bits; such a length counts as undeclared.
         std::wstring digits(text, text_size / sizeof(wchar_t));
-        if (!digits.empty() && digits.find_first_not_of(L"0123456789") == std::wstring::npos)
-            length = std::stoull(digits);
+        std::uint64_t n = 0;
+        bool valid = !digits.empty();
+        for (wchar_t c : digits) {
+            if (c < L'0' || c > L'9' || n > (UINT64_MAX - static_cast<std::uint64_t>(c - L'0')) / 10) {
+                valid = false;
+                break;
+            }
+            n = n * 10 + static_cast<std::uint64_t>(c - L'0');
+        }
+        if (valid) length = n;
     }
     return 0;
 }
