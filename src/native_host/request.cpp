@@ -128,8 +128,11 @@ Result<NativeRequest> read_native_request(std::string_view full_body) {
         document = HostJson::parse(first, last, check, /*allow_exceptions=*/true, /*ignore_comments=*/false);
     } catch (const Refusal& refusal) {
         return make_error(refusal.message);
-    } catch (const HostJson::exception& error) {
+    } catch (const HostJson::parse_error& error) {
         return make_error(reader_message(error));
+    } catch (const HostJson::exception& error) {
+        // Only the syntax errors carry their place (a number too large does not).
+        return make_error(fill("{} at {}", reader_message(error), position_of(body, consumed)));
     }
 
     if (body.size() != full_body.size())

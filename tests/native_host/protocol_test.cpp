@@ -114,7 +114,7 @@ TEST(Request, RefusesMalformedRequestsWithTheirPlace) {
         {"42", "found a number"},
         {"{\"action\":\"p\xff\"}", "ill-formed UTF-8"},
         {"{\"action\":\"\xc3\"}", "ill-formed UTF-8"},
-        {"{\"action\":\"ping\",\"id\":1e400}", "number overflow"},
+        {"{\"action\":\"ping\",\"id\":1e400}", "number overflow parsing '1e400' at line 1, column 28"},
         {std::string("{\"action\":\"ping\"}\0", 18), "unexpected NUL byte at line 1, column 18"},
         {std::string("{\"action\":\"pi\0ng\"}", 18), "line 1, column"},
         {"", "unexpected end of input"},
