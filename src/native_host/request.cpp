@@ -73,11 +73,18 @@ const char* type_name(const HostJson& value) {
     }
 }
 
-Result<NativeRequest> from_fields(HostJson* id, HostJson* action, HostJson* payload) {
+// Where the document ends: refusals of a well-formed document name that place.
+std::string end_position(std::string_view body) {
+    std::size_t end = body.find_last_not_of(" \t\n\r");
+    return position_of(body, end == std::string_view::npos ? 0 : end + 1);
+}
+
+Result<NativeRequest> from_fields(HostJson* id, HostJson* action, HostJson* payload, const std::string& where) {
     if (action == nullptr)
-        return make_error("missing field `action`");
+        return make_error(fill("missing field `action` at {}", where));
     if (!action->is_string())
-        return make_error(fill("invalid type for `action`: expected a string, found {}", type_name(*action)));
+        return make_error(
+            vorlane::fill("invalid type for `action`: expected a string, found {} at {}", type_name(*action), where));
     NativeRequest request;
     request.action = std::move(action->get_ref<std::string&>());
     if (id != nullptr && !id->is_null())
@@ -121,26 +128,31 @@ Result<NativeRequest> read_native_request(std::string_view full_body) {
         document = HostJson::parse(first, last, check, /*allow_exceptions=*/true, /*ignore_comments=*/false);
     } catch (const Refusal& refusal) {
         return make_error(refusal.message);
-    } catch (const HostJson::exception& error) {
+    } catch (const HostJson::parse_error& error) {
         return make_error(reader_message(error));
+    } catch (const HostJson::exception& error) {
+        // Only the syntax errors carry their place (a number too large does not).
+        return make_error(fill("{} at {}", reader_message(error), position_of(body, consumed)));
     }
 
     if (body.size() != full_body.size())
         return make_error(fill("unexpected NUL byte at {}; expected end of input", position_of(full_body, body.size() + 1)));
 
+    std::string where = end_position(body);
     if (document.is_object()) {
         auto field = [&](std::string_view name) -> HostJson* {
             auto it = document.find(name);
             return it == document.end() ? nullptr : &*it;
         };
-        return from_fields(field("id"), field("action"), field("payload"));
+        return from_fields(field("id"), field("action"), field("payload"), where);
     }
     if (document.is_array()) {
         if (document.size() != 3)
-            return make_error(fill("expected an array of 3 elements (id, action, payload), found {}", document.size()));
-        return from_fields(&document[0], &document[1], &document[2]);
+            return make_error(fill("expected an array of 3 elements (id, action, payload), found {} at {}",
+                                   document.size(), where));
+        return from_fields(&document[0], &document[1], &document[2], where);
     }
-    return make_error(fill("invalid type: expected a request object, found {}", type_name(document)));
+    return make_error(vorlane::fill("invalid type: expected a request object, found {} at {}", type_name(document), where));
 }
 
 }  // namespace vorlane
