@@ -17,7 +17,8 @@ namespace vorlane {
 struct SpawnOptions {
     // Detached: own session / process group, survives us, never waited for.
     bool detached = false;
-    // No console window (Windows); no effect on Linux.
+    // A hidden console (Windows CREATE_NO_WINDOW) rather than none at all
+    // (DETACHED_PROCESS, when detached); no effect on Linux.
     bool no_window = true;
     // Standard input, output and error on the null device (never ours: our own
     // standard output may be a protocol channel).
@@ -26,6 +27,7 @@ struct SpawnOptions {
 };
 
 // Starts `program` with `args` (args exclude argv[0]) and returns its process id.
+// Failures carry the system's description only; callers say what failed.
 Result<long> spawn_process(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const SpawnOptions& options = {});
 

@@ -46,6 +46,16 @@ TEST(RunProcess, TimesOutAndFailsToStart) {
     EXPECT_FALSE(missing.ok());
 }
 
+TEST(RunProcess, EndsWithTheChildEvenWhenAGrandchildHoldsItsOutput) {
+#ifndef _WIN32
+    auto start = std::chrono::steady_clock::now();
+    auto r = run_process(kShell, script("sleep 5 & echo started"), std::chrono::seconds(3));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->stdout_text, "started\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+#endif
+}
+
 TEST(SpawnProcess, DetachedChildRunsWithNullStdio) {
     auto dir = fs::temp_directory_path() /
                ("vorlane_spawn_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
@@ -62,7 +72,10 @@ TEST(SpawnProcess, DetachedChildRunsWithNullStdio) {
     for (int i = 0; i < 100 && !fs::exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fs::exists(marker));
-    fs::remove_all(dir);
+    // The child may still hold the file for a moment after writing it.
+    std::error_code ec;
+    for (int i = 0; i < 100 && (fs::remove_all(dir, ec), ec); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 TEST(FindOnPath, FindsShellAndRejectsPaths) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ Result<long> spawn_process(const std::filesystem::path& program, const std::vect
     if (!options.detached) {
         pid_t pid = 0;
         int rc = posix_spawn(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), environ);
-        if (rc != 0) return make_error(fill("Failed to start {}: {}", program.string(), std::strerror(rc)));
+        if (rc != 0) return make_error(std::string(std::strerror(rc)));
         return static_cast<long>(pid);
     }
 
@@ -81,12 +82,12 @@ Result<long> spawn_process(const std::filesystem::path& program, const std::vect
     // intermediate process that exits at once, so init adopts the child.
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0)
-        return make_error(fill("Failed to start {}: {}", program.string(), std::strerror(errno)));
+        return make_error(std::string(std::strerror(errno)));
     pid_t middle = fork();
     if (middle < 0) {
         close_fd(pipefd[0]);
         close_fd(pipefd[1]);
-        return make_error(fill("Failed to start {}: {}", program.string(), std::strerror(errno)));
+        return make_error(std::string(std::strerror(errno)));
     }
     if (middle == 0) {
         ::close(pipefd[0]);
@@ -104,7 +105,7 @@ Result<long> spawn_process(const std::filesystem::path& program, const std::vect
     waitpid(middle, &status, 0);
     if (got != static_cast<ssize_t>(sizeof report)) report[0] = EIO;
     if (report[0] != 0)
-        return make_error(fill("Failed to start {}: {}", program.string(), std::strerror(static_cast<int>(report[0]))));
+        return make_error(std::string(std::strerror(static_cast<int>(report[0]))));
     return report[1];
 }
 
@@ -116,7 +117,7 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         close_fd(out[0]);
         close_fd(out[1]);
-        return make_error(fill("Failed to start {}: {}", program.string(), std::strerror(errno)));
+        return make_error(std::string(std::strerror(errno)));
     }
     FileActions fa;
     posix_spawn_file_actions_addopen(&fa.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -129,22 +130,33 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
     if (rc != 0) {
         close_fd(out[0]);
         close_fd(err[0]);
-        return make_error(fill("Failed to start {}: {}", program.string(), std::strerror(rc)));
+        return make_error(std::string(std::strerror(rc)));
     }
 
     ProcessOutput result;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     bool timed_out = false;
+    bool exited = false;
+    int status = 0;
+    // Reads until the child has ended and its pipes hold nothing more; not to
+    // end of file, since a grandchild may keep the pipes open indefinitely.
     while (out[0] >= 0 || err[0] >= 0) {
+        if (!exited) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            exited = done == pid;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (!exited && left.count() <= 0) {
             timed_out = true;
             break;
         }
         pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        int n = ::poll(fds, 2, static_cast<int>(left.count()));
+        int n = ::poll(fds, 2, exited ? 0 : static_cast<int>(std::min<long long>(left.count(), 20)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) continue;
+        if (n <= 0) {
+            if (exited) break;
+            continue;
+        }
         int* ends[2] = {&out[0], &err[0]};
         std::string* sinks[2] = {&result.stdout_text, &result.stderr_text};
         for (int i = 0; i < 2; ++i) {
@@ -160,10 +172,10 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
     close_fd(out[0]);
     close_fd(err[0]);
     if (timed_out) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timed_out) return make_error(fill("{} did not finish in time", program.string()));
+    if (!exited)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    if (timed_out) return make_error("the program did not finish in time");
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

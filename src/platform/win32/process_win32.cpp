@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
-#include <thread>
+#include <algorithm>
+#include <vector>
 
 #include "core/format.h"
 #include "platform/win32/win32_include.h"
@@ -54,35 +55,74 @@ Handle open_null(bool write) {
                               OPEN_EXISTING, 0, nullptr));
 }
 
+// Restricts inheritance to exactly `handles`, so a child never picks up
+// another thread's pipe ends (which would keep that pipe open forever).
+class InheritList {
+public:
+    explicit InheritList(std::vector<HANDLE> handles) : m_handles(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        m_buffer.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        m_initialized = true;
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, m_handles.data(),
+                                      m_handles.size() * sizeof(HANDLE), nullptr, nullptr))
+            m_list = list;
+    }
+    ~InheritList() {
+        if (m_initialized) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data()));
+    }
+    InheritList(const InheritList&) = delete;
+    InheritList& operator=(const InheritList&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return m_list; }
+
+private:
+    std::vector<HANDLE> m_handles;
+    std::vector<unsigned char> m_buffer;
+    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
+    bool m_initialized = false;
+};
+
 }  // namespace
 
 Result<long> spawn_process(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const SpawnOptions& options) {
     std::wstring cmd = command_line(program, args);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
     Handle in, out, err;
-    BOOL inherit = FALSE;
+    std::vector<HANDLE> inherited;
     if (options.null_stdio) {
         in = open_null(false);
         out = open_null(true);
         err = open_null(true);
-        si.dwFlags |= STARTF_USESTDHANDLES;
-        si.hStdInput = in.get();
-        si.hStdOutput = out.get();
-        si.hStdError = err.get();
+        si.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        si.StartupInfo.hStdInput = in.get();
+        si.StartupInfo.hStdOutput = out.get();
+        si.StartupInfo.hStdError = err.get();
+        inherited = {in.get(), out.get(), err.get()};
+    }
+    InheritList inherit_list(inherited);
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+    // A hidden console (CREATE_NO_WINDOW) keeps console grandchildren from
+    // opening windows of their own; DETACHED_PROCESS gives none at all.
+    if (options.no_window)
+        flags |= CREATE_NO_WINDOW;
+    else if (options.detached)
+        flags |= DETACHED_PROCESS;
+    if (options.detached) flags |= CREATE_NEW_PROCESS_GROUP;
+    BOOL inherit = FALSE;
+    if (!inherited.empty() && inherit_list.list()) {
+        si.lpAttributeList = inherit_list.list();
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
         inherit = TRUE;
     }
-    DWORD flags = CREATE_UNICODE_ENVIRONMENT;
-    if (options.detached)
-        flags |= DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
-    else if (options.no_window)
-        flags |= CREATE_NO_WINDOW;
     std::wstring cwd = options.working_dir ? options.working_dir->wstring() : std::wstring();
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(program.wstring().c_str(), cmd.data(), nullptr, nullptr, inherit, flags, nullptr,
-                        cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
-        return make_error(fill("Failed to start {}: {}", program.string(), win32::error_text(GetLastError())));
+                        cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &pi))
+        return make_error(win32::error_text(GetLastError()));
     Handle process(pi.hProcess), thread(pi.hThread);
     return static_cast<long>(pi.dwProcessId);
 }
@@ -92,40 +132,60 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     Handle out_read, out_write, err_read, err_write;
     if (!CreatePipe(out_read.out(), out_write.out(), &sa, 0) || !CreatePipe(err_read.out(), err_write.out(), &sa, 0))
-        return make_error(fill("Failed to start {}: {}", program.string(), win32::error_text(GetLastError())));
+        return make_error(win32::error_text(GetLastError()));
     SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
     Handle in = open_null(false);
 
     std::wstring cmd = command_line(program, args);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in.get();
-    si.hStdOutput = out_write.get();
-    si.hStdError = err_write.get();
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = in.get();
+    si.StartupInfo.hStdOutput = out_write.get();
+    si.StartupInfo.hStdError = err_write.get();
+    InheritList inherit_list({in.get(), out_write.get(), err_write.get()});
+    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+    if (inherit_list.list()) {
+        si.lpAttributeList = inherit_list.list();
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(program.wstring().c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi))
-        return make_error(fill("Failed to start {}: {}", program.string(), win32::error_text(GetLastError())));
+    if (!CreateProcessW(program.wstring().c_str(), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &si.StartupInfo, &pi))
+        return make_error(win32::error_text(GetLastError()));
     Handle process(pi.hProcess), thread(pi.hThread);
     out_write.reset();
     err_write.reset();
 
+    // Polled rather than read to end of file: a grandchild that inherited the
+    // pipes could keep them open long after the child itself has ended.
     ProcessOutput result;
-    auto drain = [](HANDLE h, std::string& sink) {
-        char buf[4096];
-        DWORD got = 0;
-        while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) sink.append(buf, got);
+    auto drain = [](HANDLE pipe, std::string& sink) {
+        DWORD available = 0;
+        while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buf[4096];
+            DWORD got = 0;
+            if (!ReadFile(pipe, buf, std::min<DWORD>(available, sizeof buf), &got, nullptr) || got == 0) break;
+            sink.append(buf, got);
+        }
     };
-    std::thread out_reader(drain, out_read.get(), std::ref(result.stdout_text));
-    std::thread err_reader(drain, err_read.get(), std::ref(result.stderr_text));
-    DWORD wait = WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count()));
-    if (wait != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
-    WaitForSingleObject(process.get(), INFINITE);
-    out_reader.join();
-    err_reader.join();
-    if (wait != WAIT_OBJECT_0) return make_error(fill("{} did not finish in time", program.string()));
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool finished = false;
+    while (true) {
+        drain(out_read.get(), result.stdout_text);
+        drain(err_read.get(), result.stderr_text);
+        if (finished) break;
+        if (WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0) {
+            finished = true;  // one more pass collects what it wrote last
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), 5000);
+            return make_error("the program did not finish in time");
+        }
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     result.exit_code = static_cast<int>(code);
