@@ -212,6 +212,7 @@ TEST_F(UserDataTest, OperationsOnAnUnopenableDatabaseNameTheCause) {
     };
     check(toggle_stowed_entry(bad, "w", std::nullopt, "d", {}, std::nullopt, std::nullopt).error());
     check(query_stowed_words(bad, std::nullopt).error());
+    check(delete_stowed_word_by_id(bad, 1).error());
     check(is_word_stowed(bad, "w").error());
     check(query_recent_lookups(bad).error());
     DbState broken;
