@@ -184,8 +184,9 @@ TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     auto first = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->ai_api_key, "sk-legacy-plain");
-    EXPECT_EQ(stored("ai_api_key").rfind("dpapi:", 0), 0u);
+    // Neither the file's free space nor the page's old version keeps it.
     EXPECT_EQ(file_bytes().find("sk-legacy-plain"), std::string::npos);
+    EXPECT_EQ(stored("ai_api_key").rfind("dpapi:", 0), 0u);
     const int seals = protection.protect_calls;
     auto second = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(second.ok());
@@ -199,6 +200,8 @@ TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     ASSERT_TRUE(unsealed.ok());
     EXPECT_EQ(unsealed->ai_api_key, "sk-other");
     EXPECT_EQ(stored("ai_api_key"), "sk-other");
+    ASSERT_TRUE(delete_api_key(state.userdata_path).ok());
+    EXPECT_EQ(file_bytes().find("sk-other"), std::string::npos);
 }
 
 TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
