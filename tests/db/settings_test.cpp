@@ -200,6 +200,15 @@ TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     ASSERT_TRUE(unsealed.ok());
     EXPECT_EQ(unsealed->ai_api_key, "sk-other");
     EXPECT_EQ(stored("ai_api_key"), "sk-other");
+    // A write-back that fails is ignored the same way.
+    protection.fail_protect = false;
+    exec(state.userdata_path,
+         "CREATE TRIGGER refuse_key BEFORE INSERT ON settings WHEN NEW.key = 'ai_api_key' "
+         "BEGIN SELECT RAISE(ABORT, 'key refused'); END");
+    auto unwritten = load_settings_with_api_key(state, protection);
+    ASSERT_TRUE(unwritten.ok()) << unwritten.error();
+    EXPECT_EQ(unwritten->ai_api_key, "sk-other");
+    EXPECT_EQ(stored("ai_api_key"), "sk-other");
     ASSERT_TRUE(delete_api_key(state.userdata_path).ok());
     EXPECT_EQ(file_bytes().find("sk-other"), std::string::npos);
 }
