@@ -164,8 +164,9 @@ TEST_F(UserDataTest, HistoryKeepsFirstCasingAndTheNewestFifty) {
     EXPECT_EQ(words.size(), 50u);
 
     // The trim to fifty is best effort: its failure does not fail the record.
-    exec(state.userdata_path,
-         "CREATE TRIGGER keep_history BEFORE DELETE ON lookup_history BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    exec(
+        state.userdata_path,
+        "CREATE TRIGGER keep_history BEFORE DELETE ON lookup_history BEGIN SELECT RAISE(ABORT, 'kept'); END");
     EXPECT_TRUE(record_lookup_history(state, "w52").ok());
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "51");
 }
