@@ -26,7 +26,9 @@ function(vorlane_test name)
       list(APPEND props LABELS "${ARG_LABELS}")
     endif()
     if(ARG_ENV)
-      list(APPEND props ENVIRONMENT "${ARG_ENV}")
+      # gtest_discover_tests flattens list-valued properties, so the variables
+      # reach the tests through env(1), used for discovery and for every run.
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${ARG_ENV})
     endif()
     if(props)
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})

@@ -9,6 +9,7 @@ bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
 jobs=$(nproc)
 passed=0
 failed=0
+skips=0
 count() { passed=$((passed + $1)); failed=$((failed + $2)); }
 stage() { echo; echo "=== $*"; }
 build_or_fail() {  # preset
@@ -25,7 +26,8 @@ if build_or_fail linux-debug; then
   ctest --test-dir build/linux-debug -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log"
   total=$(grep -oP 'tests failed out of \K[0-9]+' "$log" | tail -1)
   bad=$(grep -oP '[0-9]+(?= tests failed out of)' "$log" | tail -1)
-  if [[ -n "$total" ]]; then count $((total - bad)) "$bad"; elif ! grep -q 'No tests were found' "$log"; then count 0 1; fi
+  skipped=$(grep -cP '\*\*\*Skipped' "$log")
+  if [[ -n "$total" ]]; then count $((total - bad - skipped)) "$bad"; skips=$((skips + skipped)); elif ! grep -q 'No tests were found' "$log"; then count 0 1; fi
   rm -f "$log"
 fi
 
@@ -82,5 +84,5 @@ if [[ -f ui/package.json ]]; then
 fi
 
 echo
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skips skipped"
 ((failed == 0))

@@ -48,14 +48,18 @@ void dictionary_phase(const DbState& db, const Case& c) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    fs::path lexicon = argc > 1 ? fs::path(argv[1]) : fs::path(VORLANE_BINARY_DIR) / "resources" / "lexicon.db";
+    fs::path lexicon =
+        argc > 1 ? fs::path(argv[1]) : fs::path(VORLANE_BINARY_DIR) / "resources" / "lexicon.db";
     int iterations = argc > 2 ? std::atoi(argv[2]) : 5000;
     if (!fs::exists(lexicon)) {
-        std::printf("no dictionary at %s (build vorlane_lexicon first); nothing measured\n", lexicon.string().c_str());
+        std::printf("no dictionary at %s (build vorlane_lexicon first); nothing measured\n",
+                    lexicon.string().c_str());
         return 0;
     }
 
-    fs::path root = fs::temp_directory_path() / ("vorlane-lookup-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::path root = fs::temp_directory_path() /
+                    ("vorlane-lookup-bench-" +
+                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(root);
     FakeKnownFolders folders(root);
     auto opened = open_databases(folders, lexicon);
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
     DbState db = std::move(opened).value();
     auto saved = save_custom_word(db, "vorlanex", "noun", "a word only this user knows", {"coinage"});
     if (!saved) std::fprintf(stderr, "custom word: %s\n", saved.error().c_str());
-    (void)toggle_stowed_entry(db.userdata_path, "house", "noun", "a dwelling", {}, std::nullopt, std::nullopt);
+    (void)toggle_stowed_entry(db.userdata_path, "house", "noun", "a dwelling", {}, std::nullopt,
+                              std::nullopt);
 
     const std::vector<Case> cases = {
         {"found word (house)", "house", std::nullopt, true},
@@ -76,7 +81,8 @@ int main(int argc, char** argv) {
         {"identifier (getUserName)", "getUserName", std::nullopt, true},
         {"miss with suggestions (recieve)", "recieve", std::nullopt, false},
         {"miss with suggestions (zzzzq)", "zzzzq", std::nullopt, false},
-        {"phrase (in order to make a decision)", "In order to win, we must make a decision", std::nullopt, false},
+        {"phrase (in order to make a decision)", "In order to win, we must make a decision", std::nullopt,
+         false},
         {"custom word (vorlanex)", "vorlanex", std::nullopt, true},
     };
 
@@ -98,7 +104,8 @@ int main(int argc, char** argv) {
     }
 
     // Where the rest of the whole call goes: the user-data steps one by one.
-    auto open_only = bench::time_calls(iterations, [&] { (void)open_user_database(db.userdata_path, Durability::normal); });
+    auto open_only = bench::time_calls(
+        iterations, [&] { (void)open_user_database(db.userdata_path, Durability::normal); });
     bench::print_figures("user db: open + close", open_only);
     auto history = bench::time_calls(iterations, [&] { (void)record_lookup_history(db, "house"); });
     bench::print_figures("user db: record_lookup_history", history);

@@ -9,10 +9,12 @@ namespace vorlane {
 
 namespace {
 
-std::chrono::milliseconds elapsed_since(Clock::TimePoint then, Clock::TimePoint now) {
+// Kept at the clock's own resolution: cutting to whole milliseconds would let
+// 350.9 ms pass a 350 ms window.
+Clock::TimePoint::duration elapsed_since(Clock::TimePoint then, Clock::TimePoint now) {
     // A clock reading earlier than the mark counts as no time at all.
-    if (now < then) return std::chrono::milliseconds(0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - then);
+    if (now < then) return Clock::TimePoint::duration::zero();
+    return now - then;
 }
 
 bool is_modifier_alone(std::uint32_t code) {

@@ -22,6 +22,19 @@ constexpr const char* kDevelopmentFolder = "build/linux-release";
 
 constexpr int kAutoCheckpointPages = 64;
 
+// How far a checkpoint got is kept only in the shared-memory index, which the
+// next first connection rebuilds from the log with nothing marked as copied.
+// With per-operation connections and no checkpoint on close, a passive
+// checkpoint therefore never lets the log start over: it grew by a page per
+// history write and every open re-read all of it. A truncating checkpoint
+// empties the log once it holds 64 pages. Its failure (another process
+// busy past the time-out) only postpones it to a later commit.
+int truncate_log_when_full(void*, sqlite3* db, const char* schema, int pages) {
+    if (pages >= kAutoCheckpointPages)
+        (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 constexpr const char* kLexiconPragmas =
     "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;";
 
@@ -141,11 +154,11 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     (void)db->set_busy_timeout(500);
     // A per-operation connection is usually the last one on the file, and
     // closing the last connection would checkpoint the log with its fsyncs at
-    // every operation. Instead a commit checkpoints once the log holds 64
-    // pages, which keeps the log small, so the next first connection rebuilds
-    // its index quickly.
+    // every operation. Instead a commit empties the log once it holds 64
+    // pages, which keeps it small, so the next first connection rebuilds its
+    // index quickly.
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_wal_autocheckpoint(db->handle(), kAutoCheckpointPages);
+    sqlite3_wal_hook(db->handle(), &truncate_log_when_full, nullptr);
     if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
     return db;
 }

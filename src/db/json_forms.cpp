@@ -23,13 +23,27 @@ void append_json_string(std::string& out, std::string_view text) {
         }
         ++pos;
         switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case 0x08: out += "\\b"; break;
-            case 0x09: out += "\\t"; break;
-            case 0x0A: out += "\\n"; break;
-            case 0x0C: out += "\\f"; break;
-            case 0x0D: out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0A:
+                out += "\\n";
+                break;
+            case 0x0C:
+                out += "\\f";
+                break;
+            case 0x0D:
+                out += "\\r";
+                break;
             default:
                 if (byte < 0x20) {
                     out += "\\u00";
@@ -182,6 +196,10 @@ PageJsonWriter& PageJsonWriter::raw(std::string_view json) {
     before_value();
     m_out += json;
     return *this;
+}
+
+nlohmann::json optional_json(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
 std::string write_json_string_list(const std::vector<std::string>& items) {

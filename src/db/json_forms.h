@@ -14,7 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vorlane {
+
+// Host form of an optional text: the string, or null.
+nlohmann::json optional_json(const std::optional<std::string>& text);
 
 // Appends `text` as a JSON string: '"' and '\\' escaped with a backslash,
 // \b \t \n \f \r by their short escapes, other bytes below 0x20 as \u00xx

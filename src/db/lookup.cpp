@@ -39,11 +39,16 @@ bool is_kept_edge(char32_t c) { return c == '-' || c == '\'' || text_scan::is_al
 // as a typed row mapper reports it.
 const char* storage_class_name(int type) {
     switch (type) {
-        case SQLITE_INTEGER: return "Integer";
-        case SQLITE_FLOAT: return "Real";
-        case SQLITE_TEXT: return "Text";
-        case SQLITE_BLOB: return "Blob";
-        default: return "Null";
+        case SQLITE_INTEGER:
+            return "Integer";
+        case SQLITE_FLOAT:
+            return "Real";
+        case SQLITE_TEXT:
+            return "Text";
+        case SQLITE_BLOB:
+            return "Blob";
+        default:
+            return "Null";
     }
 }
 
@@ -53,8 +58,12 @@ std::string column_type_error(const sqlite::Statement& statement, int index) {
                 statement.column_name(index));
 }
 
-bool is_text(const sqlite::Statement& s, int index) { return sqlite3_column_type(s.handle(), index) == SQLITE_TEXT; }
-bool is_null(const sqlite::Statement& s, int index) { return sqlite3_column_type(s.handle(), index) == SQLITE_NULL; }
+bool is_text(const sqlite::Statement& s, int index) {
+    return sqlite3_column_type(s.handle(), index) == SQLITE_TEXT;
+}
+bool is_null(const sqlite::Statement& s, int index) {
+    return sqlite3_column_type(s.handle(), index) == SQLITE_NULL;
+}
 bool is_integer(const sqlite::Statement& s, int index) {
     return sqlite3_column_type(s.handle(), index) == SQLITE_INTEGER;
 }
@@ -100,6 +109,55 @@ std::optional<CustomEntry> find_custom_word(const DbState& db, std::string_view 
     return entry;
 }
 
+// Prepared dictionary statements kept between look-ups: preparing the four
+// statements costs more than running them. One connection's statements at a
+// time (there is one dictionary connection per process); statements of a
+// connection being closed keep it alive only until they are replaced here,
+// since close_v2 waits for them. Used with the dictionary lock held, then
+// this cache's own mutex; every statement is reset when its step ends.
+class StatementCache {
+public:
+    static StatementCache& instance() {
+        static StatementCache cache;
+        return cache;
+    }
+    std::mutex& mutex() { return m_mutex; }
+
+    Result<sqlite::Statement*> get(sqlite::Connection& connection, const std::string& sql) {
+        if (connection.handle() != m_owner) {
+            m_statements.clear();
+            m_owner = connection.handle();
+        }
+        auto found = m_statements.find(sql);
+        if (found == m_statements.end()) {
+            auto prepared = connection.prepare(sql);
+            if (!prepared) return std::move(prepared).take_error();
+            found = m_statements.emplace(sql, std::move(prepared).value()).first;
+        }
+        return &found->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    sqlite3* m_owner = nullptr;
+    std::unordered_map<std::string, sqlite::Statement> m_statements;
+};
+
+// Leaves a cached statement reset, so it holds no read lock between uses.
+class ResetAfterUse {
+public:
+    explicit ResetAfterUse(sqlite::Statement* statement) : m_statement(statement) {}
+    ~ResetAfterUse() {
+        (void)m_statement->reset();
+        (void)m_statement->clear_bindings();
+    }
+    ResetAfterUse(const ResetAfterUse&) = delete;
+    ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+
+private:
+    sqlite::Statement* m_statement;
+};
+
 struct HeadWord {
     std::int64_t id = 0;
     std::string lemma;
@@ -107,38 +165,51 @@ struct HeadWord {
     std::vector<WordDerivation> derivations;
 };
 
-// Nothing when no try names an entry; an error when the dictionary fails.
-Result<std::optional<HeadWord>> find_head_word(sqlite::Connection& lexicon, const std::vector<std::string>& candidates) {
-    auto head = lexicon.prepare(kHeadWordSql);
-    if (!head) return std::move(head).take_error();
-    // A dictionary without its forms table still finds head words.
-    auto forms = lexicon.prepare(kInflectedFormsSql);
+struct Dictionary {
+    sqlite::Connection& connection;
+    StatementCache& statements;
 
+    Result<sqlite::Statement*> statement(const std::string& sql) { return statements.get(connection, sql); }
+};
+
+std::vector<std::string> forms_of(Dictionary& dictionary, const std::string& lower) {
+    std::vector<std::string> lemmas;
+    // A dictionary without its forms table still finds head words.
+    auto forms = dictionary.statement(kInflectedFormsSql);
+    if (!forms) return lemmas;
+    sqlite::Statement& s = **forms;
+    ResetAfterUse reset(&s);
+    if (!s.bind_text(1, lower)) return lemmas;
+    for (;;) {
+        auto row = s.step();
+        if (!row || !*row) break;
+        if (is_text(s, 0)) lemmas.push_back(s.column_text(0));
+    }
+    return lemmas;
+}
+
+// Nothing when no try names an entry; an error when the dictionary fails.
+Result<std::optional<HeadWord>> find_head_word(Dictionary& dictionary,
+                                               const std::vector<std::string>& candidates) {
     for (const auto& candidate : candidates) {
         std::vector<std::string> tries{unicode::to_lower(candidate)};
         const std::string lower = tries.front();
-        if (forms) {
-            (void)forms->reset();
-            if (forms->bind_text(1, lower)) {
-                for (;;) {
-                    auto row = forms->step();
-                    if (!row || !*row) break;
-                    if (!is_text(*forms, 0)) continue;
-                    std::string lemma = forms->column_text(0);
-                    if (std::find(tries.begin(), tries.end(), lemma) == tries.end()) tries.push_back(std::move(lemma));
-                }
-            }
-            (void)forms->reset();
+        for (auto& lemma : forms_of(dictionary, lower)) {
+            if (std::find(tries.begin(), tries.end(), lemma) == tries.end())
+                tries.push_back(std::move(lemma));
         }
         for (auto& stem : suffix_stems(lower)) tries.push_back(std::move(stem));
 
+        auto head = dictionary.statement(kHeadWordSql);
+        if (!head) return std::move(head).take_error();
+        sqlite::Statement& s = **head;
+        ResetAfterUse reset(&s);
         for (const auto& entry : tries) {
-            VORLANE_TRY(head->reset());
-            VORLANE_TRY(head->bind_text(1, entry));
-            auto row = head->step();
+            VORLANE_TRY(s.reset());
+            VORLANE_TRY(s.bind_text(1, entry));
+            auto row = s.step();
             if (!row) return std::move(row).take_error();
             if (!*row) continue;
-            const auto& s = *head;
             if (!is_integer(s, 0)) return make_error(column_type_error(s, 0));
             if (!is_text(s, 1)) return make_error(column_type_error(s, 1));
             if (!is_text(s, 2) && !is_null(s, 2)) return make_error(column_type_error(s, 2));
@@ -154,14 +225,15 @@ Result<std::optional<HeadWord>> find_head_word(sqlite::Connection& lexicon, cons
     return std::optional<HeadWord>();
 }
 
-Result<std::vector<Sense>> read_senses(sqlite::Connection& lexicon, std::int64_t word_id) {
-    auto statement = lexicon.prepare(kSensesSql);
+Result<std::vector<Sense>> read_senses(Dictionary& dictionary, std::int64_t word_id) {
+    auto statement = dictionary.statement(kSensesSql);
     if (!statement) return std::move(statement).take_error();
-    VORLANE_TRY(statement->bind_int64(1, word_id));
+    sqlite::Statement& s = **statement;
+    ResetAfterUse reset(&s);
+    VORLANE_TRY(s.bind_int64(1, word_id));
     std::vector<Sense> senses;
-    const auto& s = *statement;
     while (senses.size() < kMaxSenses) {
-        auto row = statement->step();
+        auto row = s.step();
         if (!row || !*row) break;
         auto rank = read_int32(s, 5);
         if (!is_text(s, 0) || !is_text(s, 1) || (!is_text(s, 2) && !is_null(s, 2)) || !rank) continue;
@@ -177,16 +249,17 @@ Result<std::vector<Sense>> read_senses(sqlite::Connection& lexicon, std::int64_t
     return senses;
 }
 
-void read_synonym_freqs(sqlite::Connection& lexicon, const std::vector<std::string>& words,
+void read_synonym_freqs(Dictionary& dictionary, const std::vector<std::string>& words,
                         std::unordered_map<std::string, std::int32_t>& freqs) {
-    auto statement = lexicon.prepare(synonym_freqs_sql(words.size()));
+    auto statement = dictionary.statement(synonym_freqs_sql(words.size()));
     if (!statement) return;
+    sqlite::Statement& s = **statement;
+    ResetAfterUse reset(&s);
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!statement->bind_text(static_cast<int>(i + 1), words[i])) return;
+        if (!s.bind_text(static_cast<int>(i + 1), words[i])) return;
     }
-    const auto& s = *statement;
     for (;;) {
-        auto row = statement->step();
+        auto row = s.step();
         if (!row || !*row) return;
         auto freq = read_int32(s, 1);
         if (!is_text(s, 0) || !freq) continue;
@@ -288,7 +361,8 @@ std::vector<std::string> gather_freq_synonyms(const std::vector<Sense>& senses) 
     return gathered;
 }
 
-Result<LookupResult> lookup_text(const DbState& db, std::string_view text, std::optional<std::string_view> context) {
+Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
+                                 std::optional<std::string_view> context) {
     const auto start = Clock::now();
 
     // Text from other applications may carry broken UTF-8; it is repaired
@@ -349,23 +423,31 @@ Result<bool> lookup_in_dictionary(const DbState& db, std::string_view cleaned, s
     const auto dictionary_start = Clock::now();
     std::lock_guard lock(db.lexicon->mutex);
     sqlite::Connection& lexicon = db.lexicon->connection;
+    StatementCache& cache = StatementCache::instance();
+    std::lock_guard cache_lock(cache.mutex());
+    Dictionary dictionary{lexicon, cache};
+    // One read transaction for the phase: each statement would otherwise
+    // take and drop the file lock on its own. It ends by rolling back, as
+    // nothing is written; a failure to begin one only costs the time.
+    auto transaction = sqlite::Transaction::begin(lexicon);
 
-    auto head = find_head_word(lexicon, candidates);
+    auto head = find_head_word(dictionary, candidates);
     if (!head) return std::move(head).take_error();
     if (!head->has_value()) {
-        if (word_count == 1 && cleaned.size() >= 3) result.suggestions = spelling_suggestions(lexicon, cleaned);
+        if (word_count == 1 && cleaned.size() >= 3)
+            result.suggestions = spelling_suggestions(lexicon, cleaned);
         result.lemma = std::string(cleaned);
         return false;
     }
 
     HeadWord& entry = **head;
-    auto senses = read_senses(lexicon, entry.id);
+    auto senses = read_senses(dictionary, entry.id);
     if (!senses) return std::move(senses).take_error();
     result.senses = std::move(*senses);
     if (context) rank_senses_by_context(result.senses, *context, entry.lemma);
 
     auto synonyms = gather_freq_synonyms(result.senses);
-    if (!synonyms.empty()) read_synonym_freqs(lexicon, synonyms, result.synonym_freqs);
+    if (!synonyms.empty()) read_synonym_freqs(dictionary, synonyms, result.synonym_freqs);
     result.lemma = std::move(entry.lemma);
     result.phonetic = std::move(entry.phonetic);
     result.derivations = std::move(entry.derivations);

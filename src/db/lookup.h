@@ -19,7 +19,8 @@ namespace vorlane {
 inline constexpr const char* kCustomWordSql =
     "SELECT id, word, pos, definition, synonyms, created_at\n"
     "             FROM custom_words WHERE word = ?1 COLLATE NOCASE LIMIT 1";
-inline constexpr const char* kInflectedFormsSql = "SELECT lemma FROM forms WHERE inflected = ?1 COLLATE NOCASE";
+inline constexpr const char* kInflectedFormsSql =
+    "SELECT lemma FROM forms WHERE inflected = ?1 COLLATE NOCASE";
 inline constexpr const char* kHeadWordSql =
     "SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1";
 inline constexpr const char* kSensesSql =

@@ -51,7 +51,7 @@ const std::array<ClutterPhrase, 39> CLUTTER_PHRASES = {{
 }};
 
 const std::array<std::string_view, 20> IDENTIFIER_NOISE_WORDS = {
-    "is", "has", "get", "set", "use", "on", "to", "by", "id", "max",
+    "is",  "has", "get", "set", "use", "on",  "to",  "by",  "id",  "max",
     "min", "num", "str", "btn", "cfg", "ctx", "req", "res", "err", "tmp",
 };
 
@@ -112,13 +112,9 @@ std::optional<Span> find_whole_caseless(std::string_view text, std::string_view 
     return std::nullopt;
 }
 
-bool is_lower_char(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 0x80 && unicode::is_lowercase(c));
-}
+bool is_lower_char(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0x80 && unicode::is_lowercase(c)); }
 
-bool is_upper_char(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 0x80 && unicode::is_uppercase(c));
-}
+bool is_upper_char(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0x80 && unicode::is_uppercase(c)); }
 
 bool is_noise_word(std::string_view part) {
     return std::find(IDENTIFIER_NOISE_WORDS.begin(), IDENTIFIER_NOISE_WORDS.end(), part) !=
@@ -185,7 +181,8 @@ std::vector<std::string> identifier_parts(std::string_view word) {
     };
     for (std::size_t i = 0; i < chars.size(); ++i) {
         char32_t c = chars[i];
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x80 && unicode::is_alphabetic(c));
+        bool letter =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x80 && unicode::is_alphabetic(c));
         if (!letter) {
             end_part();
             continue;

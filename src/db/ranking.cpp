@@ -7,12 +7,11 @@
 namespace vorlane {
 
 const std::array<std::string_view, 56> CONTEXT_STOP_WORDS = {
-    "the",   "and",  "for",   "that",  "this",  "with",   "from",  "have",   "were", "been",
-    "being", "are",  "was",   "has",   "had",   "not",    "but",   "you",    "your", "our",
-    "their", "they", "them",  "into",  "onto",  "over",   "under", "about",  "after", "before",
-    "when",  "where", "which", "what", "who",   "how",    "can",   "will",   "would", "could",
-    "should", "may", "might", "must",  "also",  "very",   "more",  "most",   "some", "any",
-    "all",   "one",  "two",   "its",   "his",   "her",
+    "the",  "and",  "for",   "that",  "this",   "with",   "from",  "have",  "were",  "been", "being", "are",
+    "was",  "has",  "had",   "not",   "but",    "you",    "your",  "our",   "their", "they", "them",  "into",
+    "onto", "over", "under", "about", "after",  "before", "when",  "where", "which", "what", "who",   "how",
+    "can",  "will", "would", "could", "should", "may",    "might", "must",  "also",  "very", "more",  "most",
+    "some", "any",  "all",   "one",   "two",    "its",    "his",   "her",
 };
 
 namespace {
@@ -100,7 +99,8 @@ void rank_senses_by_context(std::vector<Sense>& senses, std::string_view context
     auto scores = score_senses(senses, set, lemma);
     bool any = std::any_of(scores.begin(), scores.end(), [](const auto& s) { return s.second > 0; });
     if (!any) return;
-    std::stable_sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(scores.begin(), scores.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<Sense> ordered;
     ordered.reserve(senses.size());
     for (const auto& [position, score] : scores) ordered.push_back(std::move(senses[position]));

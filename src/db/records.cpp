@@ -36,10 +36,6 @@ void write_phrase_analysis(PageJsonWriter& w, const PhraseAnalysis& analysis) {
     w.end_object();
 }
 
-nlohmann::json optional_json(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-
 }  // namespace
 
 void serialize_lookup_result(const LookupResult& result, std::string& out) {

@@ -41,7 +41,7 @@ std::size_t osa_distance_capped(std::u32string_view a, std::u32string_view b, st
     const std::size_t q = b.size();
     const std::size_t width = q + 1;
     rows.assign(3 * width, 0);
-    std::size_t* before = rows.data();           // row i - 2
+    std::size_t* before = rows.data();            // row i - 2
     std::size_t* previous = rows.data() + width;  // row i - 1
     std::size_t* current = rows.data() + 2 * width;
     for (std::size_t j = 0; j <= q; ++j) previous[j] = j;
@@ -124,9 +124,11 @@ std::vector<std::string> spelling_suggestions(sqlite::Connection& lexicon, std::
     for (;;) {
         auto row = statement->step();
         if (!row || !*row) break;  // a failing step keeps what was gathered
-        if (sqlite3_column_type(raw, 0) != SQLITE_TEXT || sqlite3_column_type(raw, 1) != SQLITE_INTEGER) continue;
+        if (sqlite3_column_type(raw, 0) != SQLITE_TEXT || sqlite3_column_type(raw, 1) != SQLITE_INTEGER)
+            continue;
         std::int64_t freq = statement->column_int64(1);
-        if (freq < std::numeric_limits<std::int32_t>::min() || freq > std::numeric_limits<std::int32_t>::max())
+        if (freq < std::numeric_limits<std::int32_t>::min() ||
+            freq > std::numeric_limits<std::int32_t>::max())
             continue;
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
         std::string_view stored(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
@@ -148,7 +150,8 @@ std::vector<std::string> spelling_suggestions(sqlite::Connection& lexicon, std::
         return a.freq > b.freq;
     });
     std::vector<std::string> suggestions;
-    for (std::size_t i = 0; i < candidates.size() && i < 5; ++i) suggestions.push_back(std::move(candidates[i].lemma));
+    for (std::size_t i = 0; i < candidates.size() && i < 5; ++i)
+        suggestions.push_back(std::move(candidates[i].lemma));
     return suggestions;
 }
 

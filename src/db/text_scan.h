@@ -25,7 +25,8 @@ inline bool is_word_char(char32_t c) { return is_alphanumeric(c); }
 // given, receives where it begins.
 inline char32_t code_point_before(std::string_view text, std::size_t end, std::size_t* start_out = nullptr) {
     std::size_t start = end - 1;
-    for (int back = 0; start > 0 && back < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++back)
+    for (int back = 0; start > 0 && back < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+         ++back)
         --start;
     std::size_t pos = start;
     char32_t c = unicode::next_code_point(text, pos);

@@ -397,12 +397,6 @@ std::string serialize_lexicon_stats(const LexiconStats& s) {
     return out;
 }
 
-namespace {
-nlohmann::json optional_json(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
-}  // namespace
-
 nlohmann::json build_stowed_words_json(const std::vector<StowedWord>& words) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& w : words) {

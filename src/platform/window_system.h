@@ -1,9 +1,9 @@
 #pragma once
 
 // Windows and processes of the desktop. Windows: GetForegroundWindow,
-// GetWindowThreadProcessId, OpenProcess + GetModuleFileNameExW (falling back to
-// QueryFullProcessImageNameW), EnumWindows, MonitorFromPoint / GetMonitorInfoW,
-// GetCursorPos, SetForegroundWindow, ShowWindow / SetWindowPos. Linux (X11):
+// GetWindowThreadProcessId, OpenProcess + GetModuleFileNameExW, EnumWindows,
+// MonitorFromPoint / GetMonitorInfoW, GetCursorPos, SetForegroundWindow,
+// ShowWindow / SetWindowPos. Linux (X11):
 // _NET_ACTIVE_WINDOW, _NET_WM_PID -> /proc/PID/exe, _NET_CLIENT_LIST in
 // stacking order, the monitor work area, XQueryPointer, _NET_ACTIVE_WINDOW
 // requests.

@@ -62,6 +62,23 @@ TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
                                                        {vk::kControl, true, false}}));
 }
 
+TEST_F(ClipboardCaptureTest, ClipboardIsMarkedBeforeTheCopyWithOneOpenAttempt) {
+    const std::vector<ClipboardFormatData> user = {{kDib, "dib"}};
+    std::vector<std::uint32_t> at_copy;
+    keys.on_send = [&](const std::vector<KeyStroke>&) { at_copy = clipboard.content_formats(); };
+    clipboard.set_content(user);
+    EXPECT_EQ(capture(), std::nullopt);
+    const auto ex = exclusion_ids();
+    EXPECT_EQ(at_copy, (std::vector<std::uint32_t>{kDib, ex[0], ex[1], ex[2]}));
+
+    // Saving fails all five attempts, the marking open fails once and is not
+    // retried: the copy is pressed on the unmarked clipboard.
+    clipboard.set_content(user);
+    clipboard.fail_next_opens(kClipboardOpenAttempts + 1);
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_EQ(at_copy, std::vector<std::uint32_t>{kDib});
+}
+
 TEST_F(ClipboardCaptureTest, RestoreEmptiesThenWritesInEnumerationOrderThenMarks) {
     clipboard.set_content({{kDibV5, "v5"}, {kClipboardUnicodeText, unicode_text_block("a")}, {kDib, "dib"}});
     app_copies_after(milliseconds(0), "word");

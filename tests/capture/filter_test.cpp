@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"dense symbols rejected", prose_with_symbols(100, 8), true, std::nullopt},
         FilterCase{"sparse symbols pass", prose_with_symbols(200, 8), true, prose_with_symbols(200, 8)},
         FilterCase{"seven symbols pass", prose_with_symbols(60, 7), true, prose_with_symbols(60, 7)},
+        FilterCase{"symbol share is floored", prose_with_symbols(150, 8), true,
+                   prose_with_symbols(150, 8)},  // 800 / 150 = 5.33 -> 5, not above 5
+        FilterCase{"half the lines code", "a = 1;\nprose words here\nb = 2;\nmore prose words", true,
+                   std::nullopt},
         FilterCase{"code in normal mode passes", "let x = y;", false, "let x = y;"},
         FilterCase{"web address", "https://example.org", false, std::nullopt},
         FilterCase{"web address in capitals", "HTTP://EXAMPLE.ORG", false, std::nullopt},

@@ -98,6 +98,9 @@ TEST_F(HookStateTest, DoubleClickNeedsNearnessAndTime) {
     clock.advance(milliseconds(501));  // system double-click time is 500 ms
     click(309, 200);
     EXPECT_TRUE(events().empty());
+    clock.advance(milliseconds(500) + std::chrono::microseconds(1));
+    click(309, 200);
+    EXPECT_TRUE(events().empty()) << "just past the limit, not rounded down to it";
 }
 
 TEST_F(HookStateTest, DoubleClickTimeIsClampedTo250To700) {
@@ -197,6 +200,11 @@ TEST_F(HookStateTest, DoubleCopyWithin350Inclusive) {
     clock.advance(milliseconds(10));
     ctrl_c();
     EXPECT_EQ(events(), std::vector{kDoubleCopy});
+    // The window ends at 350 ms exactly, not at the next whole millisecond.
+    ctrl_c();
+    clock.advance(milliseconds(350) + std::chrono::microseconds(500));
+    ctrl_c();
+    EXPECT_TRUE(events().empty()) << "350.5 ms is past the window";
 }
 
 TEST_F(HookStateTest, KeysThatDismissAndKeysThatDoNot) {

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/format.h"
 #include "db/lexicon_fixture.h"
 
 namespace vorlane {
@@ -104,7 +106,8 @@ TEST_F(LookupTest, FoundWordCarriesItsEntry) {
     EXPECT_EQ(r.senses[0].antonyms, std::vector<std::string>{"walk"});
     EXPECT_FALSE(r.senses[1].example);
     EXPECT_TRUE(r.senses[1].synonyms.empty());
-    EXPECT_EQ(r.synonym_freqs, (std::unordered_map<std::string, std::int32_t>{{"sprint", 700}, {"dash", 600}}));
+    EXPECT_EQ(r.synonym_freqs,
+              (std::unordered_map<std::string, std::int32_t>{{"sprint", 700}, {"dash", 600}}));
     EXPECT_TRUE(r.suggestions.empty());
     EXPECT_FALSE(r.phrase_analysis);
     EXPECT_TRUE(is_hundredths(r.lookup_ms));
@@ -121,7 +124,8 @@ TEST_F(LookupTest, FormsAndSuffixRulesFindTheLemma) {
         const char* lemma;
     };
     const Case cases[] = {
-        {"cats", "cat"}, {"mice", "mouse"}, {"RAN", "run"}, {"uses", "use"}, {"(cat),", "cat"}, {"Mouse", "mouse"},
+        {"cats", "cat"}, {"mice", "mouse"}, {"RAN", "run"},
+        {"uses", "use"}, {"(cat),", "cat"}, {"Mouse", "mouse"},
     };
     for (const auto& c : cases) {
         LookupResult r = look_up(db, c.input);
@@ -195,20 +199,23 @@ TEST(LookupCustomTest, CustomWordNeedsNoDictionary) {
 
 TEST(LookupBrokenDictionaryTest, MissingTables) {
     TempFolder folder;
-    DbState no_senses = fixture_state(
-        folder, "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5);",
-        "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, phonetic TEXT, derivations TEXT,"
-        " freq INTEGER);");
+    DbState no_senses = fixture_state(folder, "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5);",
+                                      "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE "
+                                      "NOCASE, phonetic TEXT, derivations TEXT,"
+                                      " freq INTEGER);");
     auto failed = lookup_text(no_senses, "cats");
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().find("no such table: senses"), std::string::npos) << failed.error();
 
     TempFolder other;
-    DbState no_forms = fixture_state(
-        other, "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5); INSERT INTO senses VALUES (1, 1, 'noun', 'x', NULL, NULL, NULL, 1);",
-        "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, phonetic TEXT, derivations TEXT,"
-        " freq INTEGER); CREATE TABLE senses (id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT, definition TEXT,"
-        " example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);");
+    DbState no_forms = fixture_state(other,
+                                     "INSERT INTO words (id, lemma, freq) VALUES (1, 'cat', 5); INSERT INTO "
+                                     "senses VALUES (1, 1, 'noun', 'x', NULL, NULL, NULL, 1);",
+                                     "CREATE TABLE words (id INTEGER PRIMARY KEY, lemma TEXT COLLATE NOCASE, "
+                                     "phonetic TEXT, derivations TEXT,"
+                                     " freq INTEGER); CREATE TABLE senses (id INTEGER PRIMARY KEY, word_id "
+                                     "INTEGER, pos TEXT, definition TEXT,"
+                                     " example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);");
     LookupResult r = look_up(no_forms, "cats");
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.lemma, "cat");
@@ -267,7 +274,7 @@ TEST_F(LookupTest, SynonymFrequencyGathering) {
 TEST_F(LookupTest, GatheringStopsAtTwentyFour) {
     std::vector<Sense> senses(5);
     for (int s = 0; s < 5; ++s)
-        for (int i = 0; i < 8; ++i) senses[s].synonyms.push_back("S" + std::to_string(s) + "x" + std::to_string(i));
+        for (int i = 0; i < 8; ++i) senses[s].synonyms.push_back(fill("S{}x{}", s, i));
     auto gathered = gather_freq_synonyms(senses);
     ASSERT_EQ(gathered.size(), 24u);
     EXPECT_EQ(gathered.front(), "s0x0");
@@ -332,6 +339,53 @@ TEST_F(LookupTest, MegabyteSelections) {
     EXPECT_EQ(id.lemma, "name");
 }
 
+// Look-ups share one dictionary connection per state; states come and go
+// (host and tests), and threads look up at the same time.
+TEST_F(LookupTest, ConcurrentLookUpsAndSeveralStates) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const char* words[] = {"cats", "wrod", "bank", "getUserName"};
+            for (int i = 0; i < 25; ++i) {
+                auto r = lookup_text(db, words[(i + t) % 4], "money");
+                if (!r.ok()) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    {
+        TempFolder other_folder;
+        DbState other =
+            fixture_state(other_folder,
+                          "INSERT INTO words (id, lemma) VALUES (1, 'zebra');"
+                          "INSERT INTO senses VALUES (1, 1, 'noun', 'striped', NULL, NULL, NULL, 1);");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(look_up(other, "zebras").lemma, "zebra");
+            EXPECT_FALSE(look_up(other, "cat").found);
+            EXPECT_TRUE(look_up(db, "cat").found);
+            EXPECT_FALSE(look_up(db, "zebra").found);
+        }
+    }
+    EXPECT_EQ(look_up(db, "mice").lemma, "mouse");
+}
+
+// Every found word writes the history; the user database's log must not grow
+// with the number of look-ups, or every later open re-reads all of it.
+TEST_F(LookupTest, HistoryWritesKeepTheLogBounded) {
+    run_sql(db.userdata_path, "PRAGMA journal_mode = WAL;");
+    const char* words[] = {"cat", "run", "bank", "mouse", "name"};
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(look_up(db, words[i % 5]).found);
+    auto wal = db.userdata_path;
+    wal += "-wal";
+    std::error_code ec;
+    auto size = std::filesystem::file_size(wal, ec);
+    EXPECT_LT(ec ? 0u : size, 1u << 20) << "log of " << size << " bytes after 400 look-ups";
+    EXPECT_EQ(query_text(db.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "5");
+}
+
 TEST(LookupRealLexiconTest, CommonWords) {
     std::filesystem::path path = std::filesystem::path(VORLANE_BINARY_DIR) / "resources" / "lexicon.db";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no lexicon.db at " << path;
@@ -365,7 +419,8 @@ TEST(LookupRealLexiconTest, CommonWords) {
     LookupResult bank = look_up(db, "bank", "I deposited money at the bank.");
     ASSERT_FALSE(bank.senses.empty());
     std::string first = bank.senses[0].definition + " " + std::string(bank.senses[0].example.value_or(""));
-    EXPECT_TRUE(first.find("money") != std::string::npos || first.find("deposit") != std::string::npos) << first;
+    EXPECT_TRUE(first.find("money") != std::string::npos || first.find("deposit") != std::string::npos)
+        << first;
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ TEST(PhraseAnalysisTest, FixesAndSimplifiedPhrase) {
         std::optional<std::string> simplified;
     };
     const Case cases[] = {
-        {"In order to win, we must make a decision", {"in order to", "make a decision"}, "To win, we must decide"},
+        {"In order to win, we must make a decision",
+         {"in order to", "make a decision"},
+         "To win, we must decide"},
         {"We did this in order to help and in order to learn",
          {"in order to"},
          "We did this to help and in order to learn"},
@@ -101,7 +103,8 @@ TEST(IdentifierPartsTest, PartsAndHeadPart) {
 }
 
 TEST(IdentifierPartsTest, NotIdentifierLike) {
-    for (const char* word : {"iPhone", "xml2json", "a_b", "ab", "word", "Hello", "a b_c", "__", "--x", "ÉCOLE"})
+    for (const char* word :
+         {"iPhone", "xml2json", "a_b", "ab", "word", "Hello", "a b_c", "__", "--x", "ÉCOLE"})
         EXPECT_TRUE(identifier_parts(word).empty()) << word;
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 Sense sense(std::string definition, std::vector<std::string> synonyms = {},
             std::optional<std::string> example = std::nullopt, std::vector<std::string> antonyms = {}) {
-    return Sense{"noun", std::move(definition), std::move(example), std::move(synonyms), std::move(antonyms), 0};
+    return Sense{"noun", std::move(definition), std::move(example), std::move(synonyms), std::move(antonyms),
+                 0};
 }
 
 std::vector<std::string> definitions(const std::vector<Sense>& senses) {
@@ -72,8 +73,9 @@ TEST(SenseRankingTest, MovesMatchingSensesAheadStably) {
     auto ranked = senses;
     rank_senses_by_context(ranked, "I deposited money at the Bank.", "bank");
     EXPECT_EQ(definitions(ranked),
-              (std::vector<std::string>{"an institution handling money", "sloping land beside a body of water",
-                                        "a financial institution that accepts deposits", "a supply held in reserve"}));
+              (std::vector<std::string>{
+                  "an institution handling money", "sloping land beside a body of water",
+                  "a financial institution that accepts deposits", "a supply held in reserve"}));
 
     // Equal scores keep the dictionary order.
     ranked = senses;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "core/format.h"
 #include "db/json_forms.h"
 
 namespace vorlane {
@@ -23,12 +24,14 @@ LookupResult full_result() {
     r.lemma = "bank";
     r.phonetic = "b\u00e6\u014bk";
     r.found = true;
-    r.senses.push_back({"noun", "a financial \"institution\"", std::string("the bank\\vault"), {"depository"}, {}, 1});
+    r.senses.push_back(
+        {"noun", "a financial \"institution\"", std::string("the bank\\vault"), {"depository"}, {}, 1});
     r.senses.push_back({"noun", "sloping land", std::nullopt, {}, {"ditch"}, -2});
     r.synonym_freqs = {{"depository", 1234}};
     r.derivations = {{"banker", "noun"}};
     r.code_tokens = {"get", "bank"};
-    r.phrase_analysis = PhraseAnalysis{2, 9, {{"very bad", "terrible", "Weak intensifier"}}, std::string("terrible")};
+    r.phrase_analysis =
+        PhraseAnalysis{2, 9, {{"very bad", "terrible", "Weak intensifier"}}, std::string("terrible")};
     r.lookup_ms = 0.37;
     r.is_stowed = true;
     return r;
@@ -37,24 +40,27 @@ LookupResult full_result() {
 TEST(PageFormTest, EmptyInputResultWritesEveryMemberInOrder) {
     LookupResult r;
     r.query = "?!";
-    EXPECT_EQ(page_form(r),
-              R"({"query":"?!","lemma":"","phonetic":null,"found":false,"senses":[],"synonym_freqs":{},)"
-              R"("derivations":[],"suggestions":[],"code_tokens":[],"phrase_analysis":null,"source":"lexicon",)"
-              R"("lookup_ms":0.0,"is_stowed":false})");
+    EXPECT_EQ(
+        page_form(r),
+        R"({"query":"?!","lemma":"","phonetic":null,"found":false,"senses":[],"synonym_freqs":{},)"
+        R"("derivations":[],"suggestions":[],"code_tokens":[],"phrase_analysis":null,"source":"lexicon",)"
+        R"("lookup_ms":0.0,"is_stowed":false})");
 }
 
 TEST(PageFormTest, FullResultIsCompactInDeclarationOrder) {
-    EXPECT_EQ(page_form(full_result()),
-              "{\"query\":\"Banks\",\"lemma\":\"bank\",\"phonetic\":\"b\u00e6\u014bk\",\"found\":true,"
-              "\"senses\":[{\"pos\":\"noun\",\"definition\":\"a financial \\\"institution\\\"\","
-              "\"example\":\"the bank\\\\vault\",\"synonyms\":[\"depository\"],\"antonyms\":[],\"rank\":1},"
-              "{\"pos\":\"noun\",\"definition\":\"sloping land\",\"example\":null,\"synonyms\":[],"
-              "\"antonyms\":[\"ditch\"],\"rank\":-2}],"
-              "\"synonym_freqs\":{\"depository\":1234},\"derivations\":[{\"word\":\"banker\",\"pos\":\"noun\"}],"
-              "\"suggestions\":[],\"code_tokens\":[\"get\",\"bank\"],"
-              "\"phrase_analysis\":{\"word_count\":2,\"char_count\":9,\"clutter_fixes\":[{\"original\":\"very bad\","
-              "\"concise\":\"terrible\",\"reason\":\"Weak intensifier\"}],\"simplified_phrase\":\"terrible\"},"
-              "\"source\":\"lexicon\",\"lookup_ms\":0.37,\"is_stowed\":true}");
+    EXPECT_EQ(
+        page_form(full_result()),
+        "{\"query\":\"Banks\",\"lemma\":\"bank\",\"phonetic\":\"b\u00e6\u014bk\",\"found\":true,"
+        "\"senses\":[{\"pos\":\"noun\",\"definition\":\"a financial \\\"institution\\\"\","
+        "\"example\":\"the bank\\\\vault\",\"synonyms\":[\"depository\"],\"antonyms\":[],\"rank\":1},"
+        "{\"pos\":\"noun\",\"definition\":\"sloping land\",\"example\":null,\"synonyms\":[],"
+        "\"antonyms\":[\"ditch\"],\"rank\":-2}],"
+        "\"synonym_freqs\":{\"depository\":1234},\"derivations\":[{\"word\":\"banker\",\"pos\":\"noun\"}],"
+        "\"suggestions\":[],\"code_tokens\":[\"get\",\"bank\"],"
+        "\"phrase_analysis\":{\"word_count\":2,\"char_count\":9,\"clutter_fixes\":[{\"original\":\"very "
+        "bad\","
+        "\"concise\":\"terrible\",\"reason\":\"Weak intensifier\"}],\"simplified_phrase\":\"terrible\"},"
+        "\"source\":\"lexicon\",\"lookup_ms\":0.37,\"is_stowed\":true}");
 }
 
 TEST(PageFormTest, PhraseWithoutFixesAndCustomSense) {
@@ -106,8 +112,14 @@ TEST(PageFormTest, NumberForms) {
         const char* json;
     };
     const Case cases[] = {
-        {0.0, "0.0"},      {12.5, "12.5"},  {3.0, "3.0"},   {0.1, "0.1"},
-        {-2.25, "-2.25"},  {1e21, "1e21"},  {1e-7, "1e-7"}, {1234567.89, "1234567.89"},
+        {0.0, "0.0"},
+        {12.5, "12.5"},
+        {3.0, "3.0"},
+        {0.1, "0.1"},
+        {-2.25, "-2.25"},
+        {1e21, "1e21"},
+        {1e-7, "1e-7"},
+        {1234567.89, "1234567.89"},
         {0.30000000000000004, "0.30000000000000004"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
@@ -130,7 +142,7 @@ TEST(PageFormTest, NumberForms) {
 
 TEST(PageFormTest, SynonymFreqsWithManyMembersStayValidJson) {
     LookupResult r;
-    for (int i = 0; i < 24; ++i) r.synonym_freqs["w" + std::to_string(i)] = i - 5;
+    for (int i = 0; i < 24; ++i) r.synonym_freqs[fill("w{}", i)] = i - 5;
     auto parsed = nlohmann::json::parse(page_form(r));
     ASSERT_EQ(parsed["synonym_freqs"].size(), 24u);
     EXPECT_EQ(parsed["synonym_freqs"]["w0"], -5);
@@ -139,15 +151,19 @@ TEST(PageFormTest, SynonymFreqsWithManyMembersStayValidJson) {
 
 TEST(HostFormTest, ObjectsListMembersSortedByKey) {
     std::string dumped = build_lookup_result_json(full_result()).dump();
-    EXPECT_EQ(dumped.rfind(R"({"code_tokens":["get","bank"],"derivations":[{"pos":"noun","word":"banker"}],)", 0), 0u)
+    EXPECT_EQ(
+        dumped.rfind(R"({"code_tokens":["get","bank"],"derivations":[{"pos":"noun","word":"banker"}],)", 0),
+        0u)
         << dumped;
     EXPECT_NE(dumped.find(R"("senses":[{"antonyms":[],"definition":)"), std::string::npos) << dumped;
-    EXPECT_NE(dumped.find(R"("phrase_analysis":{"char_count":9,"clutter_fixes":[{"concise":"terrible",)"
-                          R"("original":"very bad","reason":"Weak intensifier"}],"simplified_phrase":"terrible",)"
-                          R"("word_count":2})"),
-              std::string::npos)
+    EXPECT_NE(
+        dumped.find(R"("phrase_analysis":{"char_count":9,"clutter_fixes":[{"concise":"terrible",)"
+                    R"("original":"very bad","reason":"Weak intensifier"}],"simplified_phrase":"terrible",)"
+                    R"("word_count":2})"),
+        std::string::npos)
         << dumped;
-    EXPECT_NE(dumped.find(R"("suggestions":[],"synonym_freqs":{"depository":1234}})"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find(R"("suggestions":[],"synonym_freqs":{"depository":1234}})"), std::string::npos)
+        << dumped;
 }
 
 TEST(HostFormTest, CarriesTheSameValuesAsThePageForm) {
@@ -173,17 +189,9 @@ TEST(StoredListsTest, StringListsReadOnlyWhenWhollyValid) {
         std::vector<std::string> list;
     };
     const Case cases[] = {
-        {std::nullopt, {}},
-        {"", {}},
-        {"[]", {}},
-        {R"(["a","b c"])", {"a", "b c"}},
-        {R"( [ "x" ] )", {"x"}},
-        {R"(["a",1])", {}},
-        {R"({"a":1})", {}},
-        {R"("a")", {}},
-        {"[\"a\"", {}},
-        {"not json", {}},
-        {"[\"\xC3\"]", {}},
+        {std::nullopt, {}},      {"", {}},           {"[]", {}},         {R"(["a","b c"])", {"a", "b c"}},
+        {R"( [ "x" ] )", {"x"}}, {R"(["a",1])", {}}, {R"({"a":1})", {}}, {R"("a")", {}},
+        {"[\"a\"", {}},          {"not json", {}},   {"[\"\xC3\"]", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_json_string_list(c.text), c.list) << c.text.value_or("NULL");
     EXPECT_EQ(write_json_string_list({}), "[]");
@@ -196,7 +204,8 @@ TEST(StoredListsTest, DerivationsAcceptObjectsAndPairs) {
     EXPECT_EQ(list[0].word, "banker");
     EXPECT_EQ(list[1].word, "banking");
     EXPECT_EQ(list[1].pos, "noun");
-    for (const char* broken : {R"([{"word":"x"}])", R"([{"word":1,"pos":"noun"}])", R"([["a"]])", "[1]", "{}", "x"})
+    for (const char* broken :
+         {R"([{"word":"x"}])", R"([{"word":1,"pos":"noun"}])", R"([["a"]])", "[1]", "{}", "x"})
         EXPECT_TRUE(read_derivations(std::string(broken)).empty()) << broken;
     EXPECT_TRUE(read_derivations(std::nullopt).empty());
 }

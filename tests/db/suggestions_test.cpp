@@ -30,8 +30,12 @@ TEST(OptimalStringAlignmentTest, Distances) {
         std::size_t distance;
     };
     const Case cases[] = {
-        {U"", U"", 0},         {U"", U"abc", 3},          {U"word", U"wrod", 1},
-        {U"abcd", U"acbd", 1}, {U"kitten", U"sitting", 3}, {U"ca", U"abc", 3},
+        {U"", U"", 0},
+        {U"", U"abc", 3},
+        {U"word", U"wrod", 1},
+        {U"abcd", U"acbd", 1},
+        {U"kitten", U"sitting", 3},
+        {U"ca", U"abc", 3},
         {U"caf\u00e9", U"cafe", 1},
     };
     for (const auto& c : cases) {
@@ -42,11 +46,13 @@ TEST(OptimalStringAlignmentTest, Distances) {
 
 TEST(SpellingSuggestionsTest, ClosestFirstThenMostFrequent) {
     auto db = words_db(
-        "INSERT INTO words (lemma, freq) VALUES ('word', 500), ('world', 9000), ('wood', 800), ('prod', 40000),"
+        "INSERT INTO words (lemma, freq) VALUES ('word', 500), ('world', 9000), ('wood', 800), ('prod', "
+        "40000),"
         " ('sword', 100), ('words', 20000), ('wordy', 0), ('w rod', 99999), ('wro', 300), ('wr', 300);");
     // wrod: word is one swap away; prod (other first letter, very frequent),
     // wood, wro one edit; world, words, sword two.
-    EXPECT_EQ(spelling_suggestions(db, "wrod"), (std::vector<std::string>{"prod", "wood", "word", "wro", "words"}));
+    EXPECT_EQ(spelling_suggestions(db, "wrod"),
+              (std::vector<std::string>{"prod", "wood", "word", "wro", "words"}));
     EXPECT_EQ(spelling_suggestions(db, "WROD"), spelling_suggestions(db, "wrod"));
 }
 
@@ -62,7 +68,8 @@ TEST(SpellingSuggestionsTest, DistanceOutranksFrequency) {
 
 TEST(SpellingSuggestionsTest, SkipsSameWordSpacesAndFarLengths) {
     auto db = words_db(
-        "INSERT INTO words (lemma, freq) VALUES ('\u00c9clair', 50000), ('\u00e9clairs', 40), ('ice cream', 500),"
+        "INSERT INTO words (lemma, freq) VALUES ('\u00c9clair', 50000), ('\u00e9clairs', 40), ('ice cream', "
+        "500),"
         " ('icecream', 400), ('eclairette', 900);");
     // The dictionary's NOCASE does not fold É, so the miss reaches here; a
     // lemma equal to the word apart from case is no suggestion.

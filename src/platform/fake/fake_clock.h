@@ -22,7 +22,7 @@ public:
     }
 
     // Moves the clock, running every action that falls due on the way.
-    void advance(std::chrono::milliseconds duration) {
+    void advance(TimePoint::duration duration) {
         const TimePoint target = m_now + duration;
         while (true) {
             auto next = m_pending.end();

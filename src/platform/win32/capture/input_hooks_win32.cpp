@@ -59,11 +59,8 @@ void name_this_thread(const wchar_t* name) {
     if (set) set(GetCurrentThread(), name);
 }
 
-HHOOK install(int kind, HOOKPROC procedure) {
-    if (HHOOK hook = SetWindowsHookExW(kind, procedure, nullptr, 0)) return hook;
-    // Some systems insist on a module for system-wide hooks.
-    return SetWindowsHookExW(kind, procedure, GetModuleHandleW(nullptr), 0);
-}
+// Low-level hooks need no module; one that fails to install is simply absent.
+HHOOK install(int kind, HOOKPROC procedure) { return SetWindowsHookExW(kind, procedure, nullptr, 0); }
 
 class Win32InputHooks final : public InputHooks {
 public:

@@ -39,13 +39,7 @@ public:
         win32::Handle process(OpenProcess(kProcessQueryAccess, FALSE, process_id));
         if (!process) return {};
         wchar_t buffer[kPathBufferUnits];
-        DWORD length = GetModuleFileNameExW(process.get(), nullptr, buffer, kPathBufferUnits);
-        if (length == 0) {
-            // The module list of a process of the other bitness cannot be
-            // read; the image name can.
-            DWORD size = kPathBufferUnits;
-            if (QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) length = size;
-        }
+        const DWORD length = GetModuleFileNameExW(process.get(), nullptr, buffer, kPathBufferUnits);
         return length == 0 ? std::string() : to_text(buffer, length);
     }
 
