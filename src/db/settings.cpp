@@ -30,11 +30,23 @@ Status write_row(sqlite::Connection& db, std::string_view key, std::string_view 
     return statement->run();
 }
 
+// SQLite may leave a replaced or deleted value's bytes in the file's free
+// space (builds without SQLITE_SECURE_DELETE, the Windows one among them), and
+// the page's old version stays in the file until the log is checkpointed. So
+// every change to the stored key zeroes what it frees and folds the log in at
+// once: a legacy plain key leaves no copy behind when it is sealed or deleted.
+Status change_stored_key(sqlite::Connection& db, sqlite::Statement& change) {
+    (void)db.exec("PRAGMA secure_delete = ON");
+    VORLANE_TRY(change.run());
+    (void)db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    return {};
+}
+
 Status write_sealed_key(sqlite::Connection& db, const std::string& sealed) {
     auto statement = db.prepare(kUpsertKey);
     if (!statement) return std::move(statement).take_error();
     VORLANE_TRY(statement->bind_text(1, sealed));
-    return statement->run();
+    return change_stored_key(db, *statement);
 }
 
 // --- page form reading ---
@@ -210,7 +222,9 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
 Status delete_api_key(const std::filesystem::path& userdata_path) {
     auto db = open_user_database(userdata_path);
     if (!db) return std::move(db).take_error();
-    return db->exec("DELETE FROM settings WHERE key = 'ai_api_key'");
+    auto remove = db->prepare("DELETE FROM settings WHERE key = 'ai_api_key'");
+    if (!remove) return std::move(remove).take_error();
+    return change_stored_key(*db, *remove);
 }
 
 std::string serialize_app_settings(const AppSettings& s) {

@@ -130,6 +130,23 @@ TEST_F(SettingsTest, StoreWritesThirteenRowsAndReadsBack) {
     EXPECT_EQ(serialize_app_settings(back), serialize_app_settings(s));
 }
 
+TEST_F(SettingsTest, StoreStopsAtTheFirstFailingRowAndKeepsTheEarlierOnes) {
+    exec(state.userdata_path,
+         "CREATE TRIGGER refuse_theme BEFORE INSERT ON settings WHEN NEW.key = 'theme' "
+         "BEGIN SELECT RAISE(ABORT, 'theme refused'); END");
+    AppSettings s = build_default_settings();
+    s.launch_at_startup = true;
+    s.ai_api_key = "sk-after-the-rows";
+    auto refused = store_settings(state.userdata_path, s, protection);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "theme refused");
+    EXPECT_EQ(stored("launch_at_startup"), "true");  // written before the failure, no rollback
+    EXPECT_EQ(stored("theme_preset"), "");           // after it: not written
+    EXPECT_EQ(stored("secondary_language"), "");
+    EXPECT_EQ(stored("ai_api_key"), "");
+    EXPECT_EQ(protection.protect_calls, 0);  // the key comes only after every row
+}
+
 TEST_F(SettingsTest, ApiKeyIsStoredSealedOnlyAndSurvivesPageSaves) {
     const std::string key = "sk-live-0123456789abcdefSECRET";
     AppSettings s = build_default_settings();
@@ -167,8 +184,9 @@ TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     auto first = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->ai_api_key, "sk-legacy-plain");
-    EXPECT_EQ(stored("ai_api_key").rfind("dpapi:", 0), 0u);
+    // Neither the file's free space nor the page's old version keeps it.
     EXPECT_EQ(file_bytes().find("sk-legacy-plain"), std::string::npos);
+    EXPECT_EQ(stored("ai_api_key").rfind("dpapi:", 0), 0u);
     const int seals = protection.protect_calls;
     auto second = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(second.ok());
@@ -182,6 +200,17 @@ TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     ASSERT_TRUE(unsealed.ok());
     EXPECT_EQ(unsealed->ai_api_key, "sk-other");
     EXPECT_EQ(stored("ai_api_key"), "sk-other");
+    // A write-back that fails is ignored the same way.
+    protection.fail_protect = false;
+    exec(state.userdata_path,
+         "CREATE TRIGGER refuse_key BEFORE INSERT ON settings WHEN NEW.key = 'ai_api_key' "
+         "BEGIN SELECT RAISE(ABORT, 'key refused'); END");
+    auto unwritten = load_settings_with_api_key(state, protection);
+    ASSERT_TRUE(unwritten.ok()) << unwritten.error();
+    EXPECT_EQ(unwritten->ai_api_key, "sk-other");
+    EXPECT_EQ(stored("ai_api_key"), "sk-other");
+    ASSERT_TRUE(delete_api_key(state.userdata_path).ok());
+    EXPECT_EQ(file_bytes().find("sk-other"), std::string::npos);
 }
 
 TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
@@ -214,6 +243,16 @@ TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Windows DPAPI encryption failed: The fake protection refuses.");
     EXPECT_EQ(file_bytes().find("sk-must-not-leak"), std::string::npos);
+}
+
+TEST_F(SettingsTest, UnopenableDatabaseNamesTheCause) {
+    DbState broken;
+    broken.userdata_path = dir.path() / "missing-folder" / "userdata.db";
+    const std::string expected = "Failed to open userdata.db: unable to open database file";
+    EXPECT_EQ(load_settings(broken.userdata_path).error(), expected);
+    EXPECT_EQ(load_settings_with_api_key(broken, protection).error(), expected);
+    EXPECT_EQ(store_settings(broken.userdata_path, build_default_settings(), protection).error(), expected);
+    EXPECT_EQ(delete_api_key(broken.userdata_path).error(), expected);
 }
 
 TEST(SecretTest, SealAndUnseal) {

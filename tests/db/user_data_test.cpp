@@ -162,6 +162,13 @@ TEST_F(UserDataTest, HistoryKeepsFirstCasingAndTheNewestFifty) {
     words = recent();
     EXPECT_EQ(words.front(), "w10");
     EXPECT_EQ(words.size(), 50u);
+
+    // The trim to fifty is best effort: its failure does not fail the record.
+    exec(
+        state.userdata_path,
+        "CREATE TRIGGER keep_history BEFORE DELETE ON lookup_history BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    EXPECT_TRUE(record_lookup_history(state, "w52").ok());
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "51");
 }
 
 TEST_F(UserDataTest, CustomWordsUpsertIgnoringAsciiCase) {
@@ -212,6 +219,7 @@ TEST_F(UserDataTest, OperationsOnAnUnopenableDatabaseNameTheCause) {
     };
     check(toggle_stowed_entry(bad, "w", std::nullopt, "d", {}, std::nullopt, std::nullopt).error());
     check(query_stowed_words(bad, std::nullopt).error());
+    check(delete_stowed_word_by_id(bad, 1).error());
     check(is_word_stowed(bad, "w").error());
     check(query_recent_lookups(bad).error());
     DbState broken;
