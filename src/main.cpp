@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
 #include "native_host/registration.h"
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (vorlane::is_native_host_invocation(args)) {
         vorlane::prepare_native_host_stdio();
+        // The host answers one request after another for as long as the
+        // browser keeps it: reusing idle user-database connections saves an
+        // open per operation (the host never forks while it runs).
+        vorlane::set_user_connection_reuse(true);
         auto folders = vorlane::make_system_known_folders();
         auto protection = vorlane::make_system_data_protection(*folders);
         auto http = vorlane::make_system_http_client_factory();

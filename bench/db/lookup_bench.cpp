@@ -44,6 +44,34 @@ void dictionary_phase(const DbState& db, const Case& c) {
     if (!found) std::fprintf(stderr, "dictionary phase failed: %s\n", found.error().c_str());
 }
 
+void run_cases(const DbState& db, const std::vector<Case>& cases, int iterations) {
+    for (const auto& c : cases) {
+        std::optional<std::string_view> context;
+        if (c.context) context = *c.context;
+        auto check = lookup_text(db, c.text, context);
+        if (!check || check->found != c.expect_found)
+            std::fprintf(stderr, "unexpected result for %s\n", c.label);
+        for (int i = 0; i < 50; ++i) (void)lookup_text(db, c.text, context);  // warm the caches
+
+        auto whole = bench::time_calls(iterations, [&] { (void)lookup_text(db, c.text, context); });
+        bench::print_figures((std::string(c.label) + "  whole call").c_str(), whole);
+        if (check && check->source != "custom") {
+            auto phase = bench::time_calls(iterations, [&] { dictionary_phase(db, c); });
+            bench::print_figures((std::string(c.label) + "  dictionary phase").c_str(), phase);
+        }
+    }
+
+    // Where the rest of the whole call goes: the user-data steps one by one.
+    auto open_only = bench::time_calls(
+        iterations, [&] { (void)open_user_database(db.userdata_path, Durability::normal); });
+    bench::print_figures("user db: open + close", open_only);
+    auto history = bench::time_calls(iterations, [&] { (void)record_lookup_history(db, "house"); });
+    bench::print_figures("user db: record_lookup_history", history);
+    auto stowed = bench::time_calls(iterations, [&] { (void)is_word_stowed(db.userdata_path, "house"); });
+    bench::print_figures("user db: is_word_stowed", stowed);
+
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,30 +115,14 @@ int main(int argc, char** argv) {
     };
 
     std::printf("lexicon %s, %d calls per case\n", lexicon.string().c_str(), iterations);
-    for (const auto& c : cases) {
-        std::optional<std::string_view> context;
-        if (c.context) context = *c.context;
-        auto check = lookup_text(db, c.text, context);
-        if (!check || check->found != c.expect_found)
-            std::fprintf(stderr, "unexpected result for %s\n", c.label);
-        for (int i = 0; i < 50; ++i) (void)lookup_text(db, c.text, context);  // warm the caches
-
-        auto whole = bench::time_calls(iterations, [&] { (void)lookup_text(db, c.text, context); });
-        bench::print_figures((std::string(c.label) + "  whole call").c_str(), whole);
-        if (check && check->source != "custom") {
-            auto phase = bench::time_calls(iterations, [&] { dictionary_phase(db, c); });
-            bench::print_figures((std::string(c.label) + "  dictionary phase").c_str(), phase);
-        }
+    // Both ways of reaching userdata.db: a fresh connection per operation, and
+    // idle connections reused as the program and the host run.
+    for (bool reuse : {false, true}) {
+        set_user_connection_reuse(reuse);
+        std::printf("\n-- user-database connections: %s\n", reuse ? "reused (as the program runs)" : "fresh per operation");
+        run_cases(db, cases, iterations);
     }
-
-    // Where the rest of the whole call goes: the user-data steps one by one.
-    auto open_only = bench::time_calls(
-        iterations, [&] { (void)open_user_database(db.userdata_path, Durability::normal); });
-    bench::print_figures("user db: open + close", open_only);
-    auto history = bench::time_calls(iterations, [&] { (void)record_lookup_history(db, "house"); });
-    bench::print_figures("user db: record_lookup_history", history);
-    auto stowed = bench::time_calls(iterations, [&] { (void)is_word_stowed(db.userdata_path, "house"); });
-    bench::print_figures("user db: is_word_stowed", stowed);
+    set_user_connection_reuse(false);
 
     db = DbState{};
     std::error_code ignored;

@@ -3,6 +3,11 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -147,7 +152,113 @@ fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::
     return development_lexicon_path();
 }
 
+namespace {
+
+// Idle user-database connections, reused by later operations of this process
+// when reuse is on. Opening costs ~100 us (file, shared index, schema); a
+// look-up's three user-data steps would spend most of their time there.
+class IdleConnections {
+public:
+    static IdleConnections& instance() {
+        static IdleConnections pool;
+        return pool;
+    }
+
+    std::atomic<bool> enabled{false};
+
+    std::optional<sqlite::Connection> take(const std::string& path) {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if (it->path != path) continue;
+            sqlite::Connection db = std::move(it->connection);
+            m_idle.erase(it);
+            return db;
+        }
+        return std::nullopt;
+    }
+
+    // Remembers which path a handed-out connection belongs to.
+    void lend(const sqlite::Connection& db, std::string path) {
+        std::lock_guard lock(m_mutex);
+        m_lent[db.handle()] = std::move(path);
+    }
+
+    void give_back(sqlite::Connection&& db) {
+        std::string path;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_lent.find(db.handle());
+            if (it == m_lent.end()) return;
+            path = std::move(it->second);
+            m_lent.erase(it);
+        }
+        if (!enabled || !reusable(db)) return;  // db closes when it goes out of scope here
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() >= kMaxIdle) return;
+        m_idle.push_back({std::move(path), std::move(db)});
+    }
+
+    void clear() {
+        std::vector<Idle> closing;
+        std::lock_guard lock(m_mutex);
+        closing.swap(m_idle);
+    }
+
+    // Only a connection left exactly as a fresh one would be: no open
+    // transaction, no live statement, and still on the file at that path (a
+    // replaced or deleted file must not receive later writes).
+    static bool reusable(const sqlite::Connection& db) {
+        sqlite3* handle = db.handle();
+        if (handle == nullptr || !sqlite3_get_autocommit(handle) || sqlite3_next_stmt(handle, nullptr) != nullptr)
+            return false;
+        int moved = 1;
+        if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+        return moved == 0;
+    }
+
+private:
+    static constexpr std::size_t kMaxIdle = 4;
+    struct Idle {
+        std::string path;
+        sqlite::Connection connection;
+    };
+    std::mutex m_mutex;
+    std::vector<Idle> m_idle;
+    std::unordered_map<sqlite3*, std::string> m_lent;
+};
+
+std::string pool_key(const fs::path& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
+}
+
+void recycle_user_connection(sqlite::Connection&& db) { IdleConnections::instance().give_back(std::move(db)); }
+
+}  // namespace
+
+void set_user_connection_reuse(bool enabled) {
+    IdleConnections::instance().enabled = enabled;
+    if (!enabled) IdleConnections::instance().clear();
+}
+
 Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Durability durability) {
+    auto& idle = IdleConnections::instance();
+    if (idle.enabled) {
+        const std::string key = pool_key(userdata_path);
+        while (auto reused = idle.take(key)) {
+            if (!IdleConnections::reusable(*reused)) continue;
+            // Per-operation settings are set again: a previous user may have
+            // changed them (the sealed key turns on secure_delete).
+            if (!reused->exec(durability == Durability::normal
+                                  ? "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = OFF"
+                                  : "PRAGMA synchronous = FULL; PRAGMA secure_delete = OFF"))
+                continue;
+            idle.lend(*reused, key);
+            reused->set_recycler(&recycle_user_connection);
+            return std::move(*reused);
+        }
+    }
     auto db = sqlite::Connection::open(
         userdata_path, sqlite::kReadWrite | sqlite::kCreate | sqlite::kUri | sqlite::kNoMutex);
     if (!db) return make_error(fill("Failed to open userdata.db: {}", db.error()));
@@ -160,6 +271,10 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_wal_hook(db->handle(), &truncate_log_when_full, nullptr);
     if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
+    if (idle.enabled) {
+        idle.lend(*db, pool_key(userdata_path));
+        db->set_recycler(&recycle_user_connection);
+    }
     return db;
 }
 

@@ -20,9 +20,16 @@
 // survives a power failure; Durability::normal (the look-up history) relies
 // on the log, which survives a crash of the program but may lose the newest
 // history rows on a power failure. The file stays consistent either way.
-// An idle connection kept open by the process would bring the two steps to
-// ~62 us and ~167 us, but then a handle stays open between operations, which
-// this design avoids.
+// Opening is the larger part of a short operation (~100 us: the file, the
+// shared log index, the schema), so the desktop program and the host turn on
+// connection reuse (set_user_connection_reuse): a connection an operation
+// ends with goes back to a small per-process pool of idle connections instead
+// of closing, and the next operation on the same path takes it. Each
+// operation still has a connection of its own and runs no transaction across
+// operations; a connection is reused only when it is left exactly as a fresh
+// one (no transaction, no statement) and its file was neither replaced nor
+// deleted meanwhile, and its synchronous level is set again for the new
+// operation. Reuse is off by default (libraries, tests that fork).
 
 #include <filesystem>
 #include <memory>
@@ -78,6 +85,11 @@ Result<DbState> open_databases(const KnownFolders& folders, const std::filesyste
 // Connections close without folding the write-ahead log into the file (see
 // above); checkpoint_user_database does that, e.g. when the program exits,
 // so userdata.db alone holds everything (a portable copy of just that file).
+// Turns the reuse of idle user-database connections on or off (off closes
+// the idle ones). Not for a process that forks after opening: a SQLite
+// connection must never be used on both sides of a fork.
+void set_user_connection_reuse(bool enabled);
+
 Result<sqlite::Connection> open_user_database(const std::filesystem::path& userdata_path,
                                               Durability durability = Durability::full);
 

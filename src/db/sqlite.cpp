@@ -37,16 +37,25 @@ int Connection::BusyWait::handler(void* self, int attempt) {
     return 1;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    if (m_db != nullptr && m_recycle != nullptr) {
+        Recycler recycle = std::exchange(m_recycle, nullptr);
+        recycle(std::move(*this));  // takes the connection, or leaves it to close here
+    }
+    close();
+}
 
 Connection::Connection(Connection&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_busy(std::move(other.m_busy)) {}
+    : m_db(std::exchange(other.m_db, nullptr)),
+      m_busy(std::move(other.m_busy)),
+      m_recycle(std::exchange(other.m_recycle, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_busy = std::move(other.m_busy);
+        m_recycle = std::exchange(other.m_recycle, nullptr);
     }
     return *this;
 }

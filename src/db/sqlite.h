@@ -68,6 +68,11 @@ public:
 
     void close();
 
+    // Instead of closing, the destructor hands the open connection to
+    // `recycle` (a pool of idle connections). close() still closes.
+    using Recycler = void (*)(Connection&&);
+    void set_recycler(Recycler recycle) { m_recycle = recycle; }
+
     // The state of the busy wait (see set_busy_timeout).
     struct BusyWait {
         std::chrono::milliseconds limit{0};
@@ -79,6 +84,7 @@ private:
     explicit Connection(sqlite3* db) : m_db(db) {}
     sqlite3* m_db = nullptr;
     std::unique_ptr<BusyWait> m_busy;
+    Recycler m_recycle = nullptr;
 };
 
 class Statement {

@@ -1,0 +1,86 @@
+// Reused idle user-database connections must behave exactly like fresh ones.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "db/database.h"
+#include "db/user_data.h"
+#include "db/user_db_fixture.h"
+
+namespace vorlane {
+namespace {
+
+using testing::UserDbFixture;
+
+struct ConnectionReuseTest : UserDbFixture {
+    void SetUp() override {
+        UserDbFixture::SetUp();
+        set_user_connection_reuse(true);
+    }
+    void TearDown() override {
+        set_user_connection_reuse(false);
+        UserDbFixture::TearDown();
+    }
+    static sqlite3* handle_of_next(const std::filesystem::path& path, Durability d = Durability::full) {
+        auto db = open_user_database(path, d);
+        return db ? db->handle() : nullptr;
+    }
+};
+
+TEST_F(ConnectionReuseTest, AFinishedConnectionServesTheNextOperationWithItsOwnSettings) {
+    DbState state = open();
+    sqlite3* first = nullptr;
+    {
+        auto db = open_user_database(state.userdata_path, Durability::normal);
+        ASSERT_TRUE(db.ok()) << db.error();
+        first = db->handle();
+        ASSERT_TRUE(db->exec("PRAGMA secure_delete = ON").ok());
+    }
+    auto db = open_user_database(state.userdata_path, Durability::full);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->handle(), first);
+    auto sync = db->prepare("PRAGMA synchronous");
+    ASSERT_TRUE(sync.ok() && *sync->step());
+    EXPECT_EQ(sync->column_int64(0), 2);  // FULL again, not the previous user's NORMAL
+    auto secure = db->prepare("PRAGMA secure_delete");
+    ASSERT_TRUE(secure.ok() && *secure->step());
+    EXPECT_EQ(secure->column_int64(0), 0);
+}
+
+TEST_F(ConnectionReuseTest, AConnectionLeftInATransactionIsClosedAndItsWorkRolledBack) {
+    DbState state = open();
+    sqlite3* first = nullptr;
+    {
+        auto db = open_user_database(state.userdata_path);
+        ASSERT_TRUE(db.ok());
+        first = db->handle();
+        ASSERT_TRUE(db->exec("BEGIN; INSERT INTO settings (key, value) VALUES ('half', 'done')").ok());
+    }
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM settings WHERE key = 'half'"), "0");
+    // The closed connection is not handed out again.
+    auto db = open_user_database(state.userdata_path);
+    ASSERT_TRUE(db.ok());
+    EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
+    (void)first;
+}
+
+TEST_F(ConnectionReuseTest, AReplacedFileGetsAFreshConnectionAndTheWritesLandInIt) {
+    DbState state = open();
+    ASSERT_TRUE(toggle_stowed_entry(state.userdata_path, "before", std::nullopt, "d", {}, std::nullopt,
+                                    std::nullopt)
+                    .ok());
+    // The user removes the database while the program runs; a new one is made.
+    std::filesystem::remove(state.userdata_path);
+    std::filesystem::remove(state.userdata_path.string() + "-wal");
+    std::filesystem::remove(state.userdata_path.string() + "-shm");
+    DbState again = open();
+    ASSERT_TRUE(toggle_stowed_entry(again.userdata_path, "after", std::nullopt, "d", {}, std::nullopt,
+                                    std::nullopt)
+                    .ok());
+    set_user_connection_reuse(false);  // read back through fresh connections only
+    EXPECT_EQ(scalar(again.userdata_path, "SELECT group_concat(word) FROM stowed_words"), "after");
+}
+
+}  // namespace
+}  // namespace vorlane
