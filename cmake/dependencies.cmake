@@ -23,7 +23,10 @@ if(WIN32)
   add_library(vorlane_sqlite3 STATIC "${VORLANE_SQLITE_DIR}/sqlite3.c")
   target_include_directories(vorlane_sqlite3 SYSTEM PUBLIC "${VORLANE_SQLITE_DIR}")
   target_compile_definitions(vorlane_sqlite3 PRIVATE
-    SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+    SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0
+    # Deleted content is overwritten, as in Debian's build: removed words and keys
+    # leave nothing readable in the file's free pages.
+    SQLITE_SECURE_DELETE)
   add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
 else()
   find_package(SQLite3 REQUIRED)
