@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/unicode.h"
 #include "platform/clipboard.h"
 #include "platform/linux/x11/x11_selection.h"
 
@@ -20,92 +21,29 @@ constexpr const char* kManagerHintTarget = "x-kde-passwordManagerHint";
 constexpr const char* kExclusionNames[] = {"ExcludeClipboardContentFromMonitorProcessing",
                                            "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"};
 
+// The Windows-numbered text format is UTF-16LE with a terminating NUL; on
+// X the selection carries UTF-8.
 std::string utf16le_to_utf8(std::string_view bytes) {
-    std::string out;
-    auto unit = [&](size_t i) {
-        return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    };
-    auto put = [&](char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char16_t u = unit(i);
-        if (u == 0)
-            break;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            char16_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                put(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        put(u >= 0xD800 && u <= 0xDFFF ? char32_t(0xFFFD) : char32_t(u));
+        auto u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (u == 0) break;
+        units.push_back(u);
     }
-    return out;
+    return unicode::utf16_to_utf8(units);
 }
 
 std::string utf8_to_utf16le_block(std::string_view text) {
+    std::u16string units = unicode::utf8_to_utf16(text);
+    units.push_back(0);
     std::string out;
-    auto put = [&](char16_t u) {
+    out.reserve(units.size() * 2);
+    for (char16_t u : units) {
         out += static_cast<char>(u & 0xFF);
         out += static_cast<char>(u >> 8);
-    };
-    for (size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0xFFFD;
-        size_t len = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b >> 5) == 0x6) {
-            len = 2;
-        } else if ((b >> 4) == 0xE) {
-            len = 3;
-        } else if ((b >> 3) == 0x1E) {
-            len = 4;
-        }
-        if (len > 1) {
-            if (i + len <= text.size()) {
-                c = b & (0xFF >> (len + 1));
-                for (size_t k = 1; k < len; ++k) {
-                    auto cont = static_cast<unsigned char>(text[i + k]);
-                    if ((cont >> 6) != 0x2) {
-                        c = 0xFFFD;
-                        len = k;
-                        break;
-                    }
-                    c = (c << 6) | (cont & 0x3F);
-                }
-            } else {
-                c = 0xFFFD;
-                len = text.size() - i;
-            }
-        }
-        i += len;
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            put(static_cast<char16_t>(0xD800 + (c >> 10)));
-            put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            put(static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c));
-        }
     }
-    put(0);
     return out;
 }
 
