@@ -72,6 +72,25 @@ bool occurs_as_whole_words(const std::u32string& lower, std::string_view phrase)
     return false;
 }
 
+// The phrase occurs in the input itself, every character lower-cased on its
+// own, with no letter or digit of the input touching either end. Lower-casing
+// the whole text first can turn a letter into a letter and a mark (İ), which
+// must not pass for a word boundary.
+bool occurs_in_input(const std::u32string& text, std::string_view phrase) {
+    const std::u32string wanted = unicode::utf8_to_utf32(phrase);
+    for (std::size_t at = 0; at + wanted.size() <= text.size(); ++at) {
+        bool match = true;
+        for (std::size_t k = 0; k < wanted.size() && match; ++k)
+            match = unicode::simple_lower(text[at + k]) == wanted[k];
+        if (!match) continue;
+        std::size_t end = at + wanted.size();
+        if ((at == 0 || !unicode::is_alphanumeric(text[at - 1])) &&
+            (end == text.size() || !unicode::is_alphanumeric(text[end])))
+            return true;
+    }
+    return false;
+}
+
 void check_phrase(std::string_view text) {
     const PhraseAnalysis analysis = analyze_phrase(text);
     require(analysis.char_count == unicode::count_code_points(text));
@@ -100,11 +119,13 @@ void check_phrase(std::string_view text) {
 
     if (!unicode::is_valid_utf8(text)) return;
     if (analysis.simplified_phrase) require(unicode::is_valid_utf8(*analysis.simplified_phrase));
-    // A row gives a fix exactly when its phrase stands as whole words.
+    // A row gives a fix exactly when its phrase stands as whole words, both
+    // in the lower-cased text and in the input.
     const std::u32string lower = unicode::utf8_to_utf32(unicode::to_lower(text));
+    const std::u32string chars = unicode::utf8_to_utf32(text);
     std::size_t expected = 0;
     for (const auto& entry : CLUTTER_PHRASES) {
-        bool present = occurs_as_whole_words(lower, entry.phrase);
+        bool present = occurs_as_whole_words(lower, entry.phrase) && occurs_in_input(chars, entry.phrase);
         bool reported = std::any_of(analysis.clutter_fixes.begin(), analysis.clutter_fixes.end(),
                                     [&](const ClutterFix& fix) { return fix.original == entry.phrase; });
         require(present == reported);
