@@ -35,7 +35,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     std::size_t start = 0;
     while (true) {
         auto at = text.find(separator, start);
-        fields.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        fields.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) break;
         start = at + 1;
     }
@@ -119,6 +120,9 @@ void check_phrase(std::string_view text) {
 
     if (!unicode::is_valid_utf8(text)) return;
     if (analysis.simplified_phrase) require(unicode::is_valid_utf8(*analysis.simplified_phrase));
+    // The first fix always finds its phrase in the untouched text, and no
+    // later replacement can bring the text back.
+    if (!analysis.clutter_fixes.empty()) require(analysis.simplified_phrase.has_value());
     // A row gives a fix exactly when its phrase stands as whole words, both
     // in the lower-cased text and in the input.
     const std::u32string lower = unicode::utf8_to_utf32(unicode::to_lower(text));
@@ -200,11 +204,12 @@ Sense make_sense(std::string_view field, std::int32_t index) {
 }
 
 bool same_sense(const Sense& a, const Sense& b) {
-    return a.pos == b.pos && a.definition == b.definition && a.example == b.example && a.synonyms == b.synonyms &&
-           a.antonyms == b.antonyms && a.rank == b.rank;
+    return a.pos == b.pos && a.definition == b.definition && a.example == b.example &&
+           a.synonyms == b.synonyms && a.antonyms == b.antonyms && a.rank == b.rank;
 }
 
-void check_ranking(std::string_view context, std::string_view lemma, const std::vector<std::string_view>& fields) {
+void check_ranking(std::string_view context, std::string_view lemma,
+                   const std::vector<std::string_view>& fields) {
     const std::string lemma_lower = unicode::to_lower(lemma);
     const auto tokens = collect_context_tokens(context, lemma);
     const bool valid = unicode::is_valid_utf8(context);
@@ -246,8 +251,8 @@ void check_ranking(std::string_view context, std::string_view lemma, const std::
         seen[sense.rank] = true;
         require(same_sense(sense, original[sense.rank]));
     }
-    const bool any_score =
-        !tokens.empty() && std::any_of(scores.begin(), scores.end(), [](const auto& s) { return s.second > 0; });
+    const bool any_score = !tokens.empty() && std::any_of(scores.begin(), scores.end(),
+                                                          [](const auto& s) { return s.second > 0; });
     for (std::size_t i = 0; i < senses.size(); ++i) {
         if (!any_score) {
             require(senses[i].rank == static_cast<std::int32_t>(i));
@@ -291,7 +296,8 @@ void check_adapt(std::string_view old_word, std::string_view replacement) {
 
     const std::string inflected = adapt_inflection(old_word, replacement);
     if (valid) require(unicode::is_valid_utf8(inflected));
-    if (o.empty() || r.empty() || has_space(o) || has_space(r) || o.size() <= 3) require(inflected == replacement);
+    if (o.empty() || r.empty() || has_space(o) || has_space(r) || o.size() <= 3)
+        require(inflected == replacement);
     if (!o.ends_with("ing") && !o.ends_with("ed") && !o.ends_with("ly") && !o.ends_with("s"))
         require(inflected == replacement);
     if (inflected != replacement) {
@@ -312,7 +318,8 @@ void check_adapt(std::string_view old_word, std::string_view replacement) {
     if (is_ascii(inflected)) {
         // ASCII letters change case one for one: same length, same letters.
         require(cased.size() == inflected.size());
-        for (std::size_t i = 0; i < cased.size(); ++i) require(ascii_lower(cased[i]) == ascii_lower(inflected[i]));
+        for (std::size_t i = 0; i < cased.size(); ++i)
+            require(ascii_lower(cased[i]) == ascii_lower(inflected[i]));
         require(adapt_case(old_word, cased) == cased);
     }
 }
