@@ -139,7 +139,10 @@ PhraseAnalysis analyze_phrase(std::string_view text) {
     std::string lower = unicode::to_lower(text);
     std::string simplified(text);
     for (const auto& row : CLUTTER_PHRASES) {
-        if (!contains_whole(lower, row.phrase)) continue;
+        // Lower-casing the whole text can turn one letter into a letter and a
+        // mark (U+0130 becomes i and U+0307), and the mark would pass for a
+        // word boundary; so the phrase must stand alone in the text as well.
+        if (!contains_whole(lower, row.phrase) || !find_whole_caseless(text, row.phrase)) continue;
         analysis.clutter_fixes.push_back(
             {std::string(row.phrase), std::string(row.replacement), std::string(row.reason)});
         auto span = find_whole_caseless(simplified, row.phrase);

@@ -40,6 +40,11 @@ TEST(PhraseAnalysisTest, FixesAndSimplifiedPhrase) {
         // embedded one; the replacement goes to the whole one too.
         {"every badge, very bad", {"very bad"}, "every badge, terrible"},
         {"(prior to) launch", {"prior to"}, "(before) launch"},
+        // Lower-cased, the capital dotted I leaves a combining dot before the
+        // phrase, which is no word boundary: the phrase is inside a word.
+        {"\u0130very bad", {}, std::nullopt},
+        {"stra\u00dfe \u0130subsequent to", {}, std::nullopt},
+        {"\u0130very bad, very bad", {"very bad"}, "\u0130very bad, terrible"},
     };
     for (const auto& c : cases) {
         PhraseAnalysis analysis = analyze_phrase(c.input);
