@@ -177,6 +177,15 @@ public:
         return std::nullopt;
     }
 
+    // secure_delete as a fresh connection has it (a build-time choice of the
+    // SQLite library), learnt from the first fresh connection.
+    bool secure_delete_default() const { return m_secure_delete_default.load(); }
+    void learn_defaults(sqlite::Connection& db) {
+        if (m_defaults_known.exchange(true)) return;
+        if (auto q = db.prepare("PRAGMA secure_delete"); q && q->step().value_or(false))
+            m_secure_delete_default = q->column_int64(0) != 0;
+    }
+
     // Remembers which path a handed-out connection belongs to.
     void lend(const sqlite::Connection& db, std::string path) {
         std::lock_guard lock(m_mutex);
@@ -225,6 +234,8 @@ private:
     std::mutex m_mutex;
     std::vector<Idle> m_idle;
     std::unordered_map<sqlite3*, std::string> m_lent;
+    std::atomic<bool> m_defaults_known{false};
+    std::atomic<bool> m_secure_delete_default{false};
 };
 
 std::string pool_key(const fs::path& path) {
@@ -250,10 +261,10 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
             if (!IdleConnections::reusable(*reused)) continue;
             // Per-operation settings are set again: a previous user may have
             // changed them (the sealed key turns on secure_delete).
-            if (!reused->exec(durability == Durability::normal
-                                  ? "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = OFF"
-                                  : "PRAGMA synchronous = FULL; PRAGMA secure_delete = OFF"))
-                continue;
+            std::string reset = durability == Durability::normal ? "PRAGMA synchronous = NORMAL; "
+                                                                  : "PRAGMA synchronous = FULL; ";
+            reset += idle.secure_delete_default() ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
+            if (!reused->exec(reset)) continue;
             idle.lend(*reused, key);
             reused->set_recycler(&recycle_user_connection);
             return std::move(*reused);
@@ -272,6 +283,7 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     sqlite3_wal_hook(db->handle(), &truncate_log_when_full, nullptr);
     if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
     if (idle.enabled) {
+        idle.learn_defaults(*db);
         idle.lend(*db, pool_key(userdata_path));
         db->set_recycler(&recycle_user_connection);
     }

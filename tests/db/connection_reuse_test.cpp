@@ -31,11 +31,17 @@ struct ConnectionReuseTest : UserDbFixture {
 TEST_F(ConnectionReuseTest, AFinishedConnectionServesTheNextOperationWithItsOwnSettings) {
     DbState state = open();
     sqlite3* first = nullptr;
+    std::int64_t fresh_secure_delete = -1;
     {
         auto db = open_user_database(state.userdata_path, Durability::normal);
         ASSERT_TRUE(db.ok()) << db.error();
         first = db->handle();
-        ASSERT_TRUE(db->exec("PRAGMA secure_delete = ON").ok());
+        {
+            auto q = db->prepare("PRAGMA secure_delete");
+            ASSERT_TRUE(q.ok() && *q->step());
+            fresh_secure_delete = q->column_int64(0);
+        }
+        ASSERT_TRUE(db->exec(fresh_secure_delete ? "PRAGMA secure_delete = OFF" : "PRAGMA secure_delete = ON").ok());
     }
     auto db = open_user_database(state.userdata_path, Durability::full);
     ASSERT_TRUE(db.ok());
@@ -45,7 +51,7 @@ TEST_F(ConnectionReuseTest, AFinishedConnectionServesTheNextOperationWithItsOwnS
     EXPECT_EQ(sync->column_int64(0), 2);  // FULL again, not the previous user's NORMAL
     auto secure = db->prepare("PRAGMA secure_delete");
     ASSERT_TRUE(secure.ok() && *secure->step());
-    EXPECT_EQ(secure->column_int64(0), 0);
+    EXPECT_EQ(secure->column_int64(0), fresh_secure_delete);  // the library's default again
 }
 
 TEST_F(ConnectionReuseTest, AConnectionLeftInATransactionIsClosedAndItsWorkRolledBack) {
