@@ -19,13 +19,7 @@ namespace {
 
 class ProgramBackend final : public HostBackend {
 public:
-    ProgramBackend(const HostPorts& ports, DbState state) : m_ports(ports), m_db(std::move(state)) {
-        // One idle connection for the host's life keeps SQLite's shared log
-        // index alive between operations, so each operation's own connection
-        // opens without first re-reading the whole write-ahead log.
-        if (auto held = open_user_database(m_db.userdata_path, Durability::normal))
-            m_index_keeper.emplace(std::move(held).value());
-    }
+    ProgramBackend(const HostPorts& ports, DbState state) : m_ports(ports), m_db(std::move(state)) {}
 
     AppSettings settings_or_defaults() override {
         auto settings = load_settings(m_db.userdata_path);
@@ -80,7 +74,6 @@ public:
 private:
     const HostPorts& m_ports;
     DbState m_db;
-    std::optional<sqlite::Connection> m_index_keeper;
 };
 
 Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::optional<std::string>& context) {
