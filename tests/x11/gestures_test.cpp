@@ -41,7 +41,7 @@ protected:
         unsigned long window = std::strtoul(found.out.c_str(), nullptr, 10);
         EXPECT_NE(window, 0u);
         session->run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
-        session->run({"xdotool", "mousemove", "--window", std::to_string(window), "150", "100"});
+        session->run({"xdotool", "mousemove", "--sync", "--window", std::to_string(window), "150", "100"});
         return window;
     }
 
@@ -86,10 +86,12 @@ TEST_F(GestureTest, DragAndDoubleClickOverXtermSelectAtTheReleasePoint) {
     // A drag across the first words.
     xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "mousedown", "1"});
     xdotool({"mousemove", "--window", std::to_string(window), "90", "8", "mouseup", "1"});
-    auto release = x11::pointer_position();
-    ASSERT_TRUE(release);
+    // The server may still hold xdotool's fake input when it exits: ask where
+    // the pointer is only once the release has been seen.
     auto event = next_event();
     ASSERT_TRUE(event);
+    auto release = x11::pointer_position();
+    ASSERT_TRUE(release);
     EXPECT_EQ(*event, (TriggerEvent{TriggerKind::MouseSelection, release->x, release->y}));
     expect_quiet();
     // The drag reached xterm: it selected the text.
@@ -100,9 +102,10 @@ TEST_F(GestureTest, DragAndDoubleClickOverXtermSelectAtTheReleasePoint) {
     xdotool({"mousemove", "--window", std::to_string(window), "130", "8"});
     std::this_thread::sleep_for(450ms);  // the last release is out of double-click reach
     xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
-    auto at = x11::pointer_position();
     event = next_event();
     ASSERT_TRUE(event);
+    auto at = x11::pointer_position();
+    ASSERT_TRUE(at);
     EXPECT_EQ(*event, (TriggerEvent{TriggerKind::MouseSelection, at->x, at->y}));
     expect_quiet();
 }
