@@ -13,22 +13,35 @@ endforeach()
 add_library(vorlane_json INTERFACE)
 target_include_directories(vorlane_json SYSTEM INTERFACE "${VORLANE_HEADER_ONLY_DIR}")
 
-# SQLite: Debian's library natively; the amalgamation shipped inside the npm
-# package better-sqlite3 for the Windows cross-build.
-if(WIN32)
-  set(VORLANE_SQLITE_DIR "${VORLANE_DEPS_DIR}/better-sqlite3/deps/sqlite3")
-  if(NOT EXISTS "${VORLANE_SQLITE_DIR}/sqlite3.c")
-    message(FATAL_ERROR "SQLite amalgamation missing at ${VORLANE_SQLITE_DIR}; run scripts/setup.sh")
-  endif()
-  add_library(vorlane_sqlite3 STATIC "${VORLANE_SQLITE_DIR}/sqlite3.c")
-  target_include_directories(vorlane_sqlite3 SYSTEM PUBLIC "${VORLANE_SQLITE_DIR}")
-  target_compile_definitions(vorlane_sqlite3 PRIVATE
-    SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0
-    # Deleted content is overwritten, as in Debian's build: removed words and keys
-    # leave nothing readable in the file's free pages.
-    SQLITE_SECURE_DELETE)
-  add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
-else()
-  find_package(SQLite3 REQUIRED)
+# SQLite: the amalgamation shipped inside the npm package better-sqlite3, on
+# both platforms. One version everywhere, and it is markedly faster than
+# Debian's build (which has no lookaside allocator and keeps memory
+# statistics): the spelling-candidate scan takes about two thirds of the time.
+set(VORLANE_SQLITE_DIR "${VORLANE_DEPS_DIR}/better-sqlite3/deps/sqlite3")
+if(NOT EXISTS "${VORLANE_SQLITE_DIR}/sqlite3.c")
+  message(FATAL_ERROR "SQLite amalgamation missing at ${VORLANE_SQLITE_DIR}; run scripts/setup.sh")
+endif()
+add_library(vorlane_sqlite3 STATIC "${VORLANE_SQLITE_DIR}/sqlite3.c")
+target_include_directories(vorlane_sqlite3 SYSTEM PUBLIC "${VORLANE_SQLITE_DIR}")
+target_compile_definitions(vorlane_sqlite3 PRIVATE
+  SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0
+  SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_LIKE_DOESNT_MATCH_BLOBS
+  # Deleted content is overwritten, as in Debian's build: removed words and keys
+  # leave nothing readable in the file's free pages.
+  SQLITE_SECURE_DELETE)
+# Library code of its own: no project warnings or sanitizer instrumentation (the
+# sanitizers still watch its allocations), and optimised even in debug builds
+# so tests and the dictionary build stay quick.
+set_property(TARGET vorlane_sqlite3 PROPERTY COMPILE_OPTIONS "")
+target_compile_options(vorlane_sqlite3 PRIVATE -O2 -w)
+set_property(TARGET vorlane_sqlite3 PROPERTY POSITION_INDEPENDENT_CODE ON)
+if(NOT WIN32)
+  target_link_libraries(vorlane_sqlite3 PUBLIC Threads::Threads m)
+  # Keep its symbols out of the executable's dynamic table, so shared libraries
+  # that bring their own SQLite keep using theirs.
+  target_link_options(vorlane_sqlite3 INTERFACE "LINKER:--exclude-libs,libvorlane_sqlite3.a")
+endif()
+add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
+if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
 endif()

@@ -35,7 +35,10 @@ const char* const kTables =
 
 const char* const kIndexes =
     "CREATE UNIQUE INDEX words_lemma ON words(lemma);\n"
-    "CREATE INDEX words_freq ON words(freq, lemma);\n"
+    // The spelling-candidate scan walks this by frequency and finds the
+    // length and the space test already computed, instead of calling
+    // LENGTH() and LIKE on tens of thousands of rows per miss.
+    "CREATE INDEX words_spelling ON words(freq, LENGTH(lemma), lemma LIKE '% %', lemma) WHERE freq > 0;\n"
     "CREATE INDEX senses_word ON senses(word_id, rank);\n"
     "CREATE INDEX forms_inflected ON forms(inflected, lemma);\n";
 
