@@ -315,7 +315,8 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
     }
 
     // 2-3. The dictionary, read-only, with its memory map and cache.
-    auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly);
+    // Every use holds DbState's lock, so SQLite's own per-call mutex is dropped.
+    auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly | sqlite::kNoMutex);
     if (!lexicon)
         return make_error(
             fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), lexicon.error()));
