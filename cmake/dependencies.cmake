@@ -40,8 +40,6 @@ if(NOT WIN32)
   # Keep its symbols out of the executable's dynamic table, so shared libraries
   # that bring their own SQLite keep using theirs.
   target_link_options(vorlane_sqlite3 INTERFACE "LINKER:--exclude-libs,libvorlane_sqlite3.a")
-endif()
-add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
-if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
 endif()
+add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
