@@ -1,14 +1,14 @@
 #pragma once
 
-// Windows and processes of the desktop. Windows: GetForegroundWindow,
+// Other applications' windows and processes. Windows: GetForegroundWindow,
 // GetWindowThreadProcessId, OpenProcess + GetModuleFileNameExW, EnumWindows,
-// MonitorFromPoint / GetMonitorInfoW, GetCursorPos, SetForegroundWindow,
-// ShowWindow / SetWindowPos. Linux (X11):
-// _NET_ACTIVE_WINDOW, _NET_WM_PID -> /proc/PID/exe, _NET_CLIENT_LIST in
-// stacking order, the monitor work area, XQueryPointer, _NET_ACTIVE_WINDOW
-// requests.
+// MonitorFromPoint / GetMonitorInfoW, GetCursorPos, SetForegroundWindow.
+// Linux (X11): _NET_ACTIVE_WINDOW, _NET_WM_PID -> /proc/PID/exe,
+// _NET_CLIENT_LIST in stacking order, the monitor work area, XQueryPointer,
+// _NET_ACTIVE_WINDOW requests.
 //
-// Changes after first commit are additive only; they are listed here.
+// The program's own windows belong to the shell (shell/shell.h): the toolkit
+// that owns them must be the only one to move, show or hide them.
 
 #include <cstdint>
 #include <memory>
@@ -63,24 +63,6 @@ public:
     virtual std::optional<ScreenPoint> cursor_position() = 0;
     // SetForegroundWindow; failures are not detected by callers.
     virtual void set_foreground_window(NativeWindow window) = 0;
-    // ShowWindow SW_HIDE.
-    virtual void hide(NativeWindow window) = 0;
-    // Top-most at (x, y), size unchanged, shown. With `activate` the window
-    // is also activated (SWP_NOSIZE | SWP_SHOWWINDOW); without it, it is shown
-    // without taking the focus (flags 0x51, then ShowWindow SW_SHOWNOACTIVATE).
-    virtual void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) = 0;
-};
-
-// One of the program's own webview windows, implemented by the shell.
-class ShellWindow {
-public:
-    virtual ~ShellWindow() = default;
-    // The native handle; 0 when it is not available.
-    virtual NativeWindow native_handle() = 0;
-    // The shell's own hide, show and set-focus operations.
-    virtual void shell_hide() = 0;
-    virtual void shell_show() = 0;
-    virtual void shell_set_focus() = 0;
 };
 
 // The platform's adapter (linux/ or win32/).

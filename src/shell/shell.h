@@ -44,8 +44,8 @@ struct WindowDefinition {
     std::int32_t height = 0;
     bool center = false;
     bool visible = false;
-    bool focused = false;    // focused when created (and shown)
-    bool focusable = true;   // false: never takes the keyboard focus
+    bool focused = false;   // focused when created (and shown)
+    bool focusable = true;  // false: never takes the keyboard focus
     bool transparent = false;
     bool decorations = false;
     bool resizable = false;
@@ -194,7 +194,7 @@ enum class MouseButton {
 
 struct TrayIconEvent {
     enum class Kind {
-        Click,        // a press and release on the icon
+        Click,  // a press and release on the icon
         DoubleClick,
         Move,
     };
@@ -208,7 +208,7 @@ struct TrayIconSpec {
     std::string tooltip;
     std::string icon_png;  // 32 x 32 RGBA PNG; empty: the window icon, if any
     bool menu_on_left_click = false;
-    std::function<void(const TrayIconEvent&)> on_icon;       // main thread
+    std::function<void(const TrayIconEvent&)> on_icon;        // main thread
     std::function<void(const std::string& item_id)> on_menu;  // main thread
 };
 

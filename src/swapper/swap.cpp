@@ -40,7 +40,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
                              std::int64_t target_hwnd, std::string_view old_word,
                              std::string_view replacement, bool is_editable, bool keep_selected) {
     if (target_hwnd != 0 && is_editable && !keep_selected && !popover_pinned && popover)
-        hide_window(devices.windows, *popover);
+        hide_window(*popover);
 
     const std::string old_text(old_word);
     const std::string final_word = adapt_case(old_text, adapt_inflection(old_text, std::string(replacement)));

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
+#include "shell/shell.h"
 
 namespace vorlane {
 

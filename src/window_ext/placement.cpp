@@ -25,15 +25,12 @@ ScreenPoint place_window_near(WindowSystem& windows, std::int32_t px, std::int32
     return {x, y};
 }
 
-void hide_window(WindowSystem& windows, ShellWindow& window) {
-    if (auto handle = window.native_handle(); handle != 0) windows.hide(handle);
-    window.shell_hide();
-}
+void hide_window(ShellWindow& window) { window.hide(); }
 
-void show_window_at(WindowSystem& windows, ShellWindow& window, std::int32_t x, std::int32_t y) {
-    if (auto handle = window.native_handle(); handle != 0) windows.show_topmost_at(handle, x, y, true);
-    window.shell_show();
-    window.shell_set_focus();
+void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y) {
+    window.move_to(x, y);
+    window.show(true);
+    window.set_focus();
 }
 
 }  // namespace vorlane

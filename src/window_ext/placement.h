@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/window_system.h"
+#include "shell/shell.h"
 
 namespace vorlane {
 
@@ -17,11 +18,9 @@ inline constexpr ScreenRect kFallbackWorkArea{0, 0, 1920, 1040};
 ScreenPoint place_window_near(WindowSystem& windows, std::int32_t px, std::int32_t py, std::int32_t w,
                               std::int32_t h, std::int32_t dx, std::int32_t dy);
 
-// Native hide when the handle is there, then the shell's hide in every case.
-void hide_window(WindowSystem& windows, ShellWindow& window);
+void hide_window(ShellWindow& window);
 
-// Top-most at (x, y) with the focus: native placement when the handle is
-// there, then the shell's show and set-focus in every case.
-void show_window_at(WindowSystem& windows, ShellWindow& window, std::int32_t x, std::int32_t y);
+// Moved to (x, y), shown above other windows and focused.
+void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y);
 
 }  // namespace vorlane

@@ -72,22 +72,6 @@ TEST(Win32WindowSystem, OwnProcessNameAndWindows) {
     EXPECT_EQ(get_process_name(*windows, 0), "");
 }
 
-TEST(Win32WindowSystem, ShowTopmostWithoutActivationAndHide) {
-    auto windows = make_system_window_system();
-    TestWindow window;
-    windows->hide(window.handle());
-    EXPECT_FALSE(IsWindowVisible(window.hwnd()));
-    windows->show_topmost_at(window.handle(), 50, 60, false);
-    TestWindow::pump();
-    EXPECT_TRUE(IsWindowVisible(window.hwnd()));
-    RECT rect{};
-    GetWindowRect(window.hwnd(), &rect);
-    EXPECT_EQ(rect.left, 50);
-    EXPECT_EQ(rect.top, 60);
-    EXPECT_EQ(rect.right - rect.left, 300) << "size unchanged";
-    EXPECT_TRUE(GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-}
-
 TEST(Win32WindowSystem, CursorAndWorkArea) {
     auto windows = make_system_window_system();
     SetCursorPos(123, 145);

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_keyboard.h"
 #include "platform/fake/fake_window_system.h"
+#include "shell/fake/fake_shell.h"
 
 namespace vorlane {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_window_system.h"
+#include "shell/fake/fake_shell.h"
 #include "window_ext/foreground.h"
 #include "window_ext/placement.h"
 #include "window_ext/running_apps.h"
@@ -87,22 +88,11 @@ TEST(PlaceWindowNear, UsesTheWorkAreaOfTheMonitorNearestThePoint) {
     EXPECT_EQ(place_window_near(windows, 5000, 100, 44, 44, 14, -52), (ScreenPoint{4942, 48}));
 }
 
-TEST(ShellWindows, HideAndShowUseNativeHandleWhenThere) {
-    FakeWindowSystem windows;
+TEST(ShellWindows, ShowAtMovesFirstThenShowsFocused) {
     FakeShellWindow window;
-    hide_window(windows, window);
-    show_window_at(windows, window, 10, 20);
-    EXPECT_TRUE(windows.actions.empty()) << "no native handle";
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"hide", "show", "focus"}));
-
-    window.handle = 0x42;
-    window.calls.clear();
-    hide_window(windows, window);
-    show_window_at(windows, window, 10, 20);
-    EXPECT_EQ(windows.actions,
-              (std::vector<WindowAction>{{WindowActionKind::Hide, 0x42, 0, 0, false},
-                                         {WindowActionKind::ShowTopmost, 0x42, 10, 20, true}}));
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"hide", "show", "focus"}));
+    show_window_at(window, 10, 20);
+    hide_window(window);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"move 10 20", "show", "focus", "hide"}));
 }
 
 TEST(RunningApps, OneEntryPerApplicationSortedAndNeverOurselves) {

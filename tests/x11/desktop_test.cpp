@@ -107,37 +107,6 @@ TEST_F(DesktopTest, WorkAreaLeavesOutADocksStrutAndPlacementKeepsInside) {
     EXPECT_EQ(place_window_near(*windows, 1270, 750, 44, 44, 14, -52), (ScreenPoint{1270 - 44 - 14, 750 - 52}));
 }
 
-TEST_F(DesktopTest, ShowingWithoutActivationLeavesTheFocusWhereItWas) {
-    auto entry = testing::start_gtk_entry(*session, "alpha", 0, 0);
-    ASSERT_NE(entry.window, 0u);
-    auto display = x11::open_display();
-    Display* d = display.get();
-    Window w = own_window(d);
-    windows->hide(static_cast<NativeWindow>(w));
-    session->run({"xdotool", "windowactivate", "--sync", std::to_string(entry.window)});
-    ASSERT_TRUE(session->wait_active(entry.window));
-    auto mapped = [&] {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable;
-    };
-    ASSERT_TRUE(testing::eventually([&] { return !mapped(); }));
-
-    windows->show_topmost_at(static_cast<NativeWindow>(w), 300, 200, false);
-    ASSERT_TRUE(testing::eventually(mapped));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(windows->foreground_window(), static_cast<NativeWindow>(entry.window));
-    auto above = [&] {
-        auto state = x11::get_cardinals(d, w, "_NET_WM_STATE");
-        return std::find(state.begin(), state.end(), x11::intern(d, "_NET_WM_STATE_ABOVE")) != state.end();
-    };
-    EXPECT_TRUE(testing::eventually(above));
-
-    windows->hide(static_cast<NativeWindow>(w));
-    ASSERT_TRUE(testing::eventually([&] { return !mapped(); }));
-    windows->show_topmost_at(static_cast<NativeWindow>(w), 300, 200, true);
-    EXPECT_TRUE(testing::eventually([&] { return windows->foreground_window() == static_cast<NativeWindow>(w); }));
-}
-
 TEST_F(DesktopTest, CursorPositionFollowsThePointer) {
     ASSERT_EQ(session->run({"xdotool", "mousemove", "123", "456"}).exit_code, 0);
     EXPECT_EQ(windows->cursor_position(), (ScreenPoint{123, 456}));

@@ -1,7 +1,7 @@
 #pragma once
 
-// Scripted windows, processes, monitors and cursor; window actions (raise,
-// hide, show) are logged in order.
+// Scripted windows, processes, monitors and cursor; raising another
+// application's window is logged.
 
 #include <cstdint>
 #include <map>
@@ -13,7 +13,7 @@
 
 namespace vorlane {
 
-enum class WindowActionKind { SetForeground, Hide, ShowTopmost };
+enum class WindowActionKind { SetForeground };
 
 struct WindowAction {
     WindowActionKind kind;
@@ -69,10 +69,6 @@ public:
         actions.push_back({WindowActionKind::SetForeground, window});
         foreground = window;
     }
-    void hide(NativeWindow window) override { actions.push_back({WindowActionKind::Hide, window}); }
-    void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) override {
-        actions.push_back({WindowActionKind::ShowTopmost, window, x, y, activate});
-    }
 
     // Makes `window` of process `pid` (image `path`) the foreground window.
     void focus_app(NativeWindow window, std::uint32_t pid, const std::string& path) {
@@ -92,24 +88,6 @@ public:
     std::vector<ScreenPoint> work_area_queries;
     std::optional<ScreenPoint> cursor;
     std::vector<WindowAction> actions;
-};
-
-class FakeShellWindow final : public ShellWindow {
-public:
-    NativeWindow native_handle() override { return handle; }
-    void shell_hide() override {
-        calls.push_back("hide");
-        visible = false;
-    }
-    void shell_show() override {
-        calls.push_back("show");
-        visible = true;
-    }
-    void shell_set_focus() override { calls.push_back("focus"); }
-
-    NativeWindow handle = 0;
-    bool visible = true;
-    std::vector<std::string> calls;
 };
 
 }  // namespace vorlane

@@ -12,18 +12,6 @@ namespace vorlane {
 
 namespace {
 
-void set_above(Display* d, Window window, bool above) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = x11::intern(d, "_NET_WM_STATE");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / REMOVE
-    event.xclient.data.l[1] = static_cast<long>(x11::intern(d, "_NET_WM_STATE_ABOVE"));
-    event.xclient.data.l[3] = 2;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-}
-
 class X11WindowSystem final : public WindowSystem {
 public:
     NativeWindow foreground_window() override {
@@ -75,36 +63,6 @@ public:
         x11::activate_window(static_cast<std::uint64_t>(window));
     }
 
-    void hide(NativeWindow window) override {
-        auto display = x11::open_display();
-        if (!display || window == 0)
-            return;
-        Display* d = display.get();
-        XWithdrawWindow(d, static_cast<Window>(window), DefaultScreen(d));
-        XFlush(d);
-    }
-
-    void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) override {
-        auto display = x11::open_display();
-        if (!display || window == 0)
-            return;
-        Display* d = display.get();
-        auto w = static_cast<Window>(window);
-        if (!activate) {
-            // A user time of 0 asks the window manager not to focus the window when it maps.
-            long zero = 0;
-            XChangeProperty(d, w, x11::intern(d, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&zero), 1);
-        } else {
-            XDeleteProperty(d, w, x11::intern(d, "_NET_WM_USER_TIME"));
-        }
-        XMoveWindow(d, w, x, y);
-        XMapRaised(d, w);
-        set_above(d, w, true);
-        XFlush(d);
-        if (activate)
-            x11::activate_window(static_cast<std::uint64_t>(window));
-    }
 };
 
 }  // namespace

@@ -86,16 +86,6 @@ public:
 
     void set_foreground_window(NativeWindow window) override { SetForegroundWindow(to_hwnd(window)); }
 
-    void hide(NativeWindow window) override { ShowWindow(to_hwnd(window), SW_HIDE); }
-
-    void show_topmost_at(NativeWindow window, std::int32_t x, std::int32_t y, bool activate) override {
-        if (activate) {
-            SetWindowPos(to_hwnd(window), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-            return;
-        }
-        SetWindowPos(to_hwnd(window), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        ShowWindow(to_hwnd(window), SW_SHOWNOACTIVATE);
-    }
 };
 
 }  // namespace

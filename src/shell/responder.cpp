@@ -1,0 +1,39 @@
+#include "core/format.h"
+#include "shell/shell.h"
+
+namespace vorlane {
+
+Responder::Responder(Send send) : m_send(std::move(send)) {}
+
+Responder& Responder::operator=(Responder&& other) noexcept {
+    if (this != &other) {
+        if (m_send) reject("The call was dropped before it was answered");
+        m_send = std::move(other.m_send);
+        other.m_send = nullptr;
+    }
+    return *this;
+}
+
+Responder::~Responder() {
+    if (m_send) reject("The call was dropped before it was answered");
+}
+
+void Responder::resolve(const nlohmann::ordered_json& value) {
+    if (!m_send) return;
+    auto send = std::move(m_send);
+    m_send = nullptr;
+    send(true, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void Responder::reject(const std::string& error) {
+    if (!m_send) return;
+    auto send = std::move(m_send);
+    m_send = nullptr;
+    send(false, nlohmann::json(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string command_not_found_text(std::string_view command) {
+    return fill("Command {} not found", std::string(command));
+}
+
+}  // namespace vorlane
