@@ -7,6 +7,7 @@
 // its own key codes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
