@@ -227,6 +227,12 @@ Status delete_api_key(const std::filesystem::path& userdata_path) {
     return change_stored_key(*db, *remove);
 }
 
+Status store_sealed_api_key(const std::filesystem::path& userdata_path, const std::string& sealed) {
+    auto db = open_user_database(userdata_path);
+    if (!db) return std::move(db).take_error();
+    return write_sealed_key(*db, sealed);
+}
+
 std::string serialize_app_settings(const AppSettings& s) {
     std::string out;
     PageJsonWriter w(out);

@@ -54,6 +54,9 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
 
 Status delete_api_key(const std::filesystem::path& userdata_path);
 
+// Stores an already sealed key ("dpapi:" + Base64) in place of the stored one.
+Status store_sealed_api_key(const std::filesystem::path& userdata_path, const std::string& sealed);
+
 // The page's form: one compact object, the fifteen fields in declaration order.
 std::string serialize_app_settings(const AppSettings& settings);
 Result<AppSettings> deserialize_app_settings(std::string_view json);

@@ -25,6 +25,13 @@ void Responder::resolve(const nlohmann::ordered_json& value) {
     send(true, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+void Responder::resolve_json(std::string json_text) {
+    if (!m_send) return;
+    auto send = std::move(m_send);
+    m_send = nullptr;
+    send(true, std::move(json_text));
+}
+
 void Responder::reject(const std::string& error) {
     if (!m_send) return;
     auto send = std::move(m_send);

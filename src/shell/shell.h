@@ -140,6 +140,8 @@ public:
     ~Responder();
 
     void resolve(const nlohmann::ordered_json& value);
+    // `json_text`: a value already written as compact JSON.
+    void resolve_json(std::string json_text);
     void reject(const std::string& error);
     bool answered() const { return !m_send; }
 

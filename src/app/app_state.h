@@ -1,0 +1,62 @@
+#pragma once
+
+// What the threads of the desktop process share: the databases, the trigger
+// switches the input hooks read, the selection the pill stands for, the pause,
+// and the popover's presentation time and pin. Each field has its own small
+// lock (or is atomic), held for one read or write and never with another.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "capture/selection.h"
+#include "capture/triggers.h"
+#include "db/database.h"
+#include "shell/shell.h"
+
+namespace vorlane {
+
+struct AppState {
+    using Instant = std::chrono::steady_clock::time_point;
+
+    std::shared_ptr<DbState> db_state;
+    std::shared_ptr<TriggerFlags> triggers;
+
+    std::optional<CapturedSelection> take_last_selection();
+    void set_last_selection(std::optional<CapturedSelection> selection);
+
+    std::optional<Instant> paused_until();
+    void set_paused_until(std::optional<Instant> until);
+    // The pause test: a passed end time clears the pause (and the flag).
+    bool is_capture_paused(Instant now);
+
+    std::uint64_t selection_generation();
+    std::uint64_t next_selection_generation();
+
+    Instant popover_shown_at();
+    void set_popover_shown_at(Instant at);
+
+    std::shared_ptr<TrayItem> pill_menu_item();
+    void set_pill_menu_item(std::shared_ptr<TrayItem> item);
+
+    std::atomic<bool> popover_pinned{false};
+
+    AppState(std::shared_ptr<DbState> db, std::shared_ptr<TriggerFlags> flags, Instant created_at);
+
+private:
+    std::mutex m_selection_lock;
+    std::optional<CapturedSelection> m_last_selection;
+    std::mutex m_pause_lock;
+    std::optional<Instant> m_paused_until;
+    std::mutex m_generation_lock;
+    std::uint64_t m_generation = 0;
+    std::mutex m_shown_lock;
+    Instant m_popover_shown_at;
+    std::mutex m_menu_lock;
+    std::shared_ptr<TrayItem> m_pill_menu_item;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,41 @@
+#pragma once
+
+// Reading a page call's arguments by kind. Each failure names the key and the
+// command, and nothing of the command runs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+#include "db/settings.h"
+
+namespace vorlane {
+
+class CommandArgs {
+public:
+    CommandArgs(const std::string& command, const nlohmann::json& args) : m_command(command), m_args(args) {}
+
+    Result<std::string> text(const char* key) const;
+    Result<std::optional<std::string>> optional_text(const char* key) const;
+    Result<std::int64_t> int64(const char* key) const;
+    Result<std::uint32_t> uint32(const char* key) const;
+    Result<bool> boolean(const char* key) const;
+    Result<std::optional<bool>> optional_boolean(const char* key) const;
+    Result<std::vector<std::string>> texts(const char* key) const;
+    Result<AppSettings> settings(const char* key) const;
+
+private:
+    // The value under `key`; nullptr when missing or null.
+    const nlohmann::json* find(const char* key) const;
+    Error invalid(const char* key, const std::string& why) const;
+    Error missing(const char* key) const;
+
+    const std::string& m_command;
+    const nlohmann::json& m_args;
+};
+
+}  // namespace vorlane

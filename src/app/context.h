@@ -1,0 +1,14 @@
+#pragma once
+
+// The fixed description of the desktop application: its identity, its three
+// windows and the page they load.
+
+#include "shell/shell.h"
+
+namespace vorlane {
+
+inline constexpr const char* kAppIdentifier = "com.pellmoorstudios.vorlane";
+
+ApplicationContext build_generated_context(const AssetTable* page, std::string window_icon_png);
+
+}  // namespace vorlane

@@ -1,0 +1,30 @@
+#pragma once
+
+// The events the program sends to every window's page, and the popover's
+// payload.
+
+#include <optional>
+#include <string>
+
+#include "capture/selection.h"
+#include "db/records.h"
+#include "db/settings.h"
+#include "shell/shell.h"
+
+namespace vorlane {
+
+struct PopoverData {
+    bool quick_search = false;
+    std::optional<CapturedSelection> selection;
+    std::optional<LookupResult> lookup;
+};
+
+// {"quick_search":...,"selection":...,"lookup":...}, compact, in that order.
+std::string serialize_popover_data(const PopoverData& data);
+
+void emit_popover_data(Shell& shell, const PopoverData& data);
+void emit_settings_updated(Shell& shell, const AppSettings& settings);
+void emit_confirm_exit(Shell& shell);
+void emit_selection_detected(Shell& shell, const CapturedSelection& selection);
+
+}  // namespace vorlane

@@ -1,0 +1,74 @@
+#include "app/presentation.h"
+
+#include "app/events.h"
+#include "db/lookup.h"
+#include "window_ext/foreground.h"
+#include "window_ext/placement.h"
+
+namespace vorlane {
+
+namespace {
+
+void hide_pill(Shell& shell) {
+    if (auto* pill = shell.window(kPillLabel)) hide_window(*pill);
+}
+
+}  // namespace
+
+void show_popover_for_selection(const AppServices& services, AppState& state, CapturedSelection selection) {
+    PopoverData data;
+    std::optional<std::string_view> context;
+    if (selection.context_sentence) context = *selection.context_sentence;
+    if (auto found = lookup_text(*state.db_state, selection.selected_text, context))
+        data.lookup = std::move(found).value();
+    hide_pill(services.shell);
+    auto* popover = services.shell.window(kPopoverLabel);
+    if (!popover) return;
+    const ScreenPoint corner =
+        place_window_near(services.windows, selection.cursor_x, selection.cursor_y, kPopoverWidth,
+                          kPopoverHeight, kPopoverOffsetX, kPopoverOffsetY);
+    data.selection = std::move(selection);
+    state.set_popover_shown_at(services.clock.now());
+    emit_popover_data(services.shell, data);
+    show_window_at(*popover, corner.x, corner.y);
+}
+
+void show_quick_search_popover(const AppServices& services, AppState& state) {
+    hide_pill(services.shell);
+    auto* popover = services.shell.window(kPopoverLabel);
+    if (!popover) return;
+    const ScreenPoint cursor = get_cursor_position(services.windows);
+    ScreenPoint at = kQuickLookupFallback;
+    if (auto area = services.windows.work_area_near(cursor)) {
+        at.x = area->left + (area->right - area->left - kPopoverWidth) / 2;
+        at.y = area->top + (area->bottom - area->top - kPopoverHeight) / 3;
+    }
+    state.set_popover_shown_at(services.clock.now());
+    emit_popover_data(services.shell, PopoverData{true, std::nullopt, std::nullopt});
+    show_window_at(*popover, at.x, at.y);
+}
+
+void bring_dashboard_forward(Shell& shell) {
+    if (auto* dashboard = shell.window(kDashboardLabel)) {
+        dashboard->show(true);
+        dashboard->unminimize();
+        dashboard->set_focus();
+    }
+}
+
+bool on_popover_window_event(const AppServices& services, AppState& state, const WindowEvent& event) {
+    if (event.kind != WindowEventKind::FocusLost) return false;
+    if (state.popover_pinned.load()) return false;
+    if (services.clock.now() - state.popover_shown_at() > kFocusLossGrace)
+        if (auto* popover = services.shell.window(kPopoverLabel)) hide_window(*popover);
+    return false;
+}
+
+bool on_dashboard_window_event(Shell& shell, const WindowEvent& event) {
+    if (event.kind != WindowEventKind::CloseRequested) return false;
+    bring_dashboard_forward(shell);
+    emit_confirm_exit(shell);
+    return true;
+}
+
+}  // namespace vorlane

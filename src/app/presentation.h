@@ -1,0 +1,32 @@
+#pragma once
+
+// Putting the look-up card on screen, and what the popover and dashboard do
+// with their window events.
+
+#include "app/app_state.h"
+#include "app/services.h"
+
+namespace vorlane {
+
+inline constexpr std::int32_t kPopoverWidth = 376;
+inline constexpr std::int32_t kPopoverHeight = 420;
+inline constexpr std::int32_t kPopoverOffsetX = 12;
+inline constexpr std::int32_t kPopoverOffsetY = 16;
+inline constexpr ScreenPoint kQuickLookupFallback{500, 260};
+inline constexpr std::chrono::milliseconds kFocusLossGrace{300};
+
+// Any thread. Looks the selection up with its sentence and opens the card
+// beside the selection point.
+void show_popover_for_selection(const AppServices& services, AppState& state, CapturedSelection selection);
+// Any thread. The empty quick look-up, a third of the way down the work area.
+void show_quick_search_popover(const AppServices& services, AppState& state);
+
+// Shows, restores and focuses the dashboard, if there is one.
+void bring_dashboard_forward(Shell& shell);
+
+// Main thread: the popover hides on a focus loss after the grace unless pinned.
+bool on_popover_window_event(const AppServices& services, AppState& state, const WindowEvent& event);
+// Main thread: a close request keeps the window and asks the page about exiting.
+bool on_dashboard_window_event(Shell& shell, const WindowEvent& event);
+
+}  // namespace vorlane

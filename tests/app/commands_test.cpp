@@ -1,0 +1,267 @@
+#include "app/commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app_fixture.h"
+
+namespace vorlane::testing {
+namespace {
+
+using nlohmann::json;
+
+struct CommandsTest : AppFixture {
+    TaskRuntime tasks;
+    CommandDispatcher dispatcher{services, tasks};
+    std::shared_ptr<AppState> state;
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        state = set_up();
+        ASSERT_TRUE(state);
+        dispatcher.set_state(state);
+        shell.command_handler = [this](Invocation& call) { return dispatcher.handle_invoke(call); };
+        for (auto* w : {&win("pill"), &win("popover"), &win("dashboard")}) w->take_calls();
+    }
+
+    // The answer of a main-thread command: "ok <json>" or "error <text>".
+    std::string call(const std::string& command, json args = json::object()) {
+        auto answer = shell.invoke(command, std::move(args));
+        EXPECT_TRUE(answer->answered) << command;
+        EXPECT_EQ(answer->count, 1) << command;
+        if (!answer->ok) return "error " + json::parse(answer->json).get<std::string>();
+        return "ok " + answer->json;
+    }
+};
+
+TEST_F(CommandsTest, NamesMatchExactlyOrTheShellAnswersNotFound) {
+    for (const char* name : {"Lookup_word", "lookup_word ", "lookup", "lookup_words", ""})
+        EXPECT_EQ(call(name, {{"word", "word1"}}), "error Command " + std::string(name) + " not found")
+            << name;
+    EXPECT_EQ(call("lookup_word", {{"word", "word1"}}).rfind("ok {\"query\":\"word1\"", 0), 0u);
+}
+
+TEST_F(CommandsTest, MalformedArgumentsAreAnsweredOnceAndRunNothing) {
+    struct Case {
+        const char* command;
+        json args;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"lookup_word", json::object(), "word"},
+        {"lookup_word", {{"word", 5}}, "word"},
+        {"lookup_word", {{"word", nullptr}}, "word"},
+        {"delete_stowed_word", {{"id", 3.5}}, "id"},
+        {"delete_stowed_word", {{"id", "3"}}, "id"},
+        {"delete_stowed_word", {{"id", 9223372036854775808ull}}, "id"},
+        {"resize_popover_height", {{"height", -1}}, "height"},
+        {"resize_popover_height", {{"height", 4294967296ll}}, "height"},
+        {"set_popover_pinned", {{"pinned", 1}}, "pinned"},
+        {"swap_word", {{"targetHwnd", 1}, {"originalWord", "a"}, {"replacement", "b"}}, "isEditable"},
+        {"swap_word",
+         {{"targetHwnd", 1},
+          {"originalWord", "a"},
+          {"replacement", "b"},
+          {"isEditable", true},
+          {"keepSelected", "y"}},
+         "keepSelected"},
+        {"toggle_stow_word", {{"word", "w"}, {"definition", "d"}, {"synonyms", {"a", 2}}}, "synonyms"},
+        {"toggle_stow_word", {{"word", "w"}, {"definition", "d"}}, "synonyms"},
+        {"save_settings", {{"settings", {{"theme", "dark"}}}}, "settings"},
+        {"open_dashboard", {{"tab", false}}, "tab"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = call(c.command, c.args);
+        EXPECT_EQ(answer.rfind(
+                      "error invalid args `" + std::string(c.key) + "` for command `" + c.command + "`", 0),
+                  0u)
+            << c.command << " " << c.args.dump() << " -> " << answer;
+    }
+    EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM lookup_history"), "0") << "no look-up ran";
+    EXPECT_TRUE(win("popover").take_calls().empty());
+    EXPECT_TRUE(shell.take_events().empty());
+}
+
+TEST_F(CommandsTest, ExtraKeysAndNullOptionalsAreIgnored) {
+    EXPECT_EQ(call("list_stowed_words", {{"search", nullptr}, {"extra", 1}}), call("list_stowed_words"));
+    EXPECT_EQ(call("resize_popover_height", {{"height", 100}}), "ok null");
+    EXPECT_EQ(call("resize_popover_height", {{"height", 169}}), "ok null");
+    EXPECT_EQ(call("resize_popover_height", {{"height", 2000}}), "ok null");
+    EXPECT_EQ(win("popover").take_calls(),
+              (std::vector<std::string>{"size 376 168", "size 376 169", "size 376 460"}));
+}
+
+TEST_F(CommandsTest, StateIsNeededBeforeTheSetUpHasStoredIt) {
+    CommandDispatcher early(services, tasks);
+    shell.command_handler = [&](Invocation& c) { return early.handle_invoke(c); };
+    EXPECT_EQ(call("get_settings"), "error " + state_not_managed_text("get_settings"));
+    EXPECT_EQ(call("hide_popover"), "ok null") << "no state needed";
+}
+
+TEST_F(CommandsTest, StowListAndDeleteThroughThePageForm) {
+    const json stow = {{"word", "word1"},
+                       {"definition", "d"},
+                       {"synonyms", {"x"}},
+                       {"contextSentence", "ctx"},
+                       {"sourceApp", nullptr}};
+    EXPECT_EQ(call("toggle_stow_word", stow), "ok true");
+    auto listed = json::parse(call("list_stowed_words").substr(3));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["word"], "word1");
+    EXPECT_EQ(listed[0]["context_sentence"], "ctx");
+    EXPECT_TRUE(listed[0]["source_app"].is_null());
+    EXPECT_EQ(call("toggle_stow_word", stow), "ok false");
+    EXPECT_EQ(call("delete_stowed_word", {{"id", 12345}}), "ok null");
+    EXPECT_EQ(call("get_portable_info"),
+              "ok {\"is_portable\":false,\"data_path\":" + json(userdata().string()).dump() + "}");
+}
+
+TEST_F(CommandsTest, PausedApplications) {
+    EXPECT_EQ(call("add_blacklisted_app", {{"processName", " \t "}}), "error Process name cannot be empty");
+    EXPECT_EQ(call("add_blacklisted_app", {{"processName", " kappa.exe "}}), "ok null");
+    EXPECT_EQ(call("add_blacklisted_app", {{"processName", "kappa.exe"}, {"displayName", "Other"}}),
+              "ok null");
+    EXPECT_EQ(call("add_blacklisted_app", {{"processName", "KAPPA.exe"}, {"displayName", ""}}), "ok null");
+    EXPECT_EQ(call("add_blacklisted_app", {{"processName", "Lambda.exe"}}), "ok null");
+    auto apps = json::parse(call("list_blacklisted_apps").substr(3));
+    std::vector<std::string> names;
+    for (const auto& a : apps)
+        if (a["process_name"] == "kappa.exe" || a["process_name"] == "KAPPA.exe" ||
+            a["process_name"] == "Lambda.exe")
+            names.push_back(a["process_name"].get<std::string>() + "=" +
+                            a["display_name"].get<std::string>());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"kappa.exe=kappa.exe", "KAPPA.exe=", "Lambda.exe=Lambda.exe"}));
+    EXPECT_EQ(call("remove_blacklisted_app", {{"processName", " kappa.exe"}}), "ok null");
+    EXPECT_EQ(
+        scalar(userdata(), "SELECT COUNT(*) FROM blacklisted_apps WHERE LOWER(process_name)='kappa.exe'"),
+        "2");
+    EXPECT_EQ(call("remove_blacklisted_app", {{"processName", "KAPPA.EXE"}}), "ok null");
+    EXPECT_EQ(
+        scalar(userdata(), "SELECT COUNT(*) FROM blacklisted_apps WHERE LOWER(process_name)='kappa.exe'"),
+        "0");
+}
+
+TEST_F(CommandsTest, GlossaryAndHistory) {
+    EXPECT_EQ(call("upsert_custom_word",
+                   {{"word", "zeta"}, {"pos", "noun"}, {"definition", "z"}, {"synonyms", json::array()}}),
+              "ok null");
+    EXPECT_EQ(call("upsert_custom_word",
+                   {{"word", "Alpha"}, {"pos", "noun"}, {"definition", "a"}, {"synonyms", {"b"}}}),
+              "ok null");
+    auto words = json::parse(call("list_custom_words").substr(3));
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0]["word"], "Alpha");
+    EXPECT_EQ(call("delete_custom_word", {{"id", words[0]["id"]}}), "ok null");
+    EXPECT_EQ(call("delete_custom_word", {{"id", 999}}), "ok null");
+    (void)call("lookup_word", {{"word", "word2"}});
+    EXPECT_NE(call("list_recent_lookups").find("word2"), std::string::npos);
+    EXPECT_EQ(call("clear_recent_lookups"), "ok null");
+    EXPECT_EQ(call("list_recent_lookups"), "ok []");
+}
+
+TEST_F(CommandsTest, SaveSettingsReachesTheRunningProgram) {
+    auto settings = json::parse(call("get_settings").substr(3));
+    settings["trigger_pill"] = false;
+    settings["global_shortcut"] = "Alt+";
+    settings["launch_at_startup"] = true;
+    win("pill").visible = true;
+    EXPECT_EQ(call("save_settings", {{"settings", settings}}), "ok null");
+    EXPECT_FALSE(state->triggers->trigger_pill);
+    EXPECT_TRUE(*shell.tray_items[3]->is_checked()) << "Disable Floating Pill";
+    EXPECT_FALSE(win("pill").visible);
+    EXPECT_FALSE(shell.shortcut_service.registered);
+    EXPECT_EQ(status_lines.back().rfind("[Vorlane] Failed to register global shortcut 'Alt+': ", 0), 0u);
+    EXPECT_EQ(shell.autostart_service.calls, std::vector<std::string>{"enable"});
+    auto events = shell.events_named("settings-updated");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(json::parse(events[0].payload)["trigger_pill"], false);
+
+    // A store failure changes nothing in memory and sends nothing.
+    settings["trigger_pill"] = true;
+    settings["global_shortcut"] = "Alt+D";
+    settings["launch_at_startup"] = false;
+    std::filesystem::remove_all(userdata().parent_path());
+    std::filesystem::create_directories(userdata());  // a folder where the database was
+    EXPECT_EQ(call("save_settings", {{"settings", settings}}).rfind("error ", 0), 0u);
+    EXPECT_FALSE(state->triggers->trigger_pill);
+    EXPECT_EQ(shell.autostart_service.calls.size(), 1u);
+    EXPECT_EQ(shell.events_named("settings-updated").size(), 1u);
+}
+
+TEST_F(CommandsTest, ApiKeyIsSealedTrimmedAndNeverReadBack) {
+    EXPECT_EQ(call("set_ai_api_key", {{"apiKey", "  sk-secret  "}}), "ok null");
+    const std::string stored = scalar(userdata(), "SELECT value FROM settings WHERE key = 'ai_api_key'");
+    EXPECT_EQ(stored.rfind("dpapi:", 0), 0u);
+    EXPECT_EQ(stored.find("sk-secret"), std::string::npos);
+    auto events = shell.events_named("settings-updated");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(json::parse(events[0].payload)["has_ai_api_key"], true);
+    EXPECT_EQ(json::parse(events[0].payload)["ai_api_key"], "");
+    EXPECT_EQ(call("set_ai_api_key", {{"apiKey", "   "}}), "ok null");
+    EXPECT_EQ(json::parse(shell.events_named("settings-updated").back().payload)["has_ai_api_key"], false);
+    protection.fail_protect = true;
+    EXPECT_EQ(call("set_ai_api_key", {{"apiKey", "k"}}).rfind("error ", 0), 0u);
+    EXPECT_EQ(shell.events_named("settings-updated").size(), 2u) << "no event after a failure";
+}
+
+TEST_F(CommandsTest, OnlyHttpsAndMailtoLinksAreOpened) {
+    EXPECT_EQ(call("open_external_url", {{"url", "  https://example.org/a b  "}}), "ok null");
+    EXPECT_EQ(call("open_external_url", {{"url", "mailto:"}}), "ok null");
+    for (const char* url :
+         {"HTTPS://example.org", "http://example.org", "file:///etc/passwd", "javascript:x"})
+        EXPECT_EQ(call("open_external_url", {{"url", url}}),
+                  "error Only HTTPS or mailto URLs can be opened.");
+    EXPECT_EQ(shell.opened_urls, (std::vector<std::string>{"https://example.org/a b", "mailto:"}));
+    shell.fail_open_url = "no opener";
+    EXPECT_EQ(call("open_external_url", {{"url", "https://x"}}), "error Failed to open browser: no opener");
+}
+
+TEST_F(CommandsTest, WindowCommands) {
+    EXPECT_EQ(call("open_dashboard"), "ok null");
+    EXPECT_TRUE(shell.events_named("dashboard-tab").empty());
+    EXPECT_EQ(call("open_dashboard", {{"tab", "vault"}}), "ok null");
+    EXPECT_EQ(shell.events_named("dashboard-tab").at(0).payload, "\"vault\"");
+    EXPECT_EQ(win("dashboard").take_calls(),
+              (std::vector<std::string>{"show", "unminimize", "focus", "show", "unminimize", "focus"}));
+
+    EXPECT_EQ(call("set_popover_pinned", {{"pinned", true}}), "ok null");
+    EXPECT_EQ(call("hide_popover"), "ok null");
+    EXPECT_TRUE(state->popover_pinned) << "hiding keeps the pin";
+
+    CapturedSelection selection{"word1", "a word1 here", true, "xterm", 77, 100, 200};
+    state->set_last_selection(selection);
+    shell.take_events();
+    EXPECT_EQ(call("open_popover_from_pill"), "ok null");
+    EXPECT_EQ(call("open_popover_from_pill"), "ok null");
+    auto data = shell.events_named("popover-data");
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(json::parse(data[0].payload)["quick_search"], false);
+    EXPECT_EQ(json::parse(data[0].payload)["selection"]["selected_text"], "word1");
+    EXPECT_EQ(json::parse(data[0].payload)["lookup"]["query"], "word1");
+    EXPECT_EQ(data[1].payload, R"({"quick_search":true,"selection":null,"lookup":null})");
+
+    EXPECT_EQ(call("copy_to_clipboard", {{"text", ""}}), "ok null");
+    EXPECT_EQ(clipboard.text(), std::optional<std::string>(""));
+    clipboard.fail_write_text("clipboard is busy");
+    EXPECT_EQ(call("copy_to_clipboard", {{"text", "x"}}), "error clipboard is busy");
+}
+
+TEST_F(CommandsTest, TasksAnswerFromTheirOwnThreadsIndependently) {
+    auto a = shell.invoke("explain_in_context", json::object());
+    auto b = shell.invoke("check_ollama_status", {{"endpoint", 5}});
+    for (int i = 0; i < 500 && !(a->answered && b->answered); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(a->answered && b->answered);
+    EXPECT_FALSE(a->ok);
+    EXPECT_NE(a->json.find("`word`"), std::string::npos);
+    EXPECT_NE(b->json.find("`endpoint`"), std::string::npos);
+    EXPECT_EQ(a->count + b->count, 2);
+}
+
+TEST_F(CommandsTest, QuitAsksTheShellToEnd) {
+    EXPECT_EQ(call("quit_app"), "ok null");
+    EXPECT_EQ(shell.exit_status, std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace vorlane::testing

@@ -1,0 +1,139 @@
+#include "app/setup.h"
+
+#include "app/context.h"
+#include "app_fixture.h"
+
+namespace vorlane::testing {
+namespace {
+
+using SetUpTest = AppFixture;
+
+TEST_F(SetUpTest, WiresTheProgramInOrderAndShowsOnlyTheDashboard) {
+    auto state = setup_app(services, "");
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ(browsers.calls, 1) << "the browser host is registered";
+    EXPECT_EQ(win("dashboard").take_calls(), (std::vector<std::string>{"show", "focus"}));
+    EXPECT_TRUE(win("pill").take_calls().empty());
+    EXPECT_TRUE(win("popover").take_calls().empty());
+    EXPECT_TRUE(shell.window_handlers.count("popover") && shell.window_handlers.count("dashboard"));
+    EXPECT_FALSE(shell.window_handlers.count("pill"));
+
+    ASSERT_TRUE(shell.tray);
+    std::vector<std::string> ids;
+    for (const auto& item : shell.tray_items) ids.push_back(item->spec.id + ":" + item->spec.text);
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"open_vault:Open Vorlane Vault", "quick_lookup:Quick Lookup...",
+                                        "pause_hour:Pause Vorlane for 1 Hour",
+                                        "disable_pill:Disable Floating Pill", ":", "quit:Quit Vorlane"}));
+    EXPECT_EQ(shell.tray->tooltip, "Vorlane \u2014 Offline Dictionary & Synonym Swapper");
+    EXPECT_FALSE(shell.tray->menu_on_left_click);
+    EXPECT_EQ((*state)->pill_menu_item(), shell.tray_items[3]);
+    EXPECT_FALSE(*shell.tray_items[3]->is_checked());
+
+    ASSERT_TRUE(shell.shortcut_service.registered);
+    EXPECT_EQ(*shell.shortcut_service.registered, (Accelerator{modifier::kAlt, 'D'}));
+    EXPECT_EQ(hooks.starts, 1);
+    EXPECT_EQ(status_lines, std::vector<std::string>{kReadyLine});
+    EXPECT_EQ(threads.size(), 1u) << "the event dispatcher";
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SetUpTest, StoredSettingsSetTheSwitchesAndTheTrayMark) {
+    {
+        auto first = set_up();
+        ASSERT_TRUE(first);
+    }
+    exec(userdata(),
+         "INSERT OR REPLACE INTO settings VALUES ('trigger_pill', 'false'), ('trigger_double_copy', 'false'),"
+         " ('global_shortcut', '  Ctrl+Shift+Space ')");
+    shell.tray_items.clear();
+    auto state = set_up();
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->triggers->trigger_pill);
+    EXPECT_TRUE(state->triggers->trigger_ctrl_right_click);
+    EXPECT_FALSE(state->triggers->trigger_double_copy);
+    EXPECT_TRUE(*shell.tray_items[3]->is_checked());
+    EXPECT_EQ(*shell.shortcut_service.registered, (Accelerator{modifier::kControl | modifier::kShift, 0x20}));
+}
+
+TEST_F(SetUpTest, FailuresThatEndTheStartAndOnesThatDoNot) {
+    // An invalid shortcut is printed before the ready line and the start goes on.
+    {
+        auto state = set_up();
+        ASSERT_TRUE(state);
+    }
+    exec(userdata(), "INSERT OR REPLACE INTO settings VALUES ('global_shortcut', 'Alt+')");
+    status_lines.clear();
+    shell.tray_items.clear();
+    ASSERT_TRUE(set_up());
+    ASSERT_EQ(status_lines.size(), 2u);
+    EXPECT_EQ(status_lines[0].rfind("[Vorlane] Failed to register global shortcut 'Alt+': ", 0), 0u)
+        << status_lines[0];
+    EXPECT_EQ(status_lines[1], kReadyLine);
+    EXPECT_FALSE(shell.shortcut_service.registered);
+
+    // A refused menu item or icon ends the set-up with its text.
+    shell.fail_tray_item = "pause_hour";
+    auto no_item = setup_app(services, "");
+    ASSERT_FALSE(no_item);
+    EXPECT_EQ(no_item.error(), "menu item could not be created");
+    shell.fail_tray_item.reset();
+    shell.fail_tray = "no tray";
+    auto no_tray = setup_app(services, "");
+    ASSERT_FALSE(no_tray);
+    EXPECT_EQ(no_tray.error(), "no tray");
+    threads.clear();
+
+    // No dictionary: the databases' failure, nothing else runs.
+    std::filesystem::remove(lexicon);
+    shell.fail_tray.reset();
+    const int hooks_before = hooks.starts;
+    auto no_db = setup_app(services, "");
+    ASSERT_FALSE(no_db);
+    EXPECT_EQ(no_db.error().rfind("Failed to initialize Vorlane databases: ", 0), 0u) << no_db.error();
+    EXPECT_EQ(hooks.starts, hooks_before);
+}
+
+TEST_F(SetUpTest, SecondStartHandsOverAndTheFirstBringsTheDashboardBack) {
+    const auto context = build_generated_context(nullptr, "");
+    shell.other_instance_running = true;
+    EXPECT_EQ(run_app(services, {"vorlane", "/some/file"}, context, ""), 0);
+    EXPECT_EQ(shell.handed_over, (std::vector<std::vector<std::string>>{{"vorlane", "/some/file"}}));
+    EXPECT_FALSE(shell.built) << "no window, no data";
+
+    shell.other_instance_running = false;
+    EXPECT_EQ(run_app(services, {"vorlane"}, context, ""), 0);
+    ASSERT_TRUE(shell.second_instance);
+    win("dashboard").take_calls();
+    shell.second_instance({"vorlane", "--anything"}, "/tmp");
+    EXPECT_EQ(win("dashboard").take_calls(), (std::vector<std::string>{"show", "unminimize", "focus"}));
+    threads.clear();
+}
+
+TEST(ApplicationContext, ThreeWindowsInOrderWithTheirProperties) {
+    const auto context = build_generated_context(nullptr, "");
+    EXPECT_EQ(context.identity.identifier, "com.pellmoorstudios.vorlane");
+    EXPECT_EQ(context.identity.version, "3.8.3");
+    ASSERT_EQ(context.windows.size(), 3u);
+    const auto& pill = context.windows[0];
+    const auto& popover = context.windows[1];
+    const auto& dashboard = context.windows[2];
+    EXPECT_EQ(pill.label + popover.label + dashboard.label, "pillpopoverdashboard");
+    EXPECT_EQ(pill.title, "Vorlane Pill");
+    EXPECT_EQ(popover.title, "Vorlane Lookup");
+    EXPECT_EQ(dashboard.title, "Vorlane");
+    EXPECT_EQ(std::make_pair(pill.width, pill.height), std::make_pair(44, 44));
+    EXPECT_EQ(std::make_pair(popover.width, popover.height), std::make_pair(376, 420));
+    EXPECT_EQ(std::make_pair(dashboard.width, dashboard.height), std::make_pair(920, 620));
+    EXPECT_TRUE(dashboard.visible && dashboard.center && !pill.visible && !popover.visible);
+    EXPECT_TRUE(pill.always_on_top && popover.always_on_top && !dashboard.always_on_top);
+    EXPECT_TRUE(pill.skip_taskbar && popover.skip_taskbar && !dashboard.skip_taskbar);
+    EXPECT_TRUE(pill.transparent && popover.transparent && !dashboard.transparent);
+    EXPECT_FALSE(pill.focusable) << "the pill never takes the focus";
+    EXPECT_FALSE(pill.decorations || popover.decorations || dashboard.decorations);
+    EXPECT_FALSE(dashboard.maximizable);
+    EXPECT_EQ(context.entry, "index.html");
+}
+
+}  // namespace
+}  // namespace vorlane::testing
