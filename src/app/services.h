@@ -61,6 +61,7 @@ struct AppServices {
     std::chrono::milliseconds pause_length{std::chrono::hours(1)};
     // Captures and swaps in flight, so an exit can let them finish.
     ClipboardWork* clipboard_work = nullptr;
+    LateCopyWatcher* late_copies = nullptr;
     // How the short-lived threads (auto-hide, shortcut capture, pause timer,
     // the dispatcher) start; tests keep the work and run it themselves.
     std::function<bool(std::function<void()>)> start_thread = start_detached_thread;

@@ -67,6 +67,7 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
 
 void finish_clipboard_work(const AppServices& services) {
     if (services.clipboard_work) (void)services.clipboard_work->drain(kClipboardWorkGrace);
+    if (services.late_copies) services.late_copies->wait();
 }
 
 int run_app(const AppServices& services, const std::vector<std::string>& args,

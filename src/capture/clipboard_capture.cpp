@@ -1,5 +1,7 @@
 #include "capture/clipboard_capture.h"
 
+#include <system_error>
+
 #include "capture/filter.h"
 
 namespace vorlane {
@@ -100,7 +102,27 @@ void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key) {
     });
 }
 
+ThreadLateCopyWatcher::~ThreadLateCopyWatcher() { wait(); }
+
+void ThreadLateCopyWatcher::watch(std::function<void()> work) {
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable()) m_thread.join();
+    try {
+        m_thread = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        work();  // no thread to be had: watch before answering, as without a watcher
+    }
+}
+
+void ThreadLateCopyWatcher::wait() {
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable()) m_thread.join();
+}
+
 std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph) {
+    // What a late copy of the previous capture would put back must not be
+    // saved as the user's clipboard.
+    if (devices.late_copies) devices.late_copies->wait();
     const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
     if (auto session = devices.clipboard.open())  // one attempt; a failure is ignored
         mark_clipboard_excluded(devices.clipboard, *session);
@@ -110,7 +132,12 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
     const auto start = devices.clock.now();
     while (true) {
         if (devices.clock.now() - start >= kCopyTimeout) {
-            restore_after_late_copy(devices, saved, before, start);
+            if (devices.late_copies)
+                devices.late_copies->watch([devices, saved, before, start] {
+                    restore_after_late_copy(devices, saved, before, start);
+                });
+            else
+                restore_after_late_copy(devices, saved, before, start);
             return std::nullopt;
         }
         if (devices.clipboard.sequence_number() != before) {

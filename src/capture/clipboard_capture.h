@@ -10,10 +10,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -46,10 +49,34 @@ struct SavedClipboardEntry {
 // The clipboard's formats in enumeration order.
 using SavedClipboard = std::vector<SavedClipboardEntry>;
 
+// Runs the watch for a late copy after a capture has given up, so the
+// capture can answer at once. The next capture waits until it has ended
+// (both drive the clipboard). Without one the watch runs before the answer.
+class LateCopyWatcher {
+public:
+    virtual ~LateCopyWatcher() = default;
+    virtual void watch(std::function<void()> work) = 0;
+    // Returns once the last watch has ended.
+    virtual void wait() = 0;
+};
+
+// One watch at a time on a thread of its own.
+class ThreadLateCopyWatcher final : public LateCopyWatcher {
+public:
+    ~ThreadLateCopyWatcher() override;
+    void watch(std::function<void()> work) override;
+    void wait() override;
+
+private:
+    std::mutex m_mutex;
+    std::thread m_thread;
+};
+
 struct ClipboardDevices {
     Clipboard& clipboard;
     KeySynthesizer& keys;
     Clock& clock;
+    LateCopyWatcher* late_copies = nullptr;
 };
 
 // Up to five attempts, 8 ms apart; nullptr after the fifth failure.

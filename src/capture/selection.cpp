@@ -76,7 +76,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
     const ForegroundApp fg = get_foreground_app(devices.windows);
     if (fg.is_own_process) return std::nullopt;  // never capture inside our own windows
     const std::string name = unicode::to_lower(fg.process_name);
-    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock};
+    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock, devices.late_copies};
 
     CapturedSelection selection;
     if (is_browser(devices, name)) {

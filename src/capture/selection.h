@@ -60,6 +60,8 @@ struct CaptureDevices {
     // The platform's names for the listed applications, besides the fixed
     // lists (platform_application_names() in the program; none in tests).
     const ApplicationNames* platform_names = nullptr;
+    // Where the watch for a late copy runs (nullptr: before the answer).
+    LateCopyWatcher* late_copies = nullptr;
 };
 
 std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x,

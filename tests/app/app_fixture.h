@@ -51,8 +51,8 @@ struct AppFixture : UserDbFixture {
     std::vector<std::string> status_lines;
     std::vector<std::string> warnings;
     std::deque<std::function<void()>> threads;
-    AppServices services{shell,   windows,    clipboard, keys, accessibility, clock,
-                         folders, protection, browsers,  http, hooks,         input};
+    AppServices services{shell,      windows,  clipboard, keys,  accessibility, clock,   folders,
+                         protection, browsers, http,      hooks, input,         nullptr, AppOutput{}};
 
     void SetUp() override {
         UserDbFixture::SetUp();

@@ -170,6 +170,32 @@ TEST_F(ClipboardCaptureTest, LateCopyDoesNotReplaceTheUsersClipboard) {
     EXPECT_EQ(clipboard.content(), restored(user));
 }
 
+// Keeps the watch until the test (or the next capture) waits for it.
+class KeptWatcher final : public LateCopyWatcher {
+public:
+    void watch(std::function<void()> work) override { pending = std::move(work); }
+    void wait() override {
+        if (auto work = std::exchange(pending, nullptr)) work();
+    }
+    std::function<void()> pending;
+};
+
+TEST_F(ClipboardCaptureTest, WithAWatcherTheCaptureAnswersAtTheGiveUpAndTheWatchRestoresLater) {
+    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("keep me")}};
+    clipboard.set_content(user);
+    app_copies_after(milliseconds(200), "late selection");
+    KeptWatcher watcher;
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, &watcher}, false), std::nullopt);
+    EXPECT_EQ(clock.elapsed(), kCopyTimeout) << "no wait for the late copy";
+    ASSERT_TRUE(watcher.pending);
+
+    // The next capture first lets the watch put the user's content back, and
+    // so saves that, not the late copy.
+    app_copies_after(milliseconds(20), "next");
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, &watcher}, false), "next");
+    EXPECT_EQ(clipboard.content(), restored(user));
+}
+
 TEST_F(ClipboardCaptureTest, ACopyAfterTheGracePeriodIsNotWatched) {
     clipboard.copy_text("user");
     app_copies_after(kCopyTimeout + kLateCopyGrace + milliseconds(100), "much later");
