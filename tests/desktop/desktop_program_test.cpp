@@ -1,0 +1,250 @@
+// The real desktop program under Xvfb with openbox and real X clients: xterm,
+// a GTK entry, xdotool as the user. Its windows load a test page that reports
+// what it receives through an ordinary command, read back from the user
+// database.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "db/database.h"
+#include "db/settings.h"
+#include "db/sqlite.h"
+#include "platform/data_protection.h"
+#include "platform/known_folders.h"
+#include "x11/x_session.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::XSession;
+
+struct WindowInfo {
+    unsigned long id = 0;
+    bool mapped = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        session = XSession::start({}, why);
+        ASSERT_TRUE(session) << why;
+        // The dictionary the build made, found beside the program.
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VORLANE_E2E_PROGRAM).parent_path() / "resources" /
+                                            "lexicon.db"));
+    }
+
+    std::filesystem::path userdata() const { return session->dir() / "config" / "Vorlane" / "userdata.db"; }
+
+    // Stores settings before the program starts, as an earlier run would have.
+    void seed_settings(const std::function<void(AppSettings&)>& change) {
+        auto folders = make_system_known_folders();
+        std::filesystem::create_directories(userdata().parent_path());
+        auto db = open_user_database(userdata());
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+        AppSettings settings = build_default_settings();
+        change(settings);
+        auto protection = make_system_data_protection(*folders);
+        ASSERT_TRUE(store_settings(userdata(), settings, *protection));
+    }
+
+    pid_t start_program() {
+        program = session->spawn({VORLANE_E2E_PROGRAM}, true);
+        EXPECT_TRUE(session->wait_output(program, "[Vorlane] Ready in System Tray", 30s))
+            << session->read_output(program);
+        // Every page has loaded once it has reported itself.
+        EXPECT_TRUE(testing::eventually([&] { return reports("loaded").size() == 3; }, 30s));
+        return program;
+    }
+
+    // What the pages reported of `kind`, oldest first.
+    std::vector<json> reports(const std::string& kind) {
+        std::vector<json> out;
+        auto db = sqlite::Connection::open(userdata(), sqlite::Connection::kReadOnly);
+        if (!db) return out;
+        (void)db->set_busy_timeout(500);
+        auto rows = db->prepare(
+            "SELECT process_name, display_name FROM blacklisted_apps WHERE process_name LIKE 'e2e:%' ORDER BY id");
+        if (!rows) return out;
+        while (true) {
+            auto row = rows->step();
+            if (!row || !*row) break;
+            const std::string name = rows->column_text(0);
+            if (name.find(":" + kind + ":") == std::string::npos) continue;
+            out.push_back(json::parse(rows->column_text(1), nullptr, false));
+        }
+        return out;
+    }
+
+    std::vector<unsigned long> windows_named(const std::string& title) {
+        auto found = session->run({"xdotool", "search", "--name", "^" + title + "$"});
+        std::vector<unsigned long> ids;
+        std::istringstream in(found.out);
+        for (unsigned long id; in >> id;) ids.push_back(id);
+        return ids;
+    }
+
+    WindowInfo window(const std::string& title) {
+        WindowInfo info;
+        auto ids = windows_named(title);
+        if (ids.empty()) return info;
+        info.id = ids.front();
+        auto out = session->run({"xwininfo", "-id", std::to_string(info.id)}).out;
+        auto field = [&](const std::string& name) {
+            std::smatch m;
+            std::regex re(name + ":\\s+(-?[0-9]+)");
+            return std::regex_search(out, m, re) ? std::stoi(m[1]) : 0;
+        };
+        info.mapped = out.find("Map State: IsViewable") != std::string::npos;
+        info.x = field("Absolute upper-left X");
+        info.y = field("Absolute upper-left Y");
+        info.width = field("Width");
+        info.height = field("Height");
+        return info;
+    }
+
+    unsigned long active_window() {
+        return std::strtoul(session->run({"xdotool", "getactivewindow"}).out.c_str(), nullptr, 10);
+    }
+
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_EQ(session->run(args).exit_code, 0);
+    }
+
+    void screenshot(const std::string& name) {
+        const auto dir = std::filesystem::path(VORLANE_BINARY_DIR) / "test-artefacts";
+        std::filesystem::create_directories(dir);
+        session->run({"import", "-window", "root", (dir / (name + ".png")).string()});
+    }
+
+    std::unique_ptr<XSession> session;
+    pid_t program = -1;
+};
+
+TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
+    start_program();
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 10s));
+    const auto dashboard = window("Vorlane");
+    EXPECT_EQ(dashboard.width, 920);
+    EXPECT_EQ(dashboard.height, 620);
+    EXPECT_NEAR(dashboard.x, (1280 - 920) / 2, 2) << "centred, with no frame around it";
+    EXPECT_NEAR(dashboard.y, (800 - 620) / 2, 30);
+    EXPECT_EQ(windows_named("Vorlane Pill").size(), 1u);
+    EXPECT_EQ(windows_named("Vorlane Lookup").size(), 1u);
+    EXPECT_FALSE(window("Vorlane Pill").mapped);
+    EXPECT_FALSE(window("Vorlane Lookup").mapped);
+    screenshot("desktop-start");
+
+    // A second start hands over, shows no window of its own and ends at once.
+    xdotool({"windowminimize", "--sync", std::to_string(dashboard.id)});
+    auto second = session->run({VORLANE_E2E_PROGRAM}, 20s);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.out.find("Ready"), std::string::npos);
+    EXPECT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 5s)) << "restored";
+    EXPECT_TRUE(testing::eventually([&] { return active_window() == dashboard.id; }, 5s)) << "and focused";
+    EXPECT_EQ(windows_named("Vorlane").size(), 1u);
+}
+
+TEST_F(DesktopProgram, ADragInXtermShowsThePillAboveTheReleasePointWithoutTakingTheFocus) {
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+100+300", "-fa", "Monospace", "-fs", "12", "-e", "sh",
+                                 "-c", "printf 'pick the quick word\\n'; sleep 600"});
+    const unsigned long term_window = session->wait_for_window(term);
+    ASSERT_NE(term_window, 0u);
+    start_program();
+    xdotool({"windowactivate", "--sync", std::to_string(term_window)});
+    ASSERT_TRUE(session->wait_active(term_window));
+
+    // Drag across the first line's words; release at (420, 318) on the screen.
+    xdotool({"mousemove", "--sync", "110", "318"});
+    xdotool({"mousedown", "1"});
+    xdotool({"mousemove", "--sync", "260", "318"});
+    xdotool({"mousemove", "--sync", "420", "318"});
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane Pill").mapped; }, 5s))
+        << session->read_output(program);
+    const auto pill = window("Vorlane Pill");
+    EXPECT_EQ(pill.x, 420 + 14);
+    EXPECT_EQ(pill.y, 318 - 52);
+    EXPECT_EQ(pill.width, 44);
+    EXPECT_EQ(active_window(), term_window) << "xterm keeps the focus";
+    ASSERT_TRUE(testing::eventually([&] { return !reports("selection-detected").empty(); }, 5s));
+    EXPECT_NE(reports("selection-detected").back()["selected_text"].get<std::string>().find("quick"),
+              std::string::npos);
+    screenshot("desktop-pill");
+}
+
+TEST_F(DesktopProgram, CtrlRightClickOpensTheCardAndASwapReplacesTheWordKeepingTheClipboard) {
+    start_program();
+    const pid_t owner = testing::start_clipboard_owner(*session, {{"UTF8_STRING", "the user's clip"}});
+    ASSERT_GT(owner, 0);
+    auto entry = testing::start_gtk_entry(*session, "a quick fox", 2, 7);
+    ASSERT_NE(entry.window, 0u);
+    xdotool({"mousemove", "--sync", "--window", std::to_string(entry.window), "40", "15"});
+    xdotool({"keydown", "ctrl"});
+    xdotool({"click", "3"});
+    xdotool({"keyup", "ctrl"});
+
+    ASSERT_TRUE(testing::eventually([&] { return !reports("popover-data").empty(); }, 10s))
+        << session->read_output(program);
+    const json data = reports("popover-data").back();
+    EXPECT_EQ(data["quick_search"], false);
+    EXPECT_EQ(data["selection"]["selected_text"], "quick");
+    EXPECT_EQ(data["lookup"]["query"], "quick");
+    EXPECT_FALSE(data["lookup"]["senses"].empty());
+
+    // The page swapped "quick" for "fast" in the entry, and the clipboard
+    // holds what it held before.
+    ASSERT_TRUE(testing::eventually([&] { return !reports("swap").empty() || !reports("swap-error").empty(); }, 10s));
+    ASSERT_FALSE(reports("swap").empty()) << reports("swap-error").front().dump();
+    EXPECT_EQ(reports("swap").back()["action"], "swapped");
+    EXPECT_TRUE(testing::eventually(
+        [&] { return testing::gtk_entry_state(*session, entry).find("a fast fox") != std::string::npos; }, 5s))
+        << testing::gtk_entry_state(*session, entry);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's clip");
+}
+
+TEST_F(DesktopProgram, TheShortcutWithNothingSelectedOpensTheQuickLookupAndFocusLossHidesIt) {
+    pid_t term = session->spawn({"xterm", "-geometry", "60x8+50+50", "-e", "sleep", "600"});
+    const unsigned long term_window = session->wait_for_window(term);
+    start_program();
+    xdotool({"windowactivate", "--sync", std::to_string(term_window)});
+    ASSERT_TRUE(session->wait_active(term_window));
+    xdotool({"key", "alt+d"});
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane Lookup").mapped; }, 5s))
+        << session->read_output(program);
+    const auto popover = window("Vorlane Lookup");
+    EXPECT_TRUE(testing::eventually([&] { return active_window() == popover.id; }, 3s)) << "it takes the keys";
+    ASSERT_FALSE(reports("popover-data").empty());
+    EXPECT_EQ(reports("popover-data").back()["quick_search"], true);
+    screenshot("desktop-quick-lookup");
+
+    std::this_thread::sleep_for(400ms);  // past the grace after showing
+    xdotool({"windowactivate", "--sync", std::to_string(term_window)});
+    EXPECT_TRUE(testing::eventually([&] { return !window("Vorlane Lookup").mapped; }, 5s));
+}
+
+TEST_F(DesktopProgram, AnInvalidShortcutIsReportedAndTheProgramStillStarts) {
+    seed_settings([](AppSettings& s) { s.global_shortcut = "Alt+"; });
+    start_program();
+    const std::string out = session->read_output(program);
+    const auto failure = out.find("[Vorlane] Failed to register global shortcut 'Alt+': ");
+    ASSERT_NE(failure, std::string::npos) << out;
+    EXPECT_LT(failure, out.find("[Vorlane] Ready in System Tray (press Alt+D or highlight any word)."));
+}
+
+}  // namespace
+}  // namespace vorlane

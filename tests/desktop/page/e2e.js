@@ -1,0 +1,37 @@
+// A page for the desktop program's end-to-end tests. It reports what it is
+// told through an ordinary command whose effect the test can read from the
+// user database, and plays the user on the card: a selection of "quick" is
+// swapped for "fast".
+const bridge = window.vorlane;
+let count = 0;
+
+function report(kind, payload) {
+  count += 1;
+  return bridge.invoke("add_blacklisted_app", {
+    processName: `e2e:${bridge.label}:${kind}:${count}`,
+    displayName: JSON.stringify(payload),
+  });
+}
+
+document.getElementById("root").textContent = `e2e page: ${bridge.label}`;
+report("loaded", { label: bridge.label });
+
+bridge.listen("selection-detected", (selection) => {
+  if (bridge.label === "pill") report("selection-detected", selection);
+});
+
+bridge.listen("popover-data", (data) => {
+  if (bridge.label !== "popover") return;
+  report("popover-data", data);
+  const selection = data.selection;
+  if (selection && selection.selected_text === "quick") {
+    bridge
+      .invoke("swap_word", {
+        targetHwnd: selection.target_hwnd,
+        originalWord: "quick",
+        replacement: "fast",
+        isEditable: selection.is_editable,
+      })
+      .then((result) => report("swap", result), (error) => report("swap-error", error));
+  }
+});
