@@ -73,7 +73,7 @@ protected:
     // What the pages reported of `kind`, oldest first.
     std::vector<json> reports(const std::string& kind) {
         std::vector<json> out;
-        auto db = sqlite::Connection::open(userdata(), sqlite::Connection::kReadOnly);
+        auto db = sqlite::Connection::open(userdata(), sqlite::kReadOnly);
         if (!db) return out;
         (void)db->set_busy_timeout(500);
         auto rows = db->prepare(
