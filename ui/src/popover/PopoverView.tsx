@@ -57,6 +57,13 @@ const ignore = (p: Promise<unknown>) => {
   p.catch(() => {});
 };
 
+/** 1 to 5 from the digit row or the keypad, Shift or not (Shift+1 types "!"), else 0. */
+export function numberKey(e: Pick<KeyboardEvent, "key" | "code">): number {
+  if (/^[1-5]$/.test(e.key)) return Number(e.key);
+  const m = /^(?:Digit|Numpad)([1-5])$/.exec(e.code ?? "");
+  return m ? Number(m[1]) : 0;
+}
+
 export function PopoverView() {
   const [quickSearch, setQuickSearch] = useState(false);
   const [query, setQuery] = useState("");
@@ -306,8 +313,8 @@ export function PopoverView() {
       const next = parts[(parts.indexOf(activePos) + 1) % parts.length];
       setActivePos(next);
       setSenseIdx(0);
-    } else if (/^[1-5]$/.test(e.key) && !explainOpen) {
-      const word = shownAlternates.current[Number(e.key) - 1];
+    } else if (numberKey(e) > 0 && !explainOpen) {
+      const word = shownAlternates.current[numberKey(e) - 1];
       if (word !== undefined) {
         e.preventDefault();
         void swap(word, e.shiftKey);
