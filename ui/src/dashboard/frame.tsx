@@ -145,6 +145,7 @@ export function NavRail({
         <button
           type="button"
           aria-expanded={menuOpen}
+          aria-label="Help & Updates"
           onClick={() => setMenuOpen(!menuOpen)}
           className="flex w-full items-center gap-2.5 rounded-md px-2.5 py-[7px] text-left text-[13px] text-vl-muted hover:bg-vl-hover hover:text-vl-ink"
         >

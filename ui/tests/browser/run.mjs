@@ -263,7 +263,8 @@ async function dashboardTab(tab, opts = {}) {
   const v = await openPage({ label: "dashboard", ...opts });
   await v.page.waitForTimeout(60);
   if (tab !== "vault") await emit(v.page, "dashboard-tab", tab);
-  await v.page.waitForTimeout(120);
+  // past the rail's colour transition
+  await v.page.waitForTimeout(300);
   return v;
 }
 
@@ -343,16 +344,29 @@ async function main() {
   let passed = 0;
   let failed = 0;
   const started = Date.now();
-  for (const { name, fn } of cases) {
-    try {
-      await fn();
+  const results = new Array(cases.length);
+  let next = 0;
+  // A few pages at a time: each case has a context of its own.
+  const worker = async () => {
+    for (let i = next++; i < cases.length; i = next++) {
+      try {
+        await cases[i].fn();
+        results[i] = null;
+      } catch (error) {
+        results[i] = String(error?.message ?? error);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Number(process.env.PAGE_TEST_JOBS ?? 4) }, worker));
+  cases.forEach(({ name }, i) => {
+    if (results[i] === null) {
       passed++;
       console.log(` ✓ ${name}`);
-    } catch (error) {
+    } else {
       failed++;
-      console.log(` ✗ ${name}\n     ${String(error?.message ?? error).split("\n").join("\n     ")}`);
+      console.log(` ✗ ${name}\n     ${results[i].split("\n").join("\n     ")}`);
     }
-  }
+  });
   await browser.close();
   server.close();
   console.log(`\n Browser suite (Chromium): screenshots in ${outDir}`);

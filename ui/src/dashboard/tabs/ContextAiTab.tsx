@@ -63,8 +63,8 @@ const KEY_SAVED_MS = 2500;
 const KEY_DELETED_MS = 2000;
 
 const TONE_CLASS: Record<Tone, string> = {
-  free: "bg-emerald-500/12 text-emerald-700 dark:text-emerald-300",
-  freemium: "bg-sky-500/12 text-sky-700 dark:text-sky-300",
+  free: "bg-emerald-500/10 text-emerald-700 dark:text-emerald-300",
+  freemium: "bg-sky-500/10 text-sky-700 dark:text-sky-300",
   paid: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
 };
 
