@@ -4,35 +4,12 @@
 // a content-security policy that allows only its own origin. Screenshots go
 // to ui/test-results/. Prints a "Tests  N passed (N)" summary line.
 
-import { createServer } from "node:http";
-import { mkdir, readFile, rm } from "node:fs/promises";
-import { extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { mkdir, rm } from "node:fs/promises";
+import { join } from "node:path";
 import * as fx from "./fixtures.js";
+import { CSP, here, launchChromium, serve, uiDir } from "./harness.mjs";
 
-const here = fileURLToPath(new URL(".", import.meta.url));
-const uiDir = resolve(here, "../..");
-const distDir = join(uiDir, "dist");
 const outDir = join(uiDir, "test-results");
-const CSP = "default-src 'self'";
-const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".svg": "image/svg+xml", ".png": "image/png" };
-
-function serve() {
-  const server = createServer(async (req, res) => {
-    const path = new URL(req.url, "http://x").pathname;
-    const file = normalize(join(distDir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(distDir)) return void res.writeHead(403).end();
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream", "Content-Security-Policy": CSP });
-      res.end(body);
-    } catch {
-      res.writeHead(404, { "Content-Security-Policy": CSP }).end("not found");
-    }
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
-}
 
 // ------------------------------------------------------------------ helpers
 
@@ -336,11 +313,8 @@ async function main() {
   await mkdir(outDir, { recursive: true });
   const server = await serve();
   origin = `http://127.0.0.1:${server.address().port}`;
-  // Each launch gets a fresh temporary profile of its own.
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
+  browser = await launchChromium();
+
   let passed = 0;
   let failed = 0;
   const started = Date.now();
