@@ -1,11 +1,27 @@
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const modules = fileURLToPath(new URL("./node_modules/", import.meta.url));
 
+// The fonts travel inside the program, so their licence travels with them.
+function fontLicences(): Plugin {
+  return {
+    name: "vorlane-font-licences",
+    apply: "build",
+    generateBundle() {
+      const text = ["inter", "jetbrains-mono"]
+        .map((font) => `== ${font}\n\n${readFileSync(`${modules}@fontsource-variable/${font}/LICENSE`, "utf8")}`)
+        .join("\n\n");
+      this.emitFile({ type: "asset", fileName: "fonts-licence.txt", source: text });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), fontLicences()],
   // Root-absolute asset paths: the shell serves the page at the root of its own origin.
   base: "/",
   resolve: { alias: { "@fonts/": `${modules}@fontsource-variable/` } },
