@@ -10,3 +10,7 @@ for b in build/linux-release/bench/*; do
   echo "== $(basename "$b")"
   "$b"
 done
+if [[ -f ui/package.json ]]; then
+  echo "== page bundle"
+  (cd ui && npx vite build --logLevel warn && npm run --silent bench)
+fi

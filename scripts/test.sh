@@ -75,9 +75,10 @@ if [[ -f ui/package.json ]]; then
   log=$(mktemp)
   (cd ui && npm test --silent) 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
-  ok=$(grep -oP 'Tests\s+\K[0-9]+(?= passed)' "$log" | tail -1)
-  bad=$(grep -oP 'Tests\s+.*?\K[0-9]+(?= failed)' "$log" | tail -1)
-  ok=${ok:-0}; bad=${bad:-0}
+  # Two summaries: Vitest's and the browser suite's ("Tests  [N failed | ]N passed (N)").
+  sed -i 's/\x1b\[[0-9;]*m//g' "$log"
+  ok=$(grep -oP '^\s*Tests\s+.*?\K[0-9]+(?= passed)' "$log" | awk '{s+=$1} END {print s+0}')
+  bad=$(grep -oP '^\s*Tests\s+\K[0-9]+(?= failed)' "$log" | awk '{s+=$1} END {print s+0}')
   if ((rc != 0 && bad == 0)); then bad=1; fi
   count "$ok" "$bad"
   rm -f "$log"

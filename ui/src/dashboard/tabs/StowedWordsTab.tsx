@@ -1,0 +1,228 @@
+import { Clock, Download, GraduationCap, RotateCcw, Search, Trash2, Volume2 } from "lucide-react";
+import { commands } from "../../bridge";
+import { speak } from "../../speech";
+import { withoutExe } from "../../popover/logic";
+import { TabHeader, buttonOutline, inputClass } from "../common";
+import type { Dashboard } from "../DashboardView";
+import { clozeSentence, downloadExport, type ExportFormat } from "../exports";
+
+export function StowedWordsTab({ d }: { d: Dashboard }) {
+  const words = d.stowedWords;
+  const empty = words.length === 0;
+  const flashcards = d.vaultMode === "flashcards" && !empty;
+
+  const removeStowedWord = (id: number) => {
+    commands
+      .deleteStowedWord(id)
+      .catch(() => {})
+      .then(() => d.loadStowedWords(d.searchText));
+  };
+  const clearRecent = () => {
+    commands.clearRecentLookups().catch(() => {});
+    d.setRecentLookups([]);
+  };
+  const exportAs = (format: ExportFormat) => downloadExport(format, words);
+  const toggleMode = () => {
+    d.setVaultMode(d.vaultMode === "list" ? "flashcards" : "list");
+    d.setCardIndex(0);
+    d.setCardRevealed(false);
+  };
+
+  const exportButton = "flex items-center gap-1.5 px-2.5 py-1.5 text-[12px] font-medium text-vl-ink enabled:hover:bg-vl-hover disabled:opacity-40";
+
+  return (
+    <div>
+      <TabHeader title="Stowed Words" line="Your personal vocabulary vault saved from any desktop app.">
+        <button
+          type="button"
+          disabled={empty}
+          onClick={toggleMode}
+          className={
+            d.vaultMode === "flashcards"
+              ? "inline-flex items-center gap-1.5 rounded-md bg-vl-accent px-3 py-1.5 text-[12px] font-medium text-vl-accent-fg disabled:opacity-40"
+              : `${buttonOutline} !text-[12px]`
+          }
+        >
+          {d.vaultMode === "flashcards" ? (
+            "Back to List"
+          ) : (
+            <>
+              <GraduationCap size={14} />
+              Flashcards
+            </>
+          )}
+        </button>
+        <div className="flex overflow-hidden rounded-md border border-vl-border">
+          <button type="button" disabled={empty} title="Export tab-separated Anki flashcard deck" onClick={() => exportAs("anki")} className={exportButton}>
+            <Download size={13} />
+            Anki TSV
+          </button>
+          <button type="button" disabled={empty} title="Export as Markdown" onClick={() => exportAs("md")} className={`${exportButton} border-l border-vl-border`}>
+            MD
+          </button>
+          <button type="button" disabled={empty} title="Export as CSV" onClick={() => exportAs("csv")} className={`${exportButton} border-l border-vl-border`}>
+            CSV
+          </button>
+        </div>
+      </TabHeader>
+
+      {flashcards ? (
+        <FlashcardReview d={d} />
+      ) : (
+        <>
+          <div className="relative mt-5">
+            <Search size={14} className="pointer-events-none absolute left-2.5 top-1/2 -translate-y-1/2 text-vl-muted" />
+            <input
+              value={d.searchText}
+              onChange={(e) => d.setSearchText(e.target.value)}
+              placeholder="Search saved words, definitions, or sentences…"
+              className={`${inputClass} pl-8`}
+            />
+          </div>
+          {empty ? (
+            <div className="py-14 text-center">
+              <p className="text-[13.5px] font-medium text-vl-ink">No stowed words yet.</p>
+              <p className="mx-auto mt-1 max-w-sm text-[12px] text-vl-muted">
+                Highlight any word in Chrome, Word, or VS Code and click the bookmark icon to stow it here.
+              </p>
+            </div>
+          ) : (
+            <ul className="mt-3 divide-y divide-vl-border">
+              {words.map((w) => (
+                <li key={w.id} className="group py-3.5">
+                  <div className="flex items-center gap-2">
+                    <span className="text-[15px] font-semibold text-vl-ink">{w.word}</span>
+                    {w.selected_pos && <span className="font-mono-ipa text-[11px] text-vl-muted">{w.selected_pos}</span>}
+                    <button type="button" title="Pronounce" aria-label="Pronounce" onClick={() => speak(w.word)} className="text-vl-muted hover:text-vl-ink">
+                      <Volume2 size={13} />
+                    </button>
+                    <span className="ml-auto shrink-0 text-[11px] text-vl-muted">
+                      {w.source_app ? withoutExe(w.source_app) : "Quick Lookup"} · {w.created_at.slice(0, 10)}
+                    </span>
+                    <button
+                      type="button"
+                      title="Remove"
+                      aria-label="Remove"
+                      onClick={() => removeStowedWord(w.id)}
+                      className="invisible rounded p-0.5 text-vl-muted hover:text-red-600 group-hover:visible dark:hover:text-red-400"
+                    >
+                      <Trash2 size={13} />
+                    </button>
+                  </div>
+                  <p className="mt-1 text-[13px] leading-snug text-vl-ink">{w.definition}</p>
+                  {w.context_sentence && (
+                    <p className="mt-1.5 border-l-2 border-vl-border pl-2.5 text-[12px] italic text-vl-muted">“{w.context_sentence}”</p>
+                  )}
+                  {w.synonyms.length > 0 && (
+                    <div className="mt-2 flex flex-wrap gap-1">
+                      {w.synonyms.map((s) => (
+                        <span key={s} className="rounded bg-vl-hover px-1.5 py-px text-[11px] text-vl-ink">
+                          {s}
+                        </span>
+                      ))}
+                    </div>
+                  )}
+                </li>
+              ))}
+            </ul>
+          )}
+          {d.recentLookups.length > 0 && (
+            <div className="mt-6 border-t border-vl-border pt-4">
+              <div className="flex items-center justify-between">
+                <p className="flex items-center gap-1.5 text-[10.5px] font-semibold uppercase tracking-[0.08em] text-vl-muted">
+                  <Clock size={12} />
+                  Recent Lookups ({d.recentLookups.length})
+                </p>
+                <button type="button" onClick={clearRecent} className="text-[11.5px] text-vl-muted hover:text-vl-ink">
+                  Clear
+                </button>
+              </div>
+              <div className="mt-2 flex flex-wrap gap-1.5">
+                {d.recentLookups.slice(0, 24).map((r, i) => (
+                  <span key={`${r.word}-${i}`} className="rounded-md bg-vl-hover px-2 py-[3px] text-[12px] text-vl-ink">
+                    {r.word}
+                  </span>
+                ))}
+              </div>
+            </div>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+function FlashcardReview({ d }: { d: Dashboard }) {
+  const words = d.stowedWords;
+  const position = d.cardIndex % words.length;
+  const card = words[position];
+  return (
+    <div className="mt-5">
+      <div className="flex items-center justify-between">
+        <span className="font-mono-ipa text-[11.5px] text-vl-muted">
+          Card {position + 1} of {words.length}
+        </span>
+        <button
+          type="button"
+          onClick={() => {
+            d.setCardIndex(0);
+            d.setCardRevealed(false);
+          }}
+          className="inline-flex items-center gap-1 text-[12px] text-vl-muted hover:text-vl-ink"
+        >
+          <RotateCcw size={13} />
+          Restart
+        </button>
+      </div>
+      <div
+        role="button"
+        tabIndex={0}
+        onClick={() => d.setCardRevealed(!d.cardRevealed)}
+        className="mt-2 flex min-h-[180px] cursor-pointer select-none flex-col justify-center rounded-xl border border-vl-border bg-vl-rail px-6 py-5 text-center"
+      >
+        <p className="text-[15px] leading-relaxed text-vl-ink">
+          {card.context_sentence ? <i>“{clozeSentence(card.context_sentence, card.word)}”</i> : card.definition}
+        </p>
+        {card.selected_pos && (
+          <p className="mt-2 text-[11.5px] text-vl-muted">
+            Part of speech: <span className="font-mono-ipa">{card.selected_pos}</span>
+          </p>
+        )}
+        {d.cardRevealed ? (
+          <div className="mt-4 border-t border-vl-border pt-4">
+            <p className="flex items-center justify-center gap-2 text-[19px] font-semibold text-vl-ink">
+              {card.word}
+              <button
+                type="button"
+                aria-label="Pronounce"
+                onClick={(e) => {
+                  e.stopPropagation();
+                  speak(card.word);
+                }}
+                className="text-vl-muted hover:text-vl-ink"
+              >
+                <Volume2 size={15} />
+              </button>
+            </p>
+            <p className="mt-1 text-[13px] text-vl-ink">{card.definition}</p>
+            {card.synonyms.length > 0 && <p className="mt-1 text-[12px] text-vl-muted">Alternates: {card.synonyms.join(", ")}</p>}
+          </div>
+        ) : (
+          <p className="mt-4 text-[11.5px] text-vl-muted">Click card to reveal answer</p>
+        )}
+      </div>
+      <div className="mt-3 flex justify-end">
+        <button
+          type="button"
+          onClick={() => {
+            d.setCardRevealed(false);
+            d.setCardIndex(d.cardIndex + 1);
+          }}
+          className={buttonOutline}
+        >
+          Next Card →
+        </button>
+      </div>
+    </div>
+  );
+}

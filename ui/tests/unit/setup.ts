@@ -1,0 +1,12 @@
+import { cleanup } from "@testing-library/react";
+import { afterEach } from "vitest";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+afterEach(() => {
+  cleanup();
+  delete window.vorlane;
+  document.documentElement.className = "";
+  document.documentElement.removeAttribute("style");
+  window.localStorage.clear();
+});
