@@ -14,3 +14,5 @@ if [[ -f ui/package.json ]]; then
   echo "== page bundle"
   (cd ui && npx vite build --logLevel warn && npm run --silent bench)
 fi
+echo "== desktop"
+python3 bench/desktop/desktop_bench.py build/linux-release

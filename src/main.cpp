@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "desktop/desktop_main.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
 #include "native_host/registration.h"
@@ -16,15 +17,16 @@
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
+namespace vorlane {
+const AssetTable& page_assets();
+}  // namespace vorlane
+
 namespace {
 
-int run_app() {
-    auto folders = vorlane::make_system_known_folders();
-    auto browsers = vorlane::make_system_browser_host_entries(*folders);
-    if (auto registered = vorlane::register_native_host(*folders, *browsers); !registered)
-        std::printf("WARN vorlane: Native messaging host registration skipped: %s\n", registered.error().c_str());
-    std::puts("[Vorlane] The desktop program is not built yet.");
-    return 0;
+[[noreturn]] void run_app(const std::vector<std::string>& args) {
+    vorlane::DesktopOptions options;
+    options.page = &vorlane::page_assets();
+    vorlane::run_desktop(args, options);
 }
 
 }  // namespace
@@ -43,5 +45,5 @@ int main(int argc, char** argv) {
         vorlane::run_native_host({*folders, *protection, *http, &vorlane::spawn_process});
         return 0;
     }
-    return run_app();
+    run_app(args);
 }

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Times the real desktop program under Xvfb with openbox: start to the ready
+line and to the dashboard mapped, a drag selection to the pill mapped, the
+shortcut to the card mapped with its data drawn, a look-up through the real
+bridge, and the memory of every process of the program with its three
+windows loaded. Prints figures; asserts nothing."""
+
+import json
+import os
+import re
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux-release"
+PROGRAM = os.path.join(BUILD, "vorlane-bench-desktop")
+ROUNDS = 5
+
+
+def run(*args, timeout=10):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout).stdout
+
+
+def wait(cond, timeout=15.0, step=0.002):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = cond()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def mapped(title):
+    out = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
+    return bool(out.strip())
+
+
+def reports(db, kind):
+    try:
+        con = sqlite3.connect(f"file:{db}?mode=ro", uri=True, timeout=0.5)
+        rows = con.execute("SELECT process_name, display_name FROM blacklisted_apps "
+                           "WHERE process_name LIKE 'bench:%' ORDER BY id").fetchall()
+        con.close()
+    except sqlite3.Error:
+        return []
+    return [json.loads(d) for n, d in rows if f":{kind}:" in n]
+
+
+def tree_pss_kib(root):
+    children = {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(ppid, []).append(int(pid))
+        except (OSError, ValueError, IndexError):
+            pass
+    total, todo = 0, [root]
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                total += int(re.search(r"^Pss:\s+(\d+)", f.read(), re.M).group(1))
+        except (OSError, AttributeError):
+            pass
+    return total
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def main():
+    if not os.path.exists(PROGRAM):
+        print(f"desktop: {PROGRAM} is missing (build the linux-release preset)")
+        return
+    home = tempfile.mkdtemp(prefix="vorlane-bench-")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data",
+               XDG_RUNTIME_DIR=home, XDG_CACHE_HOME=f"{home}/cache", NO_COLOR="1")
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    os.chmod(home, 0o700)
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    display = ":" + os.read(r, 16).decode().strip()
+    os.close(r)
+    env["DISPLAY"] = display
+    os.environ.update(env)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    db = f"{home}/config/Vorlane/userdata.db"
+    starts, maps, pills, cards, pss = [], [], [], [], []
+    lookup = None
+    term = subprocess.Popen(["xterm", "-geometry", "80x10+100+300", "-e", "sh", "-c",
+                             "printf 'pick the quick word\\n'; sleep 600"], env=env)
+    term_window = wait(lambda: run("xdotool", "search", "--sync", "--pid", str(term.pid)).split())[0]
+    try:
+        for round_ in range(ROUNDS):
+            t0 = time.monotonic()
+            prog = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, text=True)
+            line = prog.stdout.readline()
+            starts.append((time.monotonic() - t0) * 1000)
+            if "Ready" not in line:
+                print("desktop: the program did not start:", line.strip())
+                prog.kill()
+                return
+            wait(lambda: mapped("Vorlane"))
+            maps.append((time.monotonic() - t0) * 1000)
+            wait(lambda: len(reports(db, "loaded")) >= 3 * (round_ + 1), 30)
+
+            run("xdotool", "windowactivate", "--sync", term_window)
+            run("xdotool", "mousemove", "--sync", "110", "318")
+            run("xdotool", "mousedown", "1")
+            run("xdotool", "mousemove", "--sync", "420", "318")
+            t1 = time.monotonic()
+            run("xdotool", "mouseup", "1")
+            if wait(lambda: mapped("Vorlane Pill"), 5):
+                pills.append((time.monotonic() - t1) * 1000)
+
+            run("xdotool", "windowactivate", "--sync", term_window)
+            time.sleep(0.3)
+            drawn_before = len(reports(db, "drawn"))
+            t2 = time.monotonic()
+            run("xdotool", "key", "alt+d")
+            if wait(lambda: mapped("Vorlane Lookup") and len(reports(db, "drawn")) > drawn_before, 5):
+                cards.append((time.monotonic() - t2) * 1000)
+
+            got = wait(lambda: reports(db, "lookup")[round_:] or None, 30)
+            if got:
+                lookup = got[0]
+            pss.append(tree_pss_kib(prog.pid) / 1024)
+            prog.kill()
+            prog.wait()
+            run("xdotool", "key", "Escape")
+            time.sleep(0.3)
+    finally:
+        term.kill()
+        wm.kill()
+        xvfb.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+    print(f"desktop ({ROUNDS} rounds, medians; polls of the window state add a few ms)")
+    print(f"  start to the ready line          {median(starts):8.1f} ms")
+    print(f"  start to the dashboard mapped    {median(maps):8.1f} ms   (budget 300 ms)")
+    print(f"  drag release to the pill mapped  {median(pills):8.1f} ms   (budget 75 ms settle + 45 ms)")
+    print(f"  shortcut to the card drawn       {median(cards):8.1f} ms   (budget 127 ms + the capture's 160 ms give-up)")
+    print(f"  total PSS, all processes         {median(pss):8.1f} MiB  (budget 200 MiB)")
+    if lookup:
+        print(f"  lookup_word through the bridge   median {lookup['median_us']:.0f} us, "
+              f"p99 {lookup['p99_us']:.0f} us, max {lookup['max_us']:.0f} us")
+
+
+if __name__ == "__main__":
+    main()
