@@ -5,7 +5,11 @@ target_compile_options(vorlane_warnings INTERFACE
 )
 
 if(VORLANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # No vptr checks: WebKit's JavaScriptCore (built without RTTI) binds to the
+  # executable's instances of libstdc++ templates, whose checks then see its
+  # objects as having no type.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -1,0 +1,270 @@
+// The GTK 3 + WebKitGTK shell: the main loop and its queue, the windows and
+// their shared web process, events to every page, and the services.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/format.h"
+#include "platform/process.h"
+#include "shell/gtk/gtk_shell.h"
+
+namespace vorlane::gtk {
+
+// ---------------------------------------------------------------- queue
+
+void MainQueue::post(std::function<void()> task) {
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        schedule = !m_scheduled;
+        m_scheduled = true;
+    }
+    if (!schedule) return;
+    // An idle source, never g_main_context_invoke: that would run the task at
+    // once on a thread that can take the context, even off the main thread.
+    // The source holds the queue, so a task posted late still finds it.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::shared_ptr<MainQueue>*>(data))->drain();
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<MainQueue>(shared_from_this()),
+        [](gpointer data) { delete static_cast<std::shared_ptr<MainQueue>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+void MainQueue::drain() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty()) {
+                m_scheduled = false;
+                return;
+            }
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
+// ---------------------------------------------------------------- shell
+
+namespace {
+
+constexpr const char* kDefaultIdentifier = "com.pellmoorstudios.vorlane";
+constexpr const char* kDefaultName = "Vorlane";
+
+GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
+    if (png.empty()) return nullptr;
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) return nullptr;
+    const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()),
+                                                 png.size(), nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    if (!written || !closed) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    if (!pixbuf) return nullptr;
+    return GObjectPtr<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));
+}
+
+}  // namespace
+
+GtkShell::GtkShell()
+    : m_main(std::this_thread::get_id()),
+      m_queue(std::make_shared<MainQueue>()),
+      m_dispatch_name("__vorlane_dispatch_" + random_token()),
+      m_autostart(std::make_unique<XdgAutostart>(kDefaultIdentifier, kDefaultName)) {}
+
+GtkShell::~GtkShell() {
+    m_tray.reset();
+    m_windows.clear();
+}
+
+bool GtkShell::claim_single_instance(const std::string& identifier, const std::vector<std::string>& args,
+                                     SecondInstanceHandler handler) {
+    if (!m_instance) m_instance = std::make_unique<SingleInstance>();
+    return m_instance->claim(identifier, args, std::move(handler));
+}
+
+Status GtkShell::build(const ApplicationContext& context, CommandHandler handler) {
+    m_main = std::this_thread::get_id();
+    m_identity = context.identity;
+    if (!m_identity.identifier.empty())
+        m_autostart->set_identity(m_identity.identifier,
+                                  m_identity.product_name.empty() ? kDefaultName : m_identity.product_name);
+    if (!m_identity.package_name.empty()) g_set_prgname(m_identity.package_name.c_str());
+    if (!m_identity.product_name.empty()) g_set_application_name(m_identity.product_name.c_str());
+    // Inherited by the web process, which reads them when it starts.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    g_setenv("JSC_useJIT", "0", FALSE);
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr))
+        return make_error("Couldn't open the X11 display (is DISPLAY set?)");
+    if (!context.assets) return make_error("The application context has no embedded page");
+
+    m_command_handler = std::move(handler);
+    m_window_icon_png = context.window_icon_png;
+    if (auto icon = pixbuf_from_png(context.window_icon_png)) gtk_window_set_default_icon(icon.get());
+
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 160);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, 5.0);
+    m_context.reset(WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
+    webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_asset_scheme(m_context.get(), context.assets);
+
+    m_settings.reset(webkit_settings_new());
+    WebKitSettings* settings = m_settings.get();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+#ifdef VORLANE_WEB_INSPECTOR
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+#else
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+#endif
+
+    const std::string uri = entry_uri(context.entry);
+    WebKitWebView* first = nullptr;
+    for (const auto& definition : context.windows) {
+        if (gtk_window(definition.label)) return make_error("Two windows are labelled " + definition.label);
+        const bool bridge = std::find(context.bridge_labels.begin(), context.bridge_labels.end(),
+                                      definition.label) != context.bridge_labels.end();
+        auto window = std::make_unique<GtkShellWindow>(*this, definition);
+        window->create(m_context.get(), settings, first, bridge, uri);
+        if (!first) first = window->web_view();
+        m_windows.push_back(std::move(window));
+    }
+    return {};
+}
+
+int GtkShell::run(std::function<Status()> setup) {
+    m_main = std::this_thread::get_id();
+    if (m_exit_status) return *m_exit_status;
+    m_loop = g_main_loop_new(nullptr, FALSE);
+    post([this, setup = std::move(setup)] {
+        if (!setup) return;
+        Status status = setup();
+        if (!status) {
+            std::fprintf(stderr, "%s\n", status.error().c_str());
+            std::fflush(stderr);
+            request_exit(1);
+        }
+    });
+    if (!m_exit_status) g_main_loop_run(m_loop);
+    g_main_loop_unref(m_loop);
+    m_loop = nullptr;
+    // What was posted before the exit still runs, so no answer is lost.
+    m_queue->drain();
+    return m_exit_status.value_or(0);
+}
+
+void GtkShell::request_exit(int status) {
+    auto quit = [this, status] {
+        if (!m_exit_status) m_exit_status = status;
+        if (m_loop) g_main_loop_quit(m_loop);
+    };
+    if (on_main_thread()) {
+        quit();
+    } else {
+        post(quit);
+    }
+}
+
+GtkShellWindow* GtkShell::gtk_window(std::string_view label) {
+    for (auto& window : m_windows)
+        if (window->label() == label) return window.get();
+    return nullptr;
+}
+
+ShellWindow* GtkShell::window(std::string_view label) { return gtk_window(label); }
+
+void GtkShell::set_window_event_handler(std::string_view label, WindowEventHandler handler) {
+    auto apply = [this, label = std::string(label), handler = std::move(handler)]() mutable {
+        if (auto* window = gtk_window(label)) window->set_event_handler(std::move(handler));
+    };
+    if (on_main_thread()) {
+        apply();
+    } else {
+        post(std::move(apply));
+    }
+}
+
+void GtkShell::emit(const std::string& event, const std::string& payload_json) {
+    const auto literal = [](const std::string& text) {
+        return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    };
+    std::string script = "(() => { const f = window[" + literal(m_dispatch_name) + "]; if (f) f(" +
+                         literal(event) + ", " + literal(payload_json) + "); })();";
+    auto deliver = [this, script = std::move(script)] {
+        for (auto& window : m_windows) window->run_script(script);
+    };
+    if (on_main_thread()) {
+        deliver();
+    } else {
+        post(std::move(deliver));
+    }
+}
+
+Result<std::shared_ptr<TrayItem>> GtkShell::create_tray_item(const TrayItemSpec& spec) {
+    if (!m_tray) m_tray = std::make_unique<TrayService>(m_queue);
+    return m_tray->make_item(spec, [this] { return on_main_thread(); });
+}
+
+Status GtkShell::create_tray(TrayIconSpec spec) {
+    if (!m_tray) m_tray = std::make_unique<TrayService>(m_queue);
+    const std::string identifier = m_identity.identifier.empty() ? kDefaultIdentifier : m_identity.identifier;
+    if (!on_main_thread()) {
+        post([this, spec = std::move(spec), identifier]() mutable {
+            (void)m_tray->create(std::move(spec), m_window_icon_png, identifier);
+        });
+        return {};
+    }
+    return m_tray->create(std::move(spec), m_window_icon_png, identifier);
+}
+
+GlobalShortcuts& GtkShell::shortcuts() {
+    if (!m_shortcuts) m_shortcuts = std::make_unique<X11Shortcuts>();
+    return *m_shortcuts;
+}
+
+Autostart& GtkShell::autostart() { return *m_autostart; }
+
+Status GtkShell::open_url(const std::string& url) {
+    auto opener = find_on_path("xdg-open");
+    if (!opener) return make_error("xdg-open was not found");
+    // One argument, no shell: nothing in the URL can become a command.
+    SpawnOptions options;
+    options.detached = true;
+    auto started = spawn_process(*opener, {url}, options);
+    if (!started) return make_error(started.error());
+    return {};
+}
+
+std::optional<std::filesystem::path> GtkShell::resource_dir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return std::nullopt;
+    return exe.parent_path();
+}
+
+}  // namespace vorlane::gtk
+
+namespace vorlane {
+
+std::unique_ptr<Shell> make_system_shell() { return std::make_unique<gtk::GtkShell>(); }
+
+}  // namespace vorlane

@@ -1,0 +1,441 @@
+// One of the program's windows: a GtkWindow holding a WebKitWebView, styled
+// from its definition, with the page bridge of its page.
+
+#include <gdk/gdkx.h>
+#undef Status  // Xlib's macro; ours is a type
+
+#include <cstring>
+
+#include "core/format.h"
+#include "shell/gtk/gtk_shell.h"
+
+namespace vorlane::gtk {
+
+namespace {
+
+constexpr const char* kHandlerName = "vorlane";
+
+guint32 fresh_server_time(GtkWindow* window) {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+    return GDK_CURRENT_TIME;
+}
+
+// The answer the bridge script unwraps, as JSON text.
+std::string answer_text(bool ok, const std::string& json_text) {
+    return ok ? "{\"ok\":true,\"value\":" + (json_text.empty() ? std::string("null") : json_text) + "}"
+              : "{\"ok\":false,\"error\":" + json_text + "}";
+}
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+    g_autoptr(JSCValue) value = jsc_value_new_from_json(context, text.c_str());
+    if (value) {
+        webkit_script_message_reply_return_value(reply, value);
+    } else {
+        webkit_script_message_reply_return_error_message(reply, "The answer could not be read");
+    }
+}
+
+}  // namespace
+
+GtkShellWindow::GtkShellWindow(GtkShell& shell, WindowDefinition definition)
+    : m_shell(shell), m_def(std::move(definition)), m_token(random_token()) {}
+
+GtkShellWindow::~GtkShellWindow() {
+    // Windows live as long as the process; a shell torn down in a test
+    // disconnects its callbacks so nothing reaches a freed window.
+    if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
+    if (m_view) {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_view);
+        if (content) g_signal_handlers_disconnect_by_data(content, this);
+    }
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+}
+
+void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings, WebKitWebView* related,
+                            bool bridge, const std::string& uri) {
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWidget* widget = GTK_WIDGET(m_window);
+    gtk_window_set_title(m_window, m_def.title.c_str());
+    gtk_window_set_decorated(m_window, m_def.decorations);
+    gtk_window_set_resizable(m_window, m_def.resizable);
+    gtk_window_set_deletable(m_window, m_def.closable);
+    if (m_def.width > 0 && m_def.height > 0) {
+        gtk_window_set_default_size(m_window, m_def.width, m_def.height);
+        // A window the user cannot resize takes its content's size; the
+        // request makes that the defined size.
+        if (!m_def.resizable) gtk_widget_set_size_request(widget, m_def.width, m_def.height);
+    }
+    if (m_def.center) gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
+    if (m_def.always_on_top) gtk_window_set_keep_above(m_window, TRUE);
+    if (m_def.skip_taskbar) {
+        gtk_window_set_skip_taskbar_hint(m_window, TRUE);
+        gtk_window_set_skip_pager_hint(m_window, TRUE);
+        gtk_window_set_type_hint(m_window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    }
+    if (!m_def.focusable) {
+        gtk_window_set_accept_focus(m_window, FALSE);
+        gtk_window_set_focus_on_map(m_window, FALSE);
+    }
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    if (m_def.transparent && gdk_screen_is_composited(screen)) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+            gtk_widget_set_visual(widget, visual);
+            gtk_widget_set_app_paintable(widget, TRUE);
+            m_transparent = true;
+        }
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (bridge) {
+        const std::string source = bridge_script(m_def.label, m_token, m_shell.dispatch_name());
+        const std::string pattern = app_uri_pattern();
+        const char* allow[] = {pattern.c_str(), nullptr};
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+        g_signal_connect(content, "script-message-with-reply-received::vorlane",
+                         G_CALLBACK(on_script_message), this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
+                                                                               nullptr);
+    }
+    // One web process for every window: the later views are related to the first.
+    GtkWidget* view = related
+                          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                    settings, "user-content-manager", content, nullptr))
+                          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
+                                                    settings, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    m_view = WEBKIT_WEB_VIEW(view);
+    if (m_transparent) {
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(m_view, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(m_window), view);
+    gtk_widget_show(view);
+
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(m_window, "realize", G_CALLBACK(on_realize), this);
+    if (m_transparent) g_signal_connect(m_window, "draw", G_CALLBACK(on_draw), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+#ifndef VORLANE_WEB_INSPECTOR
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+#endif
+
+    // Realized now, so the window has its X id before it is first shown.
+    gtk_widget_realize(widget);
+    webkit_web_view_load_uri(m_view, uri.c_str());
+    if (m_def.visible) show(m_def.focused);
+}
+
+void GtkShellWindow::on_main(std::function<void()> task) {
+    if (m_shell.on_main_thread()) {
+        task();
+    } else {
+        m_shell.post(std::move(task));
+    }
+}
+
+void GtkShellWindow::refresh_visible() {
+    m_visible.store(m_pending_show.has_value() || gtk_widget_get_visible(GTK_WIDGET(m_window)));
+}
+
+void GtkShellWindow::show(bool focus) {
+    on_main([this, focus] {
+        if (!m_window) return;
+        if (!m_loaded) {
+            // Drawn without acceleration, a view shown before its page has
+            // loaded stalls twice; it is shown once the load finishes.
+            m_pending_show = m_pending_show.value_or(false) || focus;
+            refresh_visible();
+            return;
+        }
+        present(focus);
+    });
+}
+
+void GtkShellWindow::present(bool focus) {
+    GtkWidget* widget = GTK_WIDGET(m_window);
+    const bool was_visible = gtk_widget_get_visible(widget);
+    if (focus && m_def.focusable) {
+        gtk_window_set_accept_focus(m_window, TRUE);
+        gtk_window_set_focus_on_map(m_window, TRUE);
+        // A fresh server timestamp: focus-stealing prevention lets a window
+        // activated "now" take the keys.
+        gtk_window_present_with_time(m_window, fresh_server_time(m_window));
+    } else {
+        if (!was_visible) {
+            // Shown without the focus, and kept from taking it while shown:
+            // the focused application must stay focused under the window.
+            gtk_window_set_accept_focus(m_window, FALSE);
+            gtk_window_set_focus_on_map(m_window, FALSE);
+        }
+        gtk_widget_show(widget);
+        if (was_visible) {
+            if (GdkWindow* gdk_window = gtk_widget_get_window(widget)) gdk_window_raise(gdk_window);
+        }
+    }
+    refresh_visible();
+}
+
+void GtkShellWindow::hide() {
+    on_main([this] {
+        if (!m_window) return;
+        m_pending_show.reset();
+        gtk_widget_hide(GTK_WIDGET(m_window));
+        gtk_window_set_accept_focus(m_window, m_def.focusable);
+        gtk_window_set_focus_on_map(m_window, m_def.focusable);
+        refresh_visible();
+    });
+}
+
+void GtkShellWindow::set_focus() {
+    on_main([this] {
+        if (!m_window || !m_def.focusable) return;
+        if (m_pending_show) {
+            m_pending_show = true;
+            return;
+        }
+        if (!gtk_widget_get_visible(GTK_WIDGET(m_window))) return;
+        gtk_window_set_accept_focus(m_window, TRUE);
+        gtk_window_present_with_time(m_window, fresh_server_time(m_window));
+    });
+}
+
+void GtkShellWindow::unminimize() {
+    on_main([this] {
+        if (m_window) gtk_window_deiconify(m_window);
+    });
+}
+
+void GtkShellWindow::minimize() {
+    on_main([this] {
+        if (m_window) gtk_window_iconify(m_window);
+    });
+}
+
+void GtkShellWindow::move_to(std::int32_t x, std::int32_t y) {
+    on_main([this, x, y] {
+        if (!m_window) return;
+        // GTK places windows in its own units: screen pixels over the scale.
+        const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window)));
+        gtk_window_move(m_window, x / scale, y / scale);
+    });
+}
+
+void GtkShellWindow::set_inner_size(std::int32_t width, std::int32_t height) {
+    on_main([this, width, height] {
+        if (!m_window || width <= 0 || height <= 0) return;
+        // GTK ignores a resize of a window the user cannot resize unless its
+        // size request changes with it.
+        gtk_widget_set_size_request(GTK_WIDGET(m_window), width, height);
+        gtk_window_resize(m_window, width, height);
+    });
+}
+
+void GtkShellWindow::start_dragging() {
+    on_main([this] {
+        if (!m_window || m_press_button == 0) return;
+        gtk_window_begin_move_drag(m_window, static_cast<gint>(m_press_button), m_press_x, m_press_y,
+                                   m_press_time);
+    });
+}
+
+void GtkShellWindow::run_script(const std::string& script) {
+    if (!m_view) return;
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkShellWindow::send_window_event(WindowEventKind kind, bool* prevented) {
+    if (!m_event_handler) return;
+    // Copied: the handler may replace itself while it runs.
+    auto handler = m_event_handler;
+    const bool result = handler(WindowEvent{kind});
+    if (prevented) *prevented = result;
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    bool prevented = false;
+    window->send_window_event(WindowEventKind::CloseRequested, &prevented);
+    // Never destroyed: a close that goes through only hides the window.
+    if (!prevented) window->hide();
+    return TRUE;
+}
+
+gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->send_window_event(WindowEventKind::FocusGained);
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->send_window_event(WindowEventKind::FocusLost);
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    if (event->type == GDK_BUTTON_PRESS) {
+        window->m_press_button = event->button;
+        window->m_press_time = event->time;
+        window->m_press_x = static_cast<gint>(event->x_root);
+        window->m_press_y = static_cast<gint>(event->y_root);
+    }
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_draw(GtkWidget*, cairo_t* cr, gpointer) {
+    // The window's own pixels stay clear; the page draws its shapes.
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;
+}
+
+void GtkShellWindow::on_realize(GtkWidget* widget, gpointer self) {
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (gdk_window && GDK_IS_X11_WINDOW(gdk_window))
+        static_cast<GtkShellWindow*>(self)->m_handle.store(
+            static_cast<NativeWindow>(GDK_WINDOW_XID(gdk_window)));
+}
+
+void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    if (event != WEBKIT_LOAD_FINISHED || window->m_loaded) return;
+    window->m_loaded = true;
+    if (auto pending = window->m_pending_show) {
+        window->m_pending_show.reset();
+        window->present(*pending);
+    }
+}
+
+void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                               gpointer) {
+    // A page whose process ended would stay blank for the life of the program.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+}
+
+gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(navigation);
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            // The page's own origin only; blob: URLs it made itself carry its
+            // files (exports) to the download.
+            const bool own_blob = uri && std::strncmp(uri, "blob:", 5) == 0 && is_app_uri(uri + 5);
+            if (is_app_uri(uri) || own_blob) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+gboolean GtkShellWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                         gpointer) {
+    return TRUE;  // the page draws its own menu
+}
+
+gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->handle_message(value, reply);
+    return TRUE;
+}
+
+void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    // Only the bridge script of the page's own top document holds this
+    // window's token; a call without it comes from a frame or a page that was
+    // never given the bridge.
+    nlohmann::json message;
+    if (is_app_uri(webkit_web_view_get_uri(m_view))) {
+        g_autofree char* text = jsc_value_to_json(value, 0);
+        if (text) message = nlohmann::json::parse(text, nullptr, false);
+    }
+    const auto token = message.is_object() ? message.find("token") : message.end();
+    if (!message.is_object() || token == message.end() || !token->is_string() ||
+        token->get<std::string>() != m_token) {
+        webkit_script_message_reply_return_error_message(reply, "The call was refused");
+        return;
+    }
+
+    JSCContext* context = jsc_value_get_context(value);
+    if (auto op = message.find("window"); op != message.end()) {
+        const std::string name = op->is_string() ? op->get<std::string>() : std::string();
+        if (name == "minimize") {
+            minimize();
+        } else if (name == "hide") {
+            hide();
+        } else if (name == "startDragging") {
+            start_dragging();
+        } else {
+            reply_with(reply, context, answer_text(false, nlohmann::json("Unknown window operation").dump()));
+            return;
+        }
+        reply_with(reply, context, answer_text(true, "null"));
+        return;
+    }
+
+    const auto command = message.find("command");
+    if (command == message.end() || !command->is_string()) {
+        reply_with(reply, context, answer_text(false, nlohmann::json("The call names no command").dump()));
+        return;
+    }
+    Invocation invocation;
+    invocation.command = command->get<std::string>();
+    invocation.label = m_def.label;
+    if (auto args = message.find("args"); args != message.end() && !args->is_null())
+        invocation.args = std::move(*args);
+
+    // The answer goes back on the main thread, whichever thread gives it.
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    std::weak_ptr<MainQueue> queue = m_shell.queue();
+    auto main = std::this_thread::get_id();
+    invocation.responder = Responder([reply, context, queue, main](bool ok, std::string json_text) {
+        auto deliver = [reply, context, text = answer_text(ok, json_text)] {
+            reply_with(reply, context, text);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        };
+        if (std::this_thread::get_id() == main) {
+            deliver();
+        } else if (auto q = queue.lock()) {
+            q->post(std::move(deliver));
+        }
+    });
+
+    const auto& handler = m_shell.command_handler();
+    bool handled = false;
+    try {
+        handled = handler && handler(invocation);
+    } catch (const std::exception& error) {
+        invocation.responder.reject(error.what());
+        return;
+    }
+    if (!handled) invocation.responder.reject(command_not_found_text(invocation.command));
+}
+
+}  // namespace vorlane::gtk

@@ -1,0 +1,262 @@
+// The single-instance guard: a Unix socket in the user's runtime folder. The
+// first start listens; a later start connects, hands over its arguments and
+// working directory, and ends. No session bus needed.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/gtk/gtk_shell.h"
+
+namespace vorlane::gtk {
+
+namespace {
+
+constexpr std::size_t kMessageLimit = 64 * 1024;
+constexpr int kHandOverMilliseconds = 2000;
+
+bool private_folder(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    // Not followed: a link or a folder someone else made could point the
+    // socket anywhere.
+    if (::lstat(dir.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+bool same_user(int fd) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::getuid();
+}
+
+bool address_of(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The message a later start sends, kept within the limit the first reads.
+std::string hand_over_message(const std::vector<std::string>& args) {
+    std::string cwd;
+    if (char* dir = ::getcwd(nullptr, 0)) {
+        cwd = dir;
+        std::free(dir);
+    }
+    nlohmann::json message = {{"args", nlohmann::json::array()}, {"cwd", cwd}};
+    std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > kMessageLimit) {
+        message["cwd"] = "";
+        text = message.dump();
+    }
+    for (const auto& arg : args) {
+        message["args"].push_back(arg);
+        std::string longer = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (longer.size() > kMessageLimit) break;
+        text = std::move(longer);
+    }
+    return text;
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+enum class Connect { Handed, NoListener, Failed };
+
+Connect hand_over(const std::string& path, const std::vector<std::string>& args) {
+    sockaddr_un address;
+    if (!address_of(path, address)) return Connect::Failed;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Connect::Failed;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == ECONNREFUSED || error == ENOENT ? Connect::NoListener : Connect::Failed;
+    }
+    if (!same_user(fd)) {
+        ::close(fd);
+        return Connect::Failed;
+    }
+    write_all(fd, hand_over_message(args));
+    ::shutdown(fd, SHUT_WR);
+    // Waits, briefly, until the first start has read it all.
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, kHandOverMilliseconds) > 0) {
+        char ack = 0;
+        (void)!::read(fd, &ack, 1);
+    }
+    ::close(fd);
+    return Connect::Handed;
+}
+
+}  // namespace
+
+std::string single_instance_socket_path(const std::string& identifier) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string dir;
+    if (runtime && *runtime == '/') {
+        dir = runtime;
+    } else {
+        dir = std::string(g_get_tmp_dir()) + "/" + identifier + "-" + std::to_string(::getuid());
+        if (!private_folder(dir)) return {};
+    }
+    return dir + "/" + identifier + ".instance";
+}
+
+struct SingleInstance::Client {
+    SingleInstance* owner = nullptr;
+    int fd = -1;
+    guint watch = 0;
+    guint timeout = 0;
+    std::string data;
+};
+
+SingleInstance::SingleInstance() = default;
+
+SingleInstance::~SingleInstance() {
+    for (auto& client : m_clients) {
+        if (client->watch) g_source_remove(client->watch);
+        if (client->timeout) g_source_remove(client->timeout);
+        ::close(client->fd);
+    }
+    if (m_watch) g_source_remove(m_watch);
+    if (m_listen_fd >= 0) {
+        ::close(m_listen_fd);
+        ::unlink(m_path.c_str());
+    }
+}
+
+bool SingleInstance::claim(const std::string& identifier, const std::vector<std::string>& args,
+                           SecondInstanceHandler handler) {
+    if (m_listen_fd >= 0) return true;
+    const std::string path = single_instance_socket_path(identifier);
+    sockaddr_un address;
+    // Without a private place for the socket there is no guard: this start runs.
+    if (!address_of(path, address)) return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        switch (hand_over(path, args)) {
+            case Connect::Handed:
+                return false;
+            case Connect::Failed:
+                return true;
+            case Connect::NoListener:
+                break;
+        }
+        // A socket nobody listens on is left from a start that ended.
+        ::unlink(path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return true;
+        const mode_t mask = ::umask(077);
+        const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::umask(mask);
+        if (bound != 0) {
+            ::close(fd);
+            if (errno == EADDRINUSE) continue;  // another start got there first
+            return true;
+        }
+        if (::listen(fd, 8) != 0) {
+            ::close(fd);
+            return true;
+        }
+        m_listen_fd = fd;
+        m_path = path;
+        m_handler = std::move(handler);
+        m_watch = g_unix_fd_add(fd, G_IO_IN, on_accept, this);
+        return true;
+    }
+    return true;
+}
+
+gboolean SingleInstance::on_accept(gint fd, GIOCondition, gpointer self) {
+    auto* guard = static_cast<SingleInstance*>(self);
+    for (;;) {
+        const int client_fd = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client_fd < 0) break;
+        if (!same_user(client_fd)) {
+            ::close(client_fd);
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->owner = guard;
+        client->fd = client_fd;
+        client->watch = g_unix_fd_add(client_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                      on_client, client.get());
+        client->timeout = g_timeout_add(kHandOverMilliseconds, on_client_timeout, client.get());
+        guard->m_clients.push_back(std::move(client));
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean SingleInstance::on_client(gint fd, GIOCondition, gpointer data) {
+    auto* client = static_cast<Client*>(data);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            client->data.append(buffer, static_cast<std::size_t>(n));
+            if (client->data.size() > kMessageLimit) {
+                client->watch = 0;
+                client->owner->finish(client, false);
+                return G_SOURCE_REMOVE;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+        // End of the message (or a broken connection).
+        client->watch = 0;
+        client->owner->finish(client, n == 0);
+        return G_SOURCE_REMOVE;
+    }
+}
+
+gboolean SingleInstance::on_client_timeout(gpointer data) {
+    auto* client = static_cast<Client*>(data);
+    client->timeout = 0;
+    client->owner->finish(client, false);
+    return G_SOURCE_REMOVE;
+}
+
+void SingleInstance::finish(Client* client, bool deliver) {
+    if (client->watch) g_source_remove(client->watch);
+    if (client->timeout) g_source_remove(client->timeout);
+    std::vector<std::string> args;
+    std::string cwd;
+    bool valid = false;
+    if (deliver) {
+        (void)!::write(client->fd, "\n", 1);
+        auto message = nlohmann::json::parse(client->data, nullptr, false);
+        if (message.is_object() && message.contains("args") && message["args"].is_array()) {
+            valid = true;
+            for (const auto& arg : message["args"])
+                if (arg.is_string()) args.push_back(arg.get<std::string>());
+            if (message.contains("cwd") && message["cwd"].is_string())
+                cwd = message["cwd"].get<std::string>();
+        }
+    }
+    ::close(client->fd);
+    std::erase_if(m_clients, [client](const auto& c) { return c.get() == client; });
+    if (valid && m_handler) m_handler(std::move(args), std::move(cwd));
+}
+
+}  // namespace vorlane::gtk

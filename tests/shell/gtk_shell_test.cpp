@@ -1,0 +1,746 @@
+// The GTK shell in a private X session: the bridge in real WebKitGTK, the
+// windows as the window manager and X see them, the XEmbed tray, the key
+// grab, the autostart entry, the single-instance hand-over and the loop.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "shell/gtk/gtk_shell.h"
+#include "x11/x_session.h"
+// Xlib last: it defines Status as a macro.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+
+#include "platform/linux/x11/x11_common.h"
+#include "platform/linux/x11/x11_desktop.h"
+
+extern char** environ;
+
+namespace vorlane {
+const AssetTable& shell_test_page();
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::XSession;
+
+// Runs the main loop until `condition` holds; false on time-out.
+template <typename F>
+bool pump_until(F condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+void pump_for(std::chrono::milliseconds time) {
+    pump_until([] { return false; }, time);
+}
+
+// Runs an X client to its end while the main loop keeps running, as it does
+// in the program; true when it exited with 0.
+bool run_pumping(const std::vector<std::string>& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) return false;
+    int status = -1;
+    if (!pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20s)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ApplicationContext test_context() {
+    ApplicationContext context;
+    context.identity = {"Vorlane", "3.8.3", "com.pellmoorstudios.vorlane", "vorlane", "test"};
+    context.windows = {
+        {.label = "pill",
+         .title = "Vorlane Pill",
+         .width = 44,
+         .height = 44,
+         .focused = false,
+         .transparent = true,
+         .always_on_top = true,
+         .skip_taskbar = true},
+        {.label = "popover",
+         .title = "Vorlane Lookup",
+         .width = 376,
+         .height = 420,
+         .focused = true,
+         .transparent = true,
+         .always_on_top = true,
+         .skip_taskbar = true},
+        {.label = "dashboard",
+         .title = "Vorlane",
+         .width = 920,
+         .height = 620,
+         .center = true,
+         .visible = true,
+         .focused = true,
+         .maximizable = false,
+         .shadow = true},
+    };
+    context.assets = &shell_test_page();
+    context.bridge_labels = {"pill", "popover", "dashboard"};
+    return context;
+}
+
+struct Report {
+    std::string label;
+    std::string name;
+    json value;
+};
+
+class GtkShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        session = XSession::start({}, why);
+        ASSERT_TRUE(session) << why;
+        setenv("NO_AT_BRIDGE", "1", 1);
+        display = x11::open_display();
+        ASSERT_TRUE(display);
+    }
+
+    void TearDown() override {
+        for (auto& thread : threads) thread.join();
+    }
+
+    void build() {
+        shell = make_system_shell();
+        auto built = shell->build(test_context(), [this](Invocation& call) { return handle(call); });
+        ASSERT_TRUE(built) << built.error();
+        ASSERT_TRUE(pump_until([&] { return ready.size() == 3; }, 60s)) << ready.size() << " pages ready";
+    }
+
+    bool handle(Invocation& call) {
+        ++calls[call.command];
+        if (!shell->on_main_thread()) off_main = true;
+        const json& args = call.args;
+        if (call.command == "page_ready") {
+            ready.push_back(call.label);
+            ready_args.push_back(args);
+            call.responder.resolve(nullptr);
+        } else if (call.command == "report") {
+            reports.push_back({call.label, args.value("name", ""), args.value("value", json())});
+            call.responder.resolve(nullptr);
+        } else if (call.command == "got_event") {
+            events.emplace_back(args.value("label", ""), args.value("payload", json()));
+            call.responder.resolve(nullptr);
+        } else if (call.command == "echo") {
+            if (args.is_object() && args.contains("value")) {
+                call.responder.resolve(args["value"]);
+            } else {
+                call.responder.reject("echo needs a value");
+            }
+        } else if (call.command == "fail") {
+            call.responder.reject("it failed");
+        } else if (call.command == "twice") {
+            call.responder.resolve(1);
+            call.responder.resolve(2);
+        } else if (call.command == "drop") {
+            Responder gone = std::move(call.responder);
+        } else if (call.command == "later") {
+            threads.emplace_back([responder = std::move(call.responder)]() mutable {
+                std::this_thread::sleep_for(20ms);
+                responder.resolve("late");
+            });
+        } else if (call.command == "throws") {
+            throw std::runtime_error("thrown inside");
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Runs a case of the test page in one window and returns its report.
+    json run_case(const std::string& label, const std::string& name) {
+        const std::size_t before = reports.size();
+        shell->events().emit("run", json({{"label", label}, {"name", name}}).dump());
+        const bool done = pump_until([&] {
+            for (std::size_t i = before; i < reports.size(); ++i)
+                if (reports[i].name == name) return true;
+            return false;
+        });
+        EXPECT_TRUE(done) << "no report for " << name;
+        for (std::size_t i = before; i < reports.size(); ++i)
+            if (reports[i].name == name) return reports[i].value;
+        return nullptr;
+    }
+
+    gtk::GtkShellWindow* gtk_window(const char* label) {
+        return static_cast<gtk::GtkShell*>(shell.get())->gtk_window(label);
+    }
+
+    Window xid(const char* label) { return static_cast<Window>(shell->window(label)->native_handle()); }
+
+    bool viewable(Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0, depth = 0;
+    };
+    Geometry geometry(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display.get(), window, &attributes);
+        Window child = 0;
+        Geometry g;
+        XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &g.x, &g.y,
+                              &child);
+        g.width = attributes.width;
+        g.height = attributes.height;
+        g.depth = attributes.depth;
+        return g;
+    }
+
+    std::vector<std::string> atom_names(Window window, const char* property) {
+        std::vector<std::string> names;
+        for (auto atom : x11::get_cardinals(display.get(), window, property)) {
+            char* name = XGetAtomName(display.get(), atom);
+            if (name) names.emplace_back(name);
+            XFree(name);
+        }
+        return names;
+    }
+
+    std::unique_ptr<XSession> session;
+    x11::DisplayPtr display;
+    std::unique_ptr<Shell> shell;
+    std::vector<std::string> ready;
+    std::vector<json> ready_args;
+    std::vector<Report> reports;
+    std::vector<std::pair<std::string, json>> events;
+    std::map<std::string, int> calls;
+    std::vector<std::thread> threads;
+    bool off_main = false;
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool contains_kind(const std::vector<WindowEventKind>& list, WindowEventKind kind) {
+    return std::find(list.begin(), list.end(), kind) != list.end();
+}
+
+// ---------------------------------------------------------------- bridge
+
+TEST_F(GtkShellTest, EveryCallGetsItsOneAnswer) {
+    build();
+    for (const auto& args : ready_args) {
+        EXPECT_EQ(args["platform"], "linux");
+        EXPECT_EQ(args["frozen"], true);
+    }
+    const json results = run_case("dashboard", "bridge");
+    ASSERT_TRUE(results.is_array()) << results.dump();
+    const json want = json::parse(R"([
+        {"ok": true, "value": 42},
+        {"ok": false, "error": "echo needs a value", "type": "string"},
+        {"ok": true, "value": {"nested": [1, "two", null]}},
+        {"ok": false, "error": "echo needs a value", "type": "string"},
+        {"ok": false, "error": "it failed", "type": "string"},
+        {"ok": false, "error": "Command no_such_command not found", "type": "string"},
+        {"ok": true, "value": 1},
+        {"ok": false, "error": "The call was dropped before it was answered", "type": "string"},
+        {"ok": true, "value": "late"},
+        {"ok": false, "error": "thrown inside", "type": "string"}
+    ])");
+    EXPECT_EQ(results, want) << results.dump(1);
+    EXPECT_EQ(calls["echo"], 4);
+    EXPECT_EQ(calls["no_such_command"], 1);
+    EXPECT_FALSE(off_main);
+}
+
+TEST_F(GtkShellTest, EventsReachEveryWindowAndUnlistenStopsThem) {
+    build();
+    shell->events().emit("ping", R"({"n":1,"text":"caf\u00e9 \u2014 \"q\""})");
+    std::thread([this] { shell->events().emit("ping", R"({"n":2})"); }).join();
+    ASSERT_TRUE(pump_until([&] { return events.size() == 6; })) << events.size();
+    pump_for(100ms);
+    ASSERT_EQ(events.size(), 6u);
+    std::map<std::string, std::vector<json>> by_label;
+    for (const auto& [label, payload] : events) by_label[label].push_back(payload);
+    for (const char* label : {"pill", "popover", "dashboard"}) {
+        ASSERT_EQ(by_label[label].size(), 2u) << label;
+        EXPECT_EQ(by_label[label][0], json::parse(R"({"n":1,"text":"café — \"q\""})")) << label;
+        EXPECT_EQ(by_label[label][1], json::parse(R"({"n":2})")) << label;
+    }
+
+    EXPECT_EQ(run_case("popover", "listen"), "function");
+    shell->events().emit("tick", "7");
+    EXPECT_EQ(run_case("popover", "unlisten"), "done");
+    shell->events().emit("tick", "8");
+    run_case("popover", "unlisten");  // every event before it has been handled
+    std::vector<json> ticks;
+    for (const auto& report : reports)
+        if (report.name == "tick") ticks.push_back(report.value);
+    EXPECT_EQ(ticks, std::vector<json>{json(7)});
+}
+
+TEST_F(GtkShellTest, RefusesCallsFromFramesAndOtherPagesAndKeepsItsOrigin) {
+    build();
+    const json safety = run_case("dashboard", "safety");
+    EXPECT_EQ(safety["eval"], "blocked") << safety.dump(1);
+    EXPECT_EQ(safety["status"], 200);
+    EXPECT_EQ(safety["csp"], content_security_policy());
+    EXPECT_EQ(safety["missing"], 404);
+    EXPECT_EQ(safety["opened"], "refused");
+    EXPECT_EQ(safety["frameBridge"], "undefined");
+    EXPECT_EQ(safety["frame"], json::parse(R"({"ok":false,"error":"The call was refused"})"));
+    EXPECT_EQ(safety["direct"], json::parse(R"({"ok":false,"error":"The call was refused"})"));
+    EXPECT_EQ(safety["forged"], json::parse(R"({"ok":false,"error":"The call was refused"})"));
+    EXPECT_EQ(calls["echo"], 0);
+
+    // Navigation away is refused: the page stays, at its own address.
+    EXPECT_EQ(run_case("dashboard", "navigate"), "vorlane://app/index.html");
+    EXPECT_STREQ(webkit_web_view_get_uri(gtk_window("dashboard")->web_view()), "vorlane://app/index.html");
+
+    // A page of another origin, loaded past the navigation policy, may post
+    // to the handler but is never heard.
+    WebKitWebView* view = gtk_window("popover")->web_view();
+    g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_ID,
+                                    g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr,
+                                    nullptr, nullptr);
+    webkit_web_view_load_html(view,
+                              "<script>window.webkit.messageHandlers.vorlane.postMessage("
+                              "{command: 'echo', args: {value: 1}, token: String(window.vorlane)})"
+                              ".then(() => document.title = 'answered', e => document.title = 'refused: ' + "
+                              "e.message)</script>",
+                              "http://127.0.0.1:9/");
+    ASSERT_TRUE(pump_until([&] {
+        const char* title = webkit_web_view_get_title(view);
+        return title && std::string(title).starts_with("refused");
+    })) << webkit_web_view_get_title(view);
+    EXPECT_STREQ(webkit_web_view_get_title(view), "refused: The call was refused");
+    EXPECT_EQ(calls["echo"], 0);
+}
+
+TEST_F(GtkShellTest, PageWindowOperationsAreTheShellsOwn) {
+    build();
+    ASSERT_TRUE(pump_until([&] { return viewable(xid("dashboard")); }));
+    EXPECT_EQ(run_case("dashboard", "hide"), json::parse(R"({"ok":true})"));  // resolved with nothing
+    EXPECT_TRUE(pump_until([&] { return !viewable(xid("dashboard")); }));
+    EXPECT_FALSE(shell->window("dashboard")->is_visible());
+    EXPECT_EQ(calls.count("hide"), 0u);
+}
+
+// ---------------------------------------------------------------- windows
+
+TEST_F(GtkShellTest, ThreeWindowsWithOnlyTheDashboardMappedCentredAndUndecorated) {
+    build();
+    Window dashboard = xid("dashboard"), pill = xid("pill"), popover = xid("popover");
+    ASSERT_NE(dashboard, 0u);
+    ASSERT_NE(pill, 0u);
+    ASSERT_NE(popover, 0u);
+    ASSERT_TRUE(pump_until([&] { return viewable(dashboard); }));
+    pump_for(200ms);
+    EXPECT_FALSE(viewable(pill));
+    EXPECT_FALSE(viewable(popover));
+    EXPECT_TRUE(shell->window("dashboard")->is_visible());
+    EXPECT_FALSE(shell->window("pill")->is_visible());
+    EXPECT_EQ(x11::window_title(display.get(), dashboard), "Vorlane");
+    EXPECT_EQ(x11::window_title(display.get(), pill), "Vorlane Pill");
+    EXPECT_EQ(x11::window_title(display.get(), popover), "Vorlane Lookup");
+
+    ASSERT_TRUE(pump_until([&] {
+        auto g = geometry(dashboard);
+        return g.width == 920 && g.height == 620 && g.x == (1280 - 920) / 2 && g.y == (800 - 620) / 2;
+    })) << geometry(dashboard).x
+        << "," << geometry(dashboard).y << " " << geometry(dashboard).width << "x"
+        << geometry(dashboard).height;
+    for (Window window : {dashboard, pill, popover}) {
+        auto hints = x11::get_property(display.get(), window, x11::intern(display.get(), "_MOTIF_WM_HINTS"));
+        ASSERT_TRUE(hints && hints->items.size() >= 3);
+        EXPECT_TRUE(hints->items[0] & 2);  // decorations given
+        EXPECT_EQ(hints->items[2], 0u);    // and none
+    }
+    EXPECT_EQ(x11::get_cardinals(display.get(), dashboard, "_NET_FRAME_EXTENTS"),
+              (std::vector<unsigned long>{0, 0, 0, 0}));
+    EXPECT_TRUE(pump_until([&] { return x11::active_window().window == dashboard; }));
+    EXPECT_FALSE(contains(atom_names(dashboard, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+
+    if (const char* shot = std::getenv("VORLANE_TEST_SCREENSHOT")) {
+        shell->window("pill")->move_to(60, 60);
+        shell->window("pill")->show(false);
+        shell->window("popover")->move_to(860, 300);
+        shell->window("popover")->show(true);
+        shell->events().emit("ping", "{}");
+        pump_for(1500ms);
+        session->run({"import", "-window", "root", shot});
+    }
+}
+
+TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
+    build();
+    const pid_t xterm = session->spawn({"xterm", "-geometry", "40x10+20+500"});
+    const Window terminal = session->wait_for_window(xterm);
+    ASSERT_NE(terminal, 0u);
+    session->run({"xdotool", "windowactivate", "--sync", std::to_string(terminal)});
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == terminal; }));
+
+    // Asked from another thread, done on the main loop, in order.
+    ShellWindow* pill = shell->window("pill");
+    std::thread([pill] {
+        pill->move_to(300, 200);
+        pill->show(false);
+    }).join();
+    const Window pill_window = xid("pill");
+    ASSERT_TRUE(pump_until([&] { return viewable(pill_window); }));
+    EXPECT_TRUE(pill->is_visible());
+    EXPECT_TRUE(pump_until([&] {
+        auto g = geometry(pill_window);
+        return g.x == 300 && g.y == 200 && g.width == 44 && g.height == 44;
+    })) << geometry(pill_window).x
+        << "," << geometry(pill_window).y;
+    pump_for(300ms);
+    EXPECT_EQ(x11::active_window().window, terminal);
+    XWMHints* hints = XGetWMHints(display.get(), pill_window);
+    ASSERT_TRUE(hints);
+    EXPECT_TRUE((hints->flags & InputHint) && !hints->input);
+    XFree(hints);
+    auto state = atom_names(pill_window, "_NET_WM_STATE");
+    EXPECT_TRUE(contains(state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(contains(atom_names(pill_window, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
+
+    // The popover is activated and takes the keys.
+    std::vector<WindowEventKind> popover_events;
+    bool prevent_close = true;
+    shell->set_window_event_handler("popover", [&](const WindowEvent& event) {
+        popover_events.push_back(event.kind);
+        return event.kind == WindowEventKind::CloseRequested && prevent_close;
+    });
+    ShellWindow* popover = shell->window("popover");
+    const Window popover_window = xid("popover");
+    popover->move_to(500, 150);
+    popover->show(true);
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == popover_window; }));
+    EXPECT_TRUE(pump_until([&] { return contains_kind(popover_events, WindowEventKind::FocusGained); }));
+    popover->set_inner_size(376, 250);
+    EXPECT_TRUE(pump_until([&] { return geometry(popover_window).height == 250; }));
+    EXPECT_EQ(geometry(popover_window).width, 376);
+
+    // A close request runs the handler; unprevented it only hides.
+    auto close = [&] {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = popover_window;
+        event.xclient.message_type = x11::intern(display.get(), "_NET_CLOSE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2;
+        XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display.get());
+    };
+    close();
+    ASSERT_TRUE(pump_until([&] { return contains_kind(popover_events, WindowEventKind::CloseRequested); }));
+    pump_for(200ms);
+    EXPECT_TRUE(viewable(popover_window));
+    prevent_close = false;
+    close();
+    EXPECT_TRUE(pump_until([&] { return !viewable(popover_window); }));
+    EXPECT_FALSE(popover->is_visible());
+    popover->show(true);
+    EXPECT_TRUE(pump_until([&] { return viewable(popover_window); }));
+    EXPECT_EQ(xid("popover"), popover_window);
+}
+
+class GtkShellTransparencyTest : public GtkShellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkShellTransparencyTest, RgbaWindowsOnlyWhereACompositorRuns) {
+    const bool compositor = GetParam();
+    if (compositor) {
+        session->spawn({"xcompmgr"});
+        const Atom selection = x11::intern(display.get(), "_NET_WM_CM_S0");
+        ASSERT_TRUE(
+            testing::eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }, 10s));
+    }
+    build();
+    EXPECT_EQ(geometry(xid("pill")).depth, compositor ? 32 : 24);
+    EXPECT_EQ(geometry(xid("popover")).depth, compositor ? 32 : 24);
+    EXPECT_EQ(geometry(xid("dashboard")).depth, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, GtkShellTransparencyTest, ::testing::Values(false, true));
+
+// ---------------------------------------------------------------- tray
+
+TEST_F(GtkShellTest, XEmbedTrayReportsLeftClicksAndOpensTheMenu) {
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                    "--SetDockType", "true"});
+    shell = make_system_shell();
+    ASSERT_TRUE(shell->build(test_context(), [](Invocation&) { return false; }));
+    std::vector<std::shared_ptr<TrayItem>> items;
+    for (auto spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
+                      TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
+                      TrayItemSpec{"", "", TrayItemKind::Separator, false},
+                      TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
+        auto item = shell->create_tray_item(spec);
+        ASSERT_TRUE(item);
+        items.push_back(*item);
+    }
+    std::vector<TrayIconEvent> icon_events;
+    std::vector<std::pair<std::string, std::optional<bool>>> menu_clicks;
+    TrayIconSpec spec;
+    spec.menu = items;
+    spec.tooltip = "Vorlane — test";
+    spec.on_icon = [&](const TrayIconEvent& event) { icon_events.push_back(event); };
+    spec.on_menu = [&](const std::string& id) { menu_clicks.emplace_back(id, items[1]->is_checked()); };
+    ASSERT_TRUE(shell->create_tray(std::move(spec)));
+
+    auto* tray = static_cast<gtk::GtkShell*>(shell.get())->tray();
+    ASSERT_FALSE(tray->uses_indicator());
+    GtkStatusIcon* icon = tray->status_icon();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    ASSERT_TRUE(pump_until([&] { return gtk_status_icon_is_embedded(icon); }, 15s));
+    GdkRectangle area{};
+    ASSERT_TRUE(pump_until(
+        [&] { return gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr) && area.width > 0; }));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const std::string x = std::to_string(area.x + area.width / 2),
+                      y = std::to_string(area.y + area.height / 2);
+
+    run_pumping({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+    ASSERT_TRUE(pump_until([&] { return !icon_events.empty(); }));
+    EXPECT_EQ(icon_events[0].kind, TrayIconEvent::Kind::Click);
+    EXPECT_EQ(icon_events[0].button, MouseButton::Left);
+    EXPECT_TRUE(icon_events[0].released);
+
+    // Right click: the menu; the check item has toggled when its click arrives.
+    auto choose_pause = [&] {
+        run_pumping({"xdotool", "click", "3"});
+        ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(tray->menu())); }));
+        pump_for(100ms);
+        run_pumping({"xdotool", "key", "Down", "Down", "Return"});
+    };
+    choose_pause();
+    ASSERT_TRUE(pump_until([&] { return menu_clicks.size() == 1; }));
+    EXPECT_EQ(menu_clicks[0], (std::pair<std::string, std::optional<bool>>{"pause", true}));
+    EXPECT_EQ(icon_events.size(), 1u);
+
+    // Set from another thread: no click is reported, and the menu follows.
+    std::thread([&] { ASSERT_TRUE(items[1]->set_checked(false)); }).join();
+    EXPECT_EQ(items[1]->is_checked(), false);
+    pump_for(100ms);
+    EXPECT_EQ(menu_clicks.size(), 1u);
+    choose_pause();
+    ASSERT_TRUE(pump_until([&] { return menu_clicks.size() == 2; }));
+    EXPECT_EQ(menu_clicks[1], (std::pair<std::string, std::optional<bool>>{"pause", true}));
+    EXPECT_EQ(items[0]->is_checked(), std::nullopt);
+    EXPECT_FALSE(items[0]->set_checked(true));
+}
+
+// ---------------------------------------------------------------- shortcut
+
+TEST_F(GtkShellTest, ShortcutPressReleasesTheKeyboardAndRefusedGrabsFail) {
+    shell = make_system_shell();
+    ASSERT_TRUE(shell->build(test_context(), [](Invocation&) { return false; }));
+    int pressed = 0, released = 0;
+    auto accelerator = parse_accelerator("Ctrl+Alt+K");
+    ASSERT_TRUE(accelerator);
+    auto registered = shell->shortcuts().register_shortcut(*accelerator, [&](ShortcutState state) {
+        EXPECT_TRUE(shell->on_main_thread());
+        (state == ShortcutState::Pressed ? pressed : released)++;
+    });
+    ASSERT_TRUE(registered) << registered.error();
+
+    run_pumping({"xdotool", "key", "ctrl+alt+k"});
+    ASSERT_TRUE(pump_until([&] { return pressed == 1; }));
+    // With NumLock on, the same combination.
+    run_pumping({"xdotool", "key", "Num_Lock"});
+    run_pumping({"xdotool", "key", "ctrl+alt+k"});
+    ASSERT_TRUE(pump_until([&] { return pressed == 2; }));
+    run_pumping({"xdotool", "key", "Num_Lock"});
+
+    // Held down: one press, and the keyboard is free for others at once.
+    run_pumping({"xdotool", "keydown", "ctrl+alt+k"});
+    ASSERT_TRUE(pump_until([&] { return pressed == 3; }));
+    Display* d = display.get();
+    EXPECT_EQ(XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    pump_for(700ms);
+    run_pumping({"xdotool", "keyup", "ctrl+alt+k"});
+    EXPECT_TRUE(pump_until([&] { return released == 3; }));
+    EXPECT_EQ(pressed, 3);
+
+    // Another program holds Alt+J.
+    const pid_t holder = session->spawn({VORLANE_SHELL_GRAB_HELPER, "j"}, true);
+    ASSERT_TRUE(session->wait_output(holder, "READY", 10s));
+    auto refused = shell->shortcuts().register_shortcut(*parse_accelerator("Alt+J"), [](ShortcutState) {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Another program has already grabbed this key combination");
+
+    ASSERT_TRUE(shell->shortcuts().unregister_all());
+    run_pumping({"xdotool", "key", "ctrl+alt+k"});
+    pump_for(300ms);
+    EXPECT_EQ(pressed, 3);
+}
+
+// ---------------------------------------------------------------- services
+
+TEST(GtkShellAutostart, EntryRunsThisExecutableAndComesAndGoes) {
+    char pattern[] = "/tmp/vorlane-autostart-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir = pattern;
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    auto shell = make_system_shell();
+    Autostart& autostart = shell->autostart();
+    EXPECT_EQ(autostart.is_enabled().value_or(true), false);
+    ASSERT_TRUE(autostart.enable());
+    EXPECT_EQ(autostart.is_enabled().value_or(false), true);
+    std::ifstream in(dir / "config/autostart/com.pellmoorstudios.vorlane.desktop");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_NE(text.find("\nExec=\"" + self.string() + "\"\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n")) << text;
+    ASSERT_TRUE(autostart.disable());
+    EXPECT_EQ(autostart.is_enabled().value_or(true), false);
+    EXPECT_TRUE(autostart.disable());  // nothing left to remove is no failure
+    std::filesystem::remove_all(dir);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/vorlane/vorlane", R"(Exec="/opt/vorlane/vorlane")"},
+        {"/home/a b/my apps/vorlane", R"(Exec="/home/a b/my apps/vorlane")"},
+        {"/x/$HOME/`id`/\"q\"/vorlane", R"(Exec="/x/\\$HOME/\\`id\\`/\\"q\\"/vorlane")"},
+        {"/x/back\\slash/100%/vorlane", R"(Exec="/x/back\\\\slash/100%%/vorlane")"},
+    };
+    for (const auto& [path, line] : cases) {
+        const std::string entry = gtk::autostart_entry_text("Vorlane", path);
+        EXPECT_NE(entry.find(std::string("\n") + line + "\n"), std::string::npos) << path << "\n" << entry;
+    }
+}
+
+pid_t spawn_in(const std::filesystem::path& dir, const std::vector<std::string>& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST(GtkShellSingleInstance, LaterStartsHandOverAndStaleSocketsAreReplaced) {
+    char pattern[] = "/tmp/vorlane-instance-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    const std::string id = "com.pellmoorstudios.vorlane";
+
+    // A socket left by a start that ended: nobody listens on it.
+    const std::string path = gtk::single_instance_socket_path(id);
+    ASSERT_EQ(path, (dir / (id + ".instance")).string());
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+
+    auto shell = make_system_shell();
+    std::vector<std::pair<std::vector<std::string>, std::string>> handed;
+    ASSERT_TRUE(
+        shell->claim_single_instance(id, {"first"}, [&](std::vector<std::string> args, std::string cwd) {
+            EXPECT_TRUE(shell->on_main_thread());
+            handed.emplace_back(std::move(args), std::move(cwd));
+        }));
+
+    std::filesystem::create_directories(dir / "work dir");
+    const std::string big(100 * 1024, 'x');
+    const pid_t second =
+        spawn_in(dir / "work dir", {VORLANE_SHELL_INSTANCE_HELPER, id, "--open", "two words", big});
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_TRUE(pump_until([&] { return !handed.empty() && waitpid(second, &status, WNOHANG) == second; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << status;
+    // Too long to hand over whole: the arguments that fit arrive.
+    EXPECT_EQ(handed[0].first, (std::vector<std::string>{"--open", "two words"}));
+    EXPECT_EQ(handed[0].second, (dir / "work dir").string());
+
+    // Another identifier is another guard.
+    const pid_t other = spawn_in(dir, {VORLANE_SHELL_INSTANCE_HELPER, "org.example.other"});
+    ASSERT_TRUE(pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 11) << status;
+
+    shell.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GtkShellLoop, PostedWorkRunsOnTheMainThreadInOrderAndRunReturnsTheStatus) {
+    auto shell = make_system_shell();
+    const auto main = std::this_thread::get_id();
+    std::vector<int> order;
+    bool all_on_main = true;
+    const int status = shell->run([&]() -> Status {
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 3; ++t)
+            posters.emplace_back([&, t] {
+                for (int i = 0; i < 300; ++i)
+                    shell->post([&, t, i] {
+                        all_on_main = all_on_main && std::this_thread::get_id() == main;
+                        order.push_back(t * 1000 + i);
+                    });
+            });
+        for (auto& poster : posters) poster.join();
+        std::thread([&] { shell->request_exit(7); }).join();
+        return {};
+    });
+    EXPECT_EQ(status, 7);
+    EXPECT_TRUE(all_on_main);
+    ASSERT_EQ(order.size(), 900u);
+    int last[3] = {-1, -1, -1};
+    for (int value : order) {
+        EXPECT_GT(value % 1000, last[value / 1000]);
+        last[value / 1000] = value % 1000;
+    }
+
+    auto failing = make_system_shell();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(failing->run([]() -> Status { return make_error("Failed to initialize Vorlane databases"); }),
+              1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Failed to initialize Vorlane databases"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,97 @@
+// Drives the bridge from inside the page; every outcome goes back through
+// invoke("report", ...) so the test reads it on the native side.
+const bridge = window.vorlane;
+const report = (name, value) => bridge.invoke("report", { name, value });
+const settle = (promise) =>
+  Promise.resolve(promise).then(
+    (value) => ({ ok: true, value }),
+    (error) => ({ ok: false, error, type: typeof error }),
+  );
+// WebKit's own handler rejects with an Error: its message is what counts.
+const settleRaw = (promise) =>
+  Promise.resolve(promise).then(
+    (value) => ({ ok: true, value }),
+    (error) => ({ ok: false, error: error && error.message }),
+  );
+
+document.getElementById("label").textContent = bridge.label;
+let eventCount = 0;
+let unlistenTick = null;
+
+const cases = {
+  async bridge() {
+    const calls = [
+      bridge.invoke("echo", { value: 42 }),
+      bridge.invoke("echo", {}),
+      bridge.invoke("echo", { value: { nested: [1, "two", null] } }),
+      bridge.invoke("echo", 5),
+      bridge.invoke("fail"),
+      bridge.invoke("no_such_command"),
+      bridge.invoke("twice"),
+      bridge.invoke("drop"),
+      bridge.invoke("later"),
+      bridge.invoke("throws"),
+    ];
+    return Promise.all(calls.map(settle));
+  },
+  async listen() {
+    unlistenTick = await bridge.listen("tick", (payload) => report("tick", payload));
+    return typeof unlistenTick;
+  },
+  async unlisten() {
+    unlistenTick();
+    return "done";
+  },
+  async safety() {
+    const result = {};
+    try {
+      eval("1");
+      result.eval = "allowed";
+    } catch (e) {
+      result.eval = "blocked";
+    }
+    const entry = await fetch("/index.html");
+    result.status = entry.status;
+    result.csp = entry.headers.get("content-security-policy");
+    result.missing = (await fetch("/assets/missing.js")).status;
+    result.opened = window.open("vorlane://app/index.html") === null ? "refused" : "opened";
+    const frame = document.createElement("iframe");
+    document.body.appendChild(frame);
+    const handlers = frame.contentWindow.webkit && frame.contentWindow.webkit.messageHandlers;
+    result.frameBridge = typeof frame.contentWindow.vorlane;
+    result.frame = handlers && handlers.vorlane
+      ? await settleRaw(handlers.vorlane.postMessage({ command: "echo", args: { value: 1 } }))
+      : "no handler";
+    const own = window.webkit.messageHandlers.vorlane;
+    result.direct = await settleRaw(own.postMessage({ command: "echo", args: { value: 2 } }));
+    result.forged = await settleRaw(own.postMessage({ token: "0123456789abcdef", command: "echo", args: { value: 3 } }));
+    return result;
+  },
+  async navigate() {
+    location.href = "https://example.invalid/";
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return location.href;
+  },
+  async hide() {
+    return settle(bridge.window.hide());
+  },
+};
+
+bridge.listen("ping", (payload) => {
+  eventCount += 1;
+  document.getElementById("events").textContent = `${eventCount} event(s)`;
+  bridge.invoke("got_event", { label: bridge.label, payload });
+});
+
+bridge.listen("run", async ({ label, name }) => {
+  if (label !== bridge.label) return;
+  let value;
+  try {
+    value = await cases[name]();
+  } catch (e) {
+    value = { thrown: String(e) };
+  }
+  report(name, value);
+});
+
+bridge.invoke("page_ready", { label: bridge.label, platform: bridge.platform, frozen: Object.isFrozen(bridge) });
