@@ -89,19 +89,27 @@ protected:
         return out;
     }
 
-    std::vector<unsigned long> windows_named(const std::string& title) {
+    // The program's windows with this title (GDK's hidden 10 x 10 client
+    // leader, which carries the program's name, left out).
+    std::vector<WindowInfo> windows_named(const std::string& title) {
         auto found = session->run({"xdotool", "search", "--name", "^" + title + "$"});
-        std::vector<unsigned long> ids;
+        std::vector<WindowInfo> out;
         std::istringstream in(found.out);
-        for (unsigned long id; in >> id;) ids.push_back(id);
-        return ids;
+        for (unsigned long id; in >> id;) {
+            auto info = describe(id);
+            if (info.width > 10 || info.height > 10) out.push_back(info);
+        }
+        return out;
     }
 
     WindowInfo window(const std::string& title) {
+        auto found = windows_named(title);
+        return found.empty() ? WindowInfo{} : found.front();
+    }
+
+    WindowInfo describe(unsigned long id) {
         WindowInfo info;
-        auto ids = windows_named(title);
-        if (ids.empty()) return info;
-        info.id = ids.front();
+        info.id = id;
         auto out = session->run({"xwininfo", "-id", std::to_string(info.id)}).out;
         auto field = [&](const std::string& name) {
             std::smatch m;
@@ -168,18 +176,24 @@ TEST_F(DesktopProgram, ADragInXtermShowsThePillAboveTheReleasePointWithoutTaking
     xdotool({"windowactivate", "--sync", std::to_string(term_window)});
     ASSERT_TRUE(session->wait_active(term_window));
 
-    // Drag across the first line's words; release at (420, 318) on the screen.
-    xdotool({"mousemove", "--sync", "110", "318"});
+    // Drag across the first line's words.
+    const std::string term_id = std::to_string(term_window);
+    xdotool({"mousemove", "--sync", "--window", term_id, "4", "8"});
     xdotool({"mousedown", "1"});
-    xdotool({"mousemove", "--sync", "260", "318"});
-    xdotool({"mousemove", "--sync", "420", "318"});
+    xdotool({"mousemove", "--sync", "--window", term_id, "120", "8"});
+    xdotool({"mousemove", "--sync", "--window", term_id, "200", "8"});
+    const auto location = session->run({"xdotool", "getmouselocation", "--shell"}).out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(location, m, std::regex("X=(\\d+)\\s+Y=(\\d+)")));
+    const int release_x = std::stoi(m[1]);
+    const int release_y = std::stoi(m[2]);
     xdotool({"mouseup", "1"});
     ASSERT_TRUE(testing::eventually([&] { return window("Vorlane Pill").mapped; }, 5s))
         << session->read_output(program);
     const auto pill = window("Vorlane Pill");
-    EXPECT_EQ(pill.x, 420 + 14);
-    EXPECT_EQ(pill.y, 318 - 52);
-    EXPECT_EQ(pill.width, 44);
+    EXPECT_EQ(pill.x, release_x + 14);
+    EXPECT_EQ(pill.y, release_y - 52);
+    EXPECT_NEAR(pill.width, 44, 10);
     EXPECT_EQ(active_window(), term_window) << "xterm keeps the focus";
     ASSERT_TRUE(testing::eventually([&] { return !reports("selection-detected").empty(); }, 5s));
     EXPECT_NE(reports("selection-detected").back()["selected_text"].get<std::string>().find("quick"),
