@@ -193,7 +193,7 @@ TEST_F(DesktopProgram, ADragInXtermShowsThePillAboveTheReleasePointWithoutTaking
     const auto pill = window("Vorlane Pill");
     EXPECT_EQ(pill.x, release_x + 14);
     EXPECT_EQ(pill.y, release_y - 52);
-    EXPECT_NEAR(pill.width, 44, 10);
+    EXPECT_EQ(pill.width, 44);
     EXPECT_EQ(active_window(), term_window) << "xterm keeps the focus";
     ASSERT_TRUE(testing::eventually([&] { return !reports("selection-detected").empty(); }, 5s));
     EXPECT_NE(reports("selection-detected").back()["selected_text"].get<std::string>().find("quick"),

@@ -13,7 +13,8 @@ function report(kind, payload) {
   });
 }
 
-document.getElementById("root").textContent = `e2e page: ${bridge.label}`;
+// The pill is 44 px square: no text that would widen it.
+document.getElementById("root").textContent = bridge.label === "pill" ? "" : `e2e page: ${bridge.label}`;
 report("loaded", { label: bridge.label });
 
 bridge.listen("selection-detected", (selection) => {
