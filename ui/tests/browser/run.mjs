@@ -300,6 +300,12 @@ test("dashboard: right-click menu, exit dialog, flashcards", async () => {
   await finish(v);
 });
 
+test("an unknown window label shows the dashboard", async () => {
+  const v = await openPage({ label: "settings-window", size: SIZES.dashboard });
+  check(includes(await text(v.page), "Your personal vocabulary vault saved from any desktop app."), "no dashboard");
+  await finish(v);
+});
+
 test("the policy is really in force: an inline script does not run", async () => {
   const v = await openPage({ label: "dashboard" });
   await v.page.addScriptTag({ content: "window.__inlineRan = true;" }).catch(() => {});
