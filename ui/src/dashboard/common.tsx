@@ -35,10 +35,10 @@ export function ToggleRow({
         aria-checked={on}
         aria-label={title}
         onClick={() => onChange(!on)}
-        className={`relative h-5 w-9 shrink-0 rounded-full transition-colors ${on ? "bg-vl-accent" : "bg-vl-border"}`}
+        className={`relative h-5 w-9 shrink-0 rounded-full ${on ? "bg-vl-accent" : "bg-vl-border"}`}
       >
         <span
-          className={`absolute top-0.5 h-4 w-4 rounded-full shadow-sm transition-all ${on ? "left-[18px] bg-vl-accent-fg" : "left-0.5 bg-vl-bg"}`}
+          className={`absolute top-0.5 h-4 w-4 rounded-full shadow-sm transition-[left] ${on ? "left-[18px] bg-vl-accent-fg" : "left-0.5 bg-vl-bg"}`}
         />
       </button>
     </div>
@@ -46,7 +46,7 @@ export function ToggleRow({
 }
 
 export const buttonBase =
-  "inline-flex items-center justify-center gap-1.5 rounded-md px-3 py-1.5 text-[12.5px] font-medium transition-colors disabled:opacity-40 disabled:cursor-default";
+  "inline-flex items-center justify-center gap-1.5 rounded-md px-3 py-1.5 text-[12.5px] font-medium disabled:opacity-40 disabled:cursor-default";
 export const buttonOutline = `${buttonBase} border border-vl-border text-vl-ink enabled:hover:bg-vl-hover`;
 export const buttonAccent = `${buttonBase} bg-vl-accent text-vl-accent-fg enabled:hover:opacity-90`;
 export const inputClass =

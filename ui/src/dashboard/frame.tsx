@@ -115,7 +115,7 @@ export function NavRail({
               type="button"
               aria-current={active ? "page" : undefined}
               onClick={() => onSelect(id)}
-              className={`flex w-full items-center gap-2.5 rounded-md px-2.5 py-[7px] text-left text-[13px] transition-colors ${
+              className={`flex w-full items-center gap-2.5 rounded-md px-2.5 py-[7px] text-left text-[13px] ${
                 active ? "bg-vl-hover font-medium text-vl-ink" : "text-vl-muted hover:bg-vl-hover hover:text-vl-ink"
               }`}
             >

@@ -50,7 +50,7 @@ export function AlternatesPanel({
     <div className="mt-3 border-t border-vl-border pt-2.5">
       {shown.length > 0 && (
         <>
-          <div className="flex items-center gap-2.5">
+          <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
             <span className="text-[10px] font-semibold uppercase tracking-[0.08em] text-vl-muted">Alternates</span>
             {synonyms.length >= 4 && (
               <div className="flex gap-2">
@@ -85,7 +85,7 @@ export function AlternatesPanel({
                     ? "Click to swap · Shift+Click to audition · Ctrl+Click to look up"
                     : "Click to copy · Ctrl+Click to look up"
                 }
-                className="group inline-flex items-center gap-1.5 rounded-md bg-vl-hover px-2 py-[3px] text-[12.5px] text-vl-ink transition-colors hover:bg-vl-accent hover:text-vl-accent-fg"
+                className="group inline-flex items-center gap-1.5 rounded-md bg-vl-hover px-2 py-[3px] text-[12.5px] text-vl-ink hover:bg-vl-accent hover:text-vl-accent-fg"
               >
                 <span>{word}</span>
                 {i < 5 && (

@@ -566,7 +566,7 @@ export function PopoverView() {
             />
           </div>
         )}
-        <div className="min-h-0 flex-1 overflow-y-auto px-4 py-3">
+        <div className="min-h-0 flex-1 overflow-y-auto overflow-x-hidden px-4 py-3">
           {history.length > 0 && (
             <button type="button" onClick={back} className="mb-2 inline-flex max-w-full items-center gap-1 truncate text-[11.5px] text-vl-muted hover:text-vl-ink">
               <ArrowLeft size={13} className="shrink-0" />

@@ -266,9 +266,13 @@ test("dashboard: presets colour the frame (slate-executive dark, rose-quartz lig
   }
 });
 
-test("dashboard: Ollama panel with a running server and a pull in progress", async () => {
+test("dashboard: Ollama panel with a running server, its models and a finished pull", async () => {
   const v = await dashboardTab("ai", { settings: { ai_provider: "ollama", ai_model: "llama3.2:1b" } });
   await v.page.waitForSelector("text=Running · 2 model(s)");
+  await emit(v.page, "ollama-progress", { stage: "done", percent: 100, detail: "llama3.2:1b is ready." });
+  await v.page.locator("text=Local Ollama Runtime").evaluate((e) => e.scrollIntoView({ block: "start" }));
+  check((await v.page.getByTestId("ollama-progress-bar").getAttribute("style")).includes("width: 100%"), "progress bar");
+  check(includes(await text(v.page), "Active"), "active model badge");
   check(includes(await text(v.page), "Re-verify llama3.2:1b"), "pull button");
   await finish(v, "dashboard-ai-ollama");
 });
@@ -297,6 +301,12 @@ test("dashboard: right-click menu, exit dialog, flashcards", async () => {
   await v.page.screenshot({ path: join(outDir, "dashboard-exit-dialog.png") });
   await v.page.getByRole("button", { name: "Keep in Tray" }).click();
   check((await calls(v.page, "window.hide")).length === 1, "Keep in Tray hides the window");
+  await finish(v);
+});
+
+test("an unknown window label shows the dashboard", async () => {
+  const v = await openPage({ label: "settings-window", size: SIZES.dashboard });
+  check(includes(await text(v.page), "Your personal vocabulary vault saved from any desktop app."), "no dashboard");
   await finish(v);
 });
 

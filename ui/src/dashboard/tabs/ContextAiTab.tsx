@@ -162,7 +162,7 @@ export function ContextAiTab({ d }: { d: Dashboard }) {
                 type="button"
                 aria-pressed={current}
                 onClick={() => chooseProvider(card)}
-                className={`rounded-lg border p-3 text-left transition-colors ${current ? "border-vl-accent bg-vl-hover" : "border-vl-border hover:bg-vl-hover"}`}
+                className={`rounded-lg border p-3 text-left ${current ? "border-vl-accent bg-vl-hover" : "border-vl-border hover:bg-vl-hover"}`}
               >
                 <div className="flex items-center gap-1.5">
                   <span className="text-[13px] font-semibold text-vl-ink">{card.title}</span>

@@ -72,7 +72,7 @@ export function SettingsTab({ d }: { d: Dashboard }) {
                   type="button"
                   aria-pressed={selected}
                   onClick={() => d.persistSettings({ ...s, theme_preset: preset.id })}
-                  className={`rounded-lg border p-3 text-left transition-colors ${selected ? "border-vl-accent" : "border-vl-border hover:bg-vl-hover"}`}
+                  className={`rounded-lg border p-3 text-left ${selected ? "border-vl-accent" : "border-vl-border hover:bg-vl-hover"}`}
                 >
                   <div className="flex items-center gap-2">
                     <span className="text-[13px] font-semibold text-vl-ink">{preset.name}</span>
