@@ -251,6 +251,51 @@ TEST_F(DesktopProgram, TheShortcutWithNothingSelectedOpensTheQuickLookupAndFocus
     EXPECT_TRUE(testing::eventually([&] { return !window("Vorlane Lookup").mapped; }, 5s));
 }
 
+TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
+    session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                    "--SetDockType", "true"});
+    start_program();
+    auto entry = testing::start_gtk_entry(*session, "a quick fox", 2, 7);
+    ASSERT_NE(entry.window, 0u);
+    auto ctrl_right_click = [&] {
+        xdotool({"windowactivate", "--sync", std::to_string(entry.window)});
+        xdotool({"mousemove", "--sync", "--window", std::to_string(entry.window), "40", "15"});
+        xdotool({"keydown", "ctrl"});
+        xdotool({"click", "3"});
+        xdotool({"keyup", "ctrl"});
+    };
+
+    // The tray holds one icon: trayer is as wide as it.
+    std::vector<WindowInfo> trays;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto found = session->run({"xdotool", "search", "--class", "trayer"}).out;
+            std::istringstream in(found);
+            trays.clear();
+            for (unsigned long id; in >> id;)
+                if (auto info = describe(id); info.mapped && info.width > 0) trays.push_back(info);
+            return !trays.empty() && trays.front().width >= 16;
+        },
+        15s));
+    const auto& tray = trays.front();
+    xdotool({"mousemove", "--sync", std::to_string(tray.x + tray.width - 12), std::to_string(tray.y + tray.height / 2)});
+    xdotool({"click", "3"});
+    std::this_thread::sleep_for(500ms);
+    xdotool({"key", "Down", "Down", "Down", "Return"});  // "Pause Vorlane for 1 Hour"
+    std::this_thread::sleep_for(300ms);
+    const auto paused_at = std::chrono::steady_clock::now();
+
+    ctrl_right_click();
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(reports("popover-data").empty()) << "no capture while paused";
+    ASSERT_LT(std::chrono::steady_clock::now() - paused_at, 1900ms) << "the check came too late to mean anything";
+
+    // The test's pause lasts two seconds; then the same gesture is captured.
+    std::this_thread::sleep_until(paused_at + 2500ms);
+    ctrl_right_click();
+    EXPECT_TRUE(testing::eventually([&] { return !reports("popover-data").empty(); }, 10s));
+}
+
 TEST_F(DesktopProgram, AnInvalidShortcutIsReportedAndTheProgramStillStarts) {
     seed_settings([](AppSettings& s) { s.global_shortcut = "Alt+"; });
     start_program();
