@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "shell/icon_png.h"
 #include "shell/shell.h"
 
 namespace vorlane {
@@ -115,6 +116,7 @@ TEST(Win32Shell, TrayIconIsAddedReAddedAfterExplorerRestartsAndReportsClicks) {
     TrayIconSpec spec;
     spec.menu = {*item};
     spec.tooltip = "Vorlane \xe2\x80\x94 Offline Dictionary & Synonym Swapper";
+    spec.icon_png = std::string(icon_png_32());
     spec.on_icon = [&](const TrayIconEvent& event) { clicks.push_back(event); };
     ASSERT_TRUE(shell->create_tray(std::move(spec)));
     EXPECT_TRUE(tray_icon_present(host));

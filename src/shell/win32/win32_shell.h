@@ -22,6 +22,9 @@ class Win32Shell;
 class Win32Window final : public ShellWindow {
 public:
     Win32Window(Win32Shell& shell, WindowDefinition definition);
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
     const std::string& label() const override { return m_definition.label; }
     NativeWindow native_handle() override { return m_handle.load(); }
     bool is_visible() override;

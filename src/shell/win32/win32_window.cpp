@@ -65,6 +65,17 @@ Win32Window::Win32Window(Win32Shell& shell, WindowDefinition definition)
     m_bridge = std::find(labels.begin(), labels.end(), m_definition.label) != labels.end();
 }
 
+Win32Window::~Win32Window() {
+    if (m_controller) m_controller->Close();
+    m_webview.reset();
+    m_controller.reset();
+    if (m_hwnd) {
+        // No more messages to an object being destroyed.
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hwnd);
+    }
+}
+
 Status Win32Window::create() {
     register_window_classes(&Win32Window::window_proc);
     DWORD style = WS_CLIPCHILDREN;
