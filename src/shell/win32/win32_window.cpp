@@ -435,9 +435,14 @@ void Win32Window::start_dragging() {
         return;
     }
     if (!m_hwnd || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
-    // The system's own move loop, as if the title bar had been pressed.
+    // The system's own move loop, as if the title bar had been pressed where
+    // the pointer is. Posted: the loop runs from the message queue, not
+    // inside the task that asked for it.
+    POINT at{};
+    GetCursorPos(&at);
     ReleaseCapture();
-    SendMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    PostMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION,
+                 MAKELPARAM(static_cast<SHORT>(at.x), static_cast<SHORT>(at.y)));
 }
 
 // ---------------------------------------------------------------- messages
