@@ -113,11 +113,13 @@ TEST(Win32Shell, TrayIconIsAddedReAddedAfterExplorerRestartsAndReportsClicks) {
         shell->create_tray_item({"pause_hour", "Pause Vorlane for 1 Hour", TrayItemKind::Check, false});
     ASSERT_TRUE(item);
     std::vector<TrayIconEvent> clicks;
+    std::vector<std::string> chosen;
     TrayIconSpec spec;
     spec.menu = {*item};
     spec.tooltip = "Vorlane \xe2\x80\x94 Offline Dictionary & Synonym Swapper";
     spec.icon_png = std::string(icon_png_32());
     spec.on_icon = [&](const TrayIconEvent& event) { clicks.push_back(event); };
+    spec.on_menu = [&](const std::string& id) { chosen.push_back(id); };
     ASSERT_TRUE(shell->create_tray(std::move(spec)));
     EXPECT_TRUE(tray_icon_present(host));
 
@@ -140,8 +142,31 @@ TEST(Win32Shell, TrayIconIsAddedReAddedAfterExplorerRestartsAndReportsClicks) {
     EXPECT_EQ(clicks[1].button, MouseButton::Left);
     EXPECT_TRUE(clicks[1].released);
 
-    EXPECT_TRUE((*item)->set_checked(true));
+    // A right click opens the menu; choosing its check item toggles the mark
+    // before the choice is reported.
+    std::thread chooser([host] {
+        for (int i = 0; i < 100 && !FindWindowW(L"#32768", nullptr); ++i) Sleep(50);
+        INPUT keys[4] = {};
+        const WORD codes[4] = {VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN};
+        for (int i = 0; i < 4; ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wVk = codes[i];
+            keys[i].ki.dwFlags = i % 2 ? KEYEVENTF_KEYUP : 0;
+        }
+        SendInput(4, keys, sizeof(INPUT));
+        // Never leave the test stuck in an open menu.
+        for (int i = 0; i < 60 && FindWindowW(L"#32768", nullptr); ++i) Sleep(50);
+        if (FindWindowW(L"#32768", nullptr)) PostMessageW(host, WM_CANCELMODE, 0, 0);
+    });
+    SendMessageW(host, WM_APP + 2, 1, WM_RBUTTONUP);
+    chooser.join();
+    EXPECT_EQ(chosen, std::vector<std::string>{"pause_hour"});
     EXPECT_EQ((*item)->is_checked(), true);
+    ASSERT_GE(clicks.size(), 3u);
+    EXPECT_EQ(clicks[2].button, MouseButton::Right);
+
+    EXPECT_TRUE((*item)->set_checked(false));
+    EXPECT_EQ((*item)->is_checked(), false);
     shell.reset();
     EXPECT_FALSE(tray_icon_present(host));
 }
