@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -305,6 +306,57 @@ TEST(Win32Shell, WithoutTheWebView2RuntimeTheStartEndsWithAClearError) {
     EXPECT_EQ(ran.status, 1u) << ran.output;
     EXPECT_NE(ran.output.find("error while running Vorlane: "), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("WebView2 Runtime is not installed"), std::string::npos) << ran.output;
+}
+
+TEST(Win32Shell, TheWindowedExecutableStillSpeaksOverTheStandardHandlesInHostMode) {
+    // The browser starts the host with pipes as its standard handles; a
+    // windowed program has no console, but keeps those.
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const auto exe = std::filesystem::path(self).parent_path().parent_path().parent_path() / "vorlane.exe";
+    ASSERT_TRUE(std::filesystem::exists(exe)) << exe.string();
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
+    ASSERT_TRUE(CreatePipe(&in_read, &in_write, &inherit, 0));
+    ASSERT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 0));
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_read;
+    si.hStdOutput = out_write;
+    si.hStdError = out_write;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = L"\"" + exe.wstring() + L"\" --native-host";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+
+    const std::string request = R"({"id":"w1","action":"ping"})";
+    const auto size = static_cast<std::uint32_t>(request.size());
+    std::string frame(reinterpret_cast<const char*>(&size), 4);
+    frame += request;
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(in_write, frame.data(), static_cast<DWORD>(frame.size()), &n, nullptr));
+    CloseHandle(in_write);
+    std::string answer;
+    char buffer[4096];
+    while (ReadFile(out_read, buffer, sizeof(buffer), &n, nullptr) && n) answer.append(buffer, n);
+    CloseHandle(out_read);
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    ASSERT_GE(answer.size(), 4u);
+    std::uint32_t length = 0;
+    std::memcpy(&length, answer.data(), 4);
+    ASSERT_EQ(length, answer.size() - 4) << answer;
+    const auto reply = nlohmann::json::parse(answer.substr(4), nullptr, false);
+    ASSERT_TRUE(reply.is_object()) << answer;
+    // Without a dictionary beside it the host answers its database failure;
+    // what matters here is that a whole frame came back.
+    EXPECT_TRUE(reply.contains("ok") && reply["ok"].is_boolean()) << answer;
 }
 
 TEST(Win32Shell, OpeningALinkWithNoHandlerGivesTheSystemsError) {
