@@ -103,6 +103,12 @@ Win32Shell::Win32Shell()
     // A hidden top-level window, never shown: broadcasts reach it.
     m_host = CreateWindowExW(WS_EX_TOOLWINDOW, kHostClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              GetModuleHandleW(nullptr), this);
+    if (m_host) {
+        // Run elevated, the window would otherwise never hear from Explorer or
+        // from a second start at normal integrity.
+        ChangeWindowMessageFilterEx(m_host, m_taskbar_created, MSGFLT_ALLOW, nullptr);
+        ChangeWindowMessageFilterEx(m_host, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
+    }
 }
 
 Win32Shell::~Win32Shell() {
