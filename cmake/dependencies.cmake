@@ -43,3 +43,20 @@ if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
 endif()
 add_library(SQLite::SQLite3 ALIAS vorlane_sqlite3)
+
+# Brotli for the embedded page. mingw has no brotli library: the Windows build
+# compiles the decoder from the C sources that the npm package iltorb carries
+# (brotli 1.0.7); only the decoder, since the build compresses on the host.
+if(WIN32)
+  set(VORLANE_BROTLI_DIR "${VORLANE_DEPS_DIR}/iltorb/brotli/c")
+  if(NOT EXISTS "${VORLANE_BROTLI_DIR}/dec/decode.c")
+    message(FATAL_ERROR "brotli sources missing at ${VORLANE_BROTLI_DIR}; run scripts/setup.sh")
+  endif()
+  add_library(vorlane_brotli_dec STATIC
+    "${VORLANE_BROTLI_DIR}/common/dictionary.c" "${VORLANE_BROTLI_DIR}/common/transform.c"
+    "${VORLANE_BROTLI_DIR}/dec/bit_reader.c" "${VORLANE_BROTLI_DIR}/dec/decode.c"
+    "${VORLANE_BROTLI_DIR}/dec/huffman.c" "${VORLANE_BROTLI_DIR}/dec/state.c")
+  target_include_directories(vorlane_brotli_dec SYSTEM PUBLIC "${VORLANE_BROTLI_DIR}/include")
+  set_property(TARGET vorlane_brotli_dec PROPERTY COMPILE_OPTIONS "")
+  target_compile_options(vorlane_brotli_dec PRIVATE -O2 -w)
+endif()

@@ -49,6 +49,18 @@ if build_or_fail mingw; then
       rm -f "$log"
     done <build/mingw/wine-tests.txt
   fi
+  # The executable's resources read back with a PE reader, and the package;
+  # its dictionary is the one the native build above made.
+  zip=""
+  if cmake --build --preset mingw --target vorlane_package >/dev/null; then
+    zip=build/mingw/vorlane-3.8.3-windows-x64.zip
+  else
+    echo "packaging failed"; count 0 1
+  fi
+  log=$(mktemp)
+  /usr/bin/python3 tests/shell/check_windows_build.py build/mingw/vorlane.exe $zip | tee "$log"
+  count "$(grep -c '^PASS' "$log")" "$(grep -c '^FAIL' "$log")"
+  rm -f "$log"
 fi
 
 stage "fuzz targets (short bounded runs)"

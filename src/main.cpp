@@ -8,6 +8,7 @@
 
 #include "db/database.h"
 #include "desktop/desktop_main.h"
+#include "shell/icon_png.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
 #include "native_host/registration.h"
@@ -25,6 +26,7 @@ namespace {
 
 [[noreturn]] void run_app(const std::vector<std::string>& args) {
     vorlane::DesktopOptions options;
+    options.tray_icon_png = std::string(vorlane::icon_png_32());
     options.page = &vorlane::page_assets();
     vorlane::run_desktop(args, options);
 }

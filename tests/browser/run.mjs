@@ -3,7 +3,7 @@
 // extra_origins.txt) and the extension talks to the host through
 // chrome.runtime.connectNative. Usage: node run.mjs <vorlane executable> [lexicon.db]
 import { chromium } from "playwright-core";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -47,12 +47,21 @@ const timer = setTimeout(() => {
   process.exit(1);
 }, 90_000);
 try {
-  // A desktop start writes the manifests and the browsers' entries.
-  execFileSync(exe, [], { env, timeout: 20_000, stdio: ["ignore", "pipe", "inherit"] });
+  // A desktop start (on a display of its own) writes the manifests and the
+  // browsers' entries during its set-up; then it is ended.
   const userDataDir = path.join(config, "chromium");
-  const manifest = JSON.parse(
-    fs.readFileSync(path.join(userDataDir, "NativeMessagingHosts", "com.pellmoorstudios.vorlane.json"), "utf8"),
-  );
+  const manifestPath = path.join(userDataDir, "NativeMessagingHosts", "com.pellmoorstudios.vorlane.json");
+  const desktop = spawn("xvfb-run", ["-a", exe], { env, detached: true, stdio: "ignore" });
+  try {
+    const until = Date.now() + 30_000;
+    while (!fs.existsSync(manifestPath) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => setTimeout(r, 300));  // the other browsers' entries follow at once
+  } finally {
+    try {
+      process.kill(-desktop.pid, "SIGKILL");
+    } catch {}
+  }
+  const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));
   check(manifest.path === exe, "manifest path", manifest.path);
   check(manifest.allowed_origins.includes(`chrome-extension://${extensionId}/`), "manifest origins", manifest.allowed_origins);
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <thread>
@@ -41,6 +42,7 @@ protected:
         std::string why;
         session = XSession::start({}, why);
         ASSERT_TRUE(session) << why;
+        setenv("NO_COLOR", "1", 1);  // log lines as plain text
         // The dictionary the build made, found beside the program.
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VORLANE_E2E_PROGRAM).parent_path() / "resources" /
                                             "lexicon.db"));
@@ -156,6 +158,14 @@ TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
     EXPECT_FALSE(window("Vorlane Pill").mapped);
     EXPECT_FALSE(window("Vorlane Lookup").mapped);
     screenshot("desktop-start");
+
+    // The set-up registered the browser host for the browsers.
+    const auto manifest = session->dir() / ".local/share/Vorlane/native-host/com.pellmoorstudios.vorlane.json";
+    ASSERT_TRUE(std::filesystem::exists(manifest));
+    std::ifstream manifest_file(manifest);
+    EXPECT_EQ(json::parse(manifest_file)["path"], VORLANE_E2E_PROGRAM);
+    EXPECT_TRUE(std::filesystem::exists(session->dir() / "config/chromium/NativeMessagingHosts" /
+                                        "com.pellmoorstudios.vorlane.json"));
 
     // A second start hands over, shows no window of its own and ends at once.
     xdotool({"windowminimize", "--sync", std::to_string(dashboard.id)});
@@ -296,10 +306,12 @@ TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
     EXPECT_TRUE(testing::eventually([&] { return !reports("popover-data").empty(); }, 10s));
 }
 
-TEST_F(DesktopProgram, AnInvalidShortcutIsReportedAndTheProgramStillStarts) {
+TEST_F(DesktopProgram, AnInvalidShortcutOrAFailedRegistrationIsReportedAndTheProgramStillStarts) {
     seed_settings([](AppSettings& s) { s.global_shortcut = "Alt+"; });
+    std::ofstream(session->dir() / ".local") << "a file where the data folder should be";
     start_program();
     const std::string out = session->read_output(program);
+    EXPECT_NE(out.find("WARN vorlane_lib: Native messaging host registration skipped: "), std::string::npos) << out;
     const auto failure = out.find("[Vorlane] Failed to register global shortcut 'Alt+': ");
     ASSERT_NE(failure, std::string::npos) << out;
     EXPECT_LT(failure, out.find("[Vorlane] Ready in System Tray (press Alt+D or highlight any word)."));

@@ -222,39 +222,22 @@ TEST(HostProcess, LaunchDesktopStartsADetachedCopyOffOurChannel) {
     HostSandbox box;
     HostProcess host(box);
     EXPECT_EQ(host.ask(R"({"id":"go","action":"launch_desktop"})"), R"({"id":"go","ok":true,"data":{"launched":true}})");
-    // The copy runs the desktop start, which registers the host.
-    auto manifest = box.native_host_dir() / std::string(kChromiumManifestName);
-    for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(std::filesystem::exists(manifest));
-    std::this_thread::sleep_for(200ms);
-    // Its status lines went to the null device, not into our answer channel.
+    // The copy starts the desktop program (here without a display, so it
+    // ends at once); what it prints went to the null device, not into our
+    // answer channel.
+    std::this_thread::sleep_for(500ms);
     EXPECT_EQ(parse(host.ask(R"({"id":2,"action":"adapt_swap"})"))["id"], 2);
     expect_clean_end(host);
 }
 
-TEST(DesktopStart, RegistersTheHostOrWarnsAndGoesOn) {
+TEST(DesktopStart, WithoutADisplayItSaysItNeedsAnX11SessionAndTouchesNothing) {
     HostSandbox box;
-    {
-        HostProcess desktop(box, {});
-        EXPECT_EQ(desktop.rest(), "[Vorlane] The desktop program is not built yet.\n");
-        EXPECT_EQ(desktop.wait_exit(), 0);
-        std::ifstream manifest(box.native_host_dir() / std::string(kChromiumManifestName));
-        auto parsed = HostJson::parse(manifest);
-        EXPECT_EQ(parsed["path"], vorlane_exe().string());
-        EXPECT_EQ(parsed["allowed_origins"], HostJson::array({"chrome-extension://" + std::string(kSidebarExtensionId) + "/"}));
-        EXPECT_TRUE(std::filesystem::exists(box.config_home / "chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json"));
-        EXPECT_TRUE(std::filesystem::exists(box.root / "home/.mozilla/native-messaging-hosts/com.pellmoorstudios.vorlane.json"));
-    }
-    std::filesystem::remove_all(box.root / "home/.local");
-    std::ofstream(box.root / "home/.local") << "a file where the data folder should be";
     HostProcess desktop(box, {"--unrelated"});
-    std::string output = desktop.rest();
-    EXPECT_NE(output.find("Native messaging host registration skipped: Failed to create native-host directory: "),
-              std::string::npos)
-        << output;
-    EXPECT_NE(output.find("[Vorlane] The desktop program is not built yet."), std::string::npos);
-    EXPECT_EQ(desktop.wait_exit(), 0);
+    const std::string output = desktop.rest();
+    EXPECT_EQ(output.find("[Vorlane] Ready"), std::string::npos) << output;
+    EXPECT_NE(desktop.wait_exit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(box.native_host_dir() / std::string(kChromiumManifestName)))
+        << "nothing registered";
 }
 
 TEST(HostProcess, SeveralHostsShareOneUserDatabase) {

@@ -1,0 +1,31 @@
+# Stages and zips the Windows package (see package.cmake).
+if(NOT EXISTS "${LEXICON}")
+  message(FATAL_ERROR "No lexicon.db at ${LEXICON}: build the native preset first "
+                      "(cmake --build --preset linux-release) or set VORLANE_PACKAGE_LEXICON")
+endif()
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}/resources" "${STAGE}/notices")
+file(COPY_FILE "${EXE}" "${STAGE}/vorlane.exe")
+file(COPY_FILE "${LEXICON}" "${STAGE}/resources/lexicon.db")
+foreach(notice IN LISTS DATA_NOTICES)
+  get_filename_component(name "${notice}" NAME)
+  file(COPY_FILE "${notice}" "${STAGE}/resources/${name}")
+endforeach()
+foreach(pair IN LISTS CODE_NOTICES)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  if(NOT EXISTS "${from}")
+    message(FATAL_ERROR "Notice missing: ${from}")
+  endif()
+  file(COPY_FILE "${from}" "${STAGE}/notices/${to}")
+endforeach()
+file(REMOVE "${ZIP}")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E tar cf "${ZIP}" --format=zip vorlane.exe resources notices
+  WORKING_DIRECTORY "${STAGE}"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Could not write ${ZIP}")
+endif()
+message(STATUS "Wrote ${ZIP}")
