@@ -132,7 +132,9 @@ protected:
 
     void xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
-        ASSERT_EQ(session->run(args).exit_code, 0);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        ASSERT_EQ(session->run(args).exit_code, 0) << line;
     }
 
     void screenshot(const std::string& name) {
@@ -160,12 +162,11 @@ TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
     screenshot("desktop-start");
 
     // The set-up registered the browser host for the browsers.
-    const auto manifest = session->dir() / ".local/share/Vorlane/native-host/com.pellmoorstudios.vorlane.json";
-    ASSERT_TRUE(std::filesystem::exists(manifest));
-    std::ifstream manifest_file(manifest);
-    EXPECT_EQ(json::parse(manifest_file)["path"], VORLANE_E2E_PROGRAM);
-    EXPECT_TRUE(std::filesystem::exists(session->dir() / "config/chromium/NativeMessagingHosts" /
-                                        "com.pellmoorstudios.vorlane.json"));
+    EXPECT_TRUE(std::filesystem::exists(session->dir() /
+                                        ".local/share/Vorlane/native-host/com.pellmoorstudios.vorlane.chrome.json"));
+    std::ifstream manifest(session->dir() / "config/chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(json::parse(manifest)["path"], VORLANE_E2E_PROGRAM);
 
     // A second start hands over, shows no window of its own and ends at once.
     xdotool({"windowminimize", "--sync", std::to_string(dashboard.id)});
@@ -269,7 +270,9 @@ TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
     ASSERT_NE(entry.window, 0u);
     auto ctrl_right_click = [&] {
         xdotool({"windowactivate", "--sync", std::to_string(entry.window)});
-        xdotool({"mousemove", "--sync", "--window", std::to_string(entry.window), "40", "15"});
+        // No --sync: a second move to the same place never "arrives".
+        xdotool({"mousemove", "--window", std::to_string(entry.window), "40", "15"});
+        std::this_thread::sleep_for(100ms);
         xdotool({"keydown", "ctrl"});
         xdotool({"click", "3"});
         xdotool({"keyup", "ctrl"});
@@ -288,16 +291,27 @@ TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
         },
         15s));
     const auto& tray = trays.front();
-    xdotool({"mousemove", "--sync", std::to_string(tray.x + tray.width - 12), std::to_string(tray.y + tray.height / 2)});
+    // The program's mapped windows: the menu adds one while it is open.
+    auto program_windows = [&] {
+        std::istringstream in(session->run({"xdotool", "search", "--onlyvisible", "--classname", "vorlane"}).out);
+        int n = 0;
+        for (unsigned long id; in >> id;) ++n;
+        return n;
+    };
+    const int before_menu = program_windows();
+    xdotool({"mousemove", std::to_string(tray.x + tray.width - 12), std::to_string(tray.y + tray.height / 2)});
     xdotool({"click", "3"});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(testing::eventually([&] { return program_windows() > before_menu; }, 10s)) << "the menu opened";
+    std::this_thread::sleep_for(200ms);
     xdotool({"key", "Down", "Down", "Down", "Return"});  // "Pause Vorlane for 1 Hour"
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testing::eventually([&] { return program_windows() == before_menu; }, 10s)) << "the menu closed";
     const auto paused_at = std::chrono::steady_clock::now();
 
     ctrl_right_click();
     std::this_thread::sleep_for(700ms);
     EXPECT_TRUE(reports("popover-data").empty()) << "no capture while paused";
+    // The click reached the entry, which opened its own context menu.
+    xdotool({"key", "Escape"});
     ASSERT_LT(std::chrono::steady_clock::now() - paused_at, 1900ms) << "the check came too late to mean anything";
 
     // The test's pause lasts two seconds; then the same gesture is captured.
