@@ -21,14 +21,21 @@ build_or_fail() {  # preset
 }
 
 stage "native tests (linux-debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
-if build_or_fail linux-debug; then
+ctest_pass() {  # ctest arguments...
+  local log total bad skipped
   log=$(mktemp)
-  ctest --test-dir build/linux-debug -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log"
+  ctest --test-dir build/linux-debug --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
   total=$(grep -oP 'tests failed out of \K[0-9]+' "$log" | tail -1)
   bad=$(grep -oP '[0-9]+(?= tests failed out of)' "$log" | tail -1)
   skipped=$(grep -cP '\*\*\*Skipped' "$log")
   if [[ -n "$total" ]]; then count $((total - bad - skipped)) "$bad"; skips=$((skips + skipped)); elif ! grep -q 'No tests were found' "$log"; then count 0 1; fi
   rm -f "$log"
+}
+if build_or_fail linux-debug; then
+  ctest_pass -j "$jobs" -LE 'x11|browser'
+  # Each of these runs its own X server, window manager and real programs
+  # (WebKit's processes among them): fewer at once, so none starves.
+  ctest_pass -j 3 -L 'x11|browser'
 fi
 
 stage "Windows cross-build (mingw-w64) and its tests under wine"

@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "app/setup.h"
 #include "capture/clipboard_capture.h"
+#include "platform/process.h"
 
 namespace vorlane {
 
@@ -40,7 +41,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     // The hooks, the dispatcher and any task may still run: end without
     // tearing down what they use. What the process owns on the clipboard is
     // handed over by the clipboard adapter's quick-exit handler.
-    std::quick_exit(status);
+    end_process_now(status);
 }
 
 }  // namespace vorlane

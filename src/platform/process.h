@@ -45,4 +45,9 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
 // Looks `name` up on PATH (with the platform's executable suffixes).
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
+// Ends this process at once with `status`, running no static destructors
+// (threads may still be using what they would tear down); the handlers the
+// platform's adapters registered for a quick exit still run.
+[[noreturn]] void end_process_now(int status);
+
 }  // namespace vorlane

@@ -201,4 +201,6 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
     return std::nullopt;
 }
 
+void end_process_now(int status) { std::quick_exit(status); }
+
 }  // namespace vorlane

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "platform/process.h"
 
 #include <algorithm>
@@ -219,5 +220,8 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
     }
     return std::nullopt;
 }
+
+// What the process put on the clipboard stays there: its data are rendered at once.
+void end_process_now(int status) { std::_Exit(status); }
 
 }  // namespace vorlane
