@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ class RecordingBackend final : public HostBackend {
 public:
     std::vector<std::string> calls;
     std::optional<std::string> fail;  // makes every fallible call fail with this text
+    bool exhausted = false;           // memory runs out in explain and list_recent
     bool settings_fail = false;
     StowRequest last_stow;
     std::optional<std::string> last_context, last_search;
@@ -29,65 +31,60 @@ public:
         calls.push_back("lookup");
         last_word = word;
         last_context = context;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson{{"query", word}};
     }
     Result<bool> toggle_stow(const StowRequest& request) override {
         calls.push_back("toggle_stow");
         last_stow = request;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return true;
     }
     Result<HostJson> list_stowed(const std::optional<std::string>& search) override {
         calls.push_back("list_stowed");
         last_search = search;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson::array({HostJson{{"word", "a"}}});
     }
     Result<HostJson> list_recent() override {
         calls.push_back("list_recent");
-        if (fail)
-            return make_error(*fail);
+        if (exhausted) throw std::bad_alloc();
+        if (fail) return make_error(*fail);
         return HostJson::array();
     }
     Status delete_stowed(std::int64_t id) override {
         calls.push_back("delete_stowed");
         last_deleted = id;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return {};
     }
     Result<AppSettings> settings_with_api_key() override {
         calls.push_back("settings_with_key");
-        if (settings_fail)
-            return make_error("Failed to unseal the API key");
+        if (settings_fail) return make_error("Failed to unseal the API key");
         return AppSettings{};
     }
-    Result<HostJson> explain(const AppSettings&, const std::string& word, const std::optional<std::string>& context,
+    Result<HostJson> explain(const AppSettings&, const std::string& word,
+                             const std::optional<std::string>& context,
                              const std::string& source_app) override {
         calls.push_back("explain");
+        if (exhausted) throw std::bad_alloc();
         last_word = word;
         last_context = context;
         last_source_app = source_app;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson{{"contextual_meaning", "m"}};
     }
-    Result<HostJson> rewrite(const AppSettings&, const std::string& phrase, const std::string& style) override {
+    Result<HostJson> rewrite(const AppSettings&, const std::string& phrase,
+                             const std::string& style) override {
         calls.push_back("rewrite");
         last_word = phrase;
         last_style = style;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson{{"rewritten", phrase}};
     }
     Status launch_desktop() override {
         calls.push_back("launch");
-        if (fail)
-            return make_error("Could not launch Vorlane desktop app: " + *fail);
+        if (fail) return make_error("Could not launch Vorlane desktop app: " + *fail);
         return {};
     }
 };
@@ -164,8 +161,9 @@ TEST(Actions, PingAndLookupShapeTheirData) {
 
 TEST(Actions, ToggleStowReadsItsFieldsAsSent) {
     RecordingBackend backend;
-    auto response = run(backend, "toggle_stow",
-                        R"({"word":" Apple ","definition":"  a fruit ","selected_pos":"","synonyms":["pome",3,null,"malus"]})");
+    auto response = run(
+        backend, "toggle_stow",
+        R"({"word":" Apple ","definition":"  a fruit ","selected_pos":"","synonyms":["pome",3,null,"malus"]})");
     EXPECT_EQ(response.data->dump(), R"({"is_stowed":true})");
     EXPECT_EQ(backend.last_stow.word, "Apple");
     EXPECT_EQ(backend.last_stow.definition, "a fruit");
@@ -185,12 +183,14 @@ TEST(Actions, ToggleStowReadsItsFieldsAsSent) {
 
 TEST(Actions, ListsAndDeletes) {
     RecordingBackend backend;
-    EXPECT_EQ(run(backend, "list_stowed", R"({"search":" ap "})").data->dump(), R"({"items":[{"word":"a"}]})");
+    EXPECT_EQ(run(backend, "list_stowed", R"({"search":" ap "})").data->dump(),
+              R"({"items":[{"word":"a"}]})");
     EXPECT_EQ(backend.last_search, " ap ");
     run(backend, "list_stowed", R"({"search":1})");
     EXPECT_FALSE(backend.last_search.has_value());
     EXPECT_EQ(run(backend, "list_recent", nullptr).data->dump(), R"({"items":[]})");
-    EXPECT_EQ(run(backend, "delete_stowed", R"({"id":9223372036854775807})").data->dump(), R"({"deleted":true})");
+    EXPECT_EQ(run(backend, "delete_stowed", R"({"id":9223372036854775807})").data->dump(),
+              R"({"deleted":true})");
     EXPECT_EQ(backend.last_deleted, 9223372036854775807);
 
     backend.fail = "disk I/O error";
@@ -230,8 +230,18 @@ TEST(Actions, ContextAiActions) {
     EXPECT_EQ(run(backend, "rewrite_phrase", R"({"phrase":"a"})").code, "SETTINGS_ERROR");
     backend.settings_fail = false;
     backend.fail = "The offline provider cannot explain words.";
-    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR", "The offline provider cannot explain words.");
+    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR",
+                   "The offline provider cannot explain words.");
     EXPECT_EQ(run(backend, "rewrite_phrase", R"({"phrase":"a"})").code, "AI_ERROR");
+}
+
+TEST(Actions, RunningOutOfMemoryFailsOnlyThatRequest) {
+    RecordingBackend backend;
+    backend.exhausted = true;
+    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR",
+                   "Not enough memory to answer this request.");
+    expect_failure(backend, "list_recent", nullptr, "DB_ERROR", "Not enough memory to answer this request.");
+    EXPECT_EQ(run(backend, "ping", nullptr).ok, true);
 }
 
 TEST(Actions, LaunchAndUnknownActions) {
