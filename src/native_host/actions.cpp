@@ -98,9 +98,31 @@ NativeResponse toggle_stow(const HostJson& payload, const std::optional<HostJson
     return ok(HostJson{{"is_stowed", *stowed}}, id);
 }
 
+// The browser drops any answer over 1 MiB, and a large vault would pass it:
+// the list then holds the newest items that fit, in order, with "truncated"
+// added. An item too large to fit even alone is left out, so that it cannot
+// hide the others.
 NativeResponse list_items(Result<HostJson> items, const std::optional<HostJson>& id) {
     if (!items) return failed("DB_ERROR", items.error(), id);
-    return ok(HostJson{{"items", std::move(items).value()}}, id);
+    NativeResponse whole = ok(HostJson{{"items", std::move(items).value()}}, id);
+    auto body = serialize_native_response(whole);
+    if (!body || body->size() <= kMaxAnswerBytes) return whole;
+
+    auto envelope =
+        serialize_native_response(ok(HostJson{{"items", HostJson::array()}, {"truncated", true}}, id));
+    if (!envelope || envelope->size() >= kMaxAnswerBytes) return whole;  // answered as too large
+    const std::size_t capacity = kMaxAnswerBytes - envelope->size();
+    std::size_t room = capacity;
+    HostJson kept = HostJson::array();
+    for (auto& item : (*whole.data)["items"]) {
+        const std::size_t size = dump_host_json(item).size();
+        if (size > capacity) continue;
+        const std::size_t needed = size + (kept.empty() ? 0 : 1);  // the comma
+        if (needed > room) break;
+        room -= needed;
+        kept.push_back(std::move(item));
+    }
+    return ok(HostJson{{"items", std::move(kept)}, {"truncated", true}}, id);
 }
 
 NativeResponse delete_stowed(const HostJson& payload, const std::optional<HostJson>& id,

@@ -16,6 +16,7 @@ public:
     std::optional<std::string> fail;  // makes every fallible call fail with this text
     bool exhausted = false;           // memory runs out in explain and list_recent
     bool settings_fail = false;
+    std::optional<HostJson> stowed_items;  // what list_stowed answers
     StowRequest last_stow;
     std::optional<std::string> last_context, last_search;
     std::string last_word, last_style, last_source_app;
@@ -44,7 +45,7 @@ public:
         calls.push_back("list_stowed");
         last_search = search;
         if (fail) return make_error(*fail);
-        return HostJson::array({HostJson{{"word", "a"}}});
+        return stowed_items.value_or(HostJson::array({HostJson{{"word", "a"}}}));
     }
     Result<HostJson> list_recent() override {
         calls.push_back("list_recent");
@@ -197,6 +198,28 @@ TEST(Actions, ListsAndDeletes) {
     for (const char* action : {"list_stowed", "list_recent"})
         EXPECT_EQ(run(backend, action, nullptr).code, "DB_ERROR");
     EXPECT_EQ(run(backend, "delete_stowed", R"({"id":5})").error, "disk I/O error");
+}
+
+// A vault larger than the browser takes: the newest items that fit, in order,
+// and an item too large on its own skipped rather than hiding the rest.
+TEST(Actions, ListsTooLargeForTheBrowserKeepTheNewestThatFit) {
+    RecordingBackend backend;
+    HostJson items = HostJson::array({HostJson{{"id", 0}, {"word", std::string(2'000'000, 'x')}}});
+    for (int i = 1; i <= 4000; ++i) items.push_back(HostJson{{"id", i}, {"word", std::string(400, 'w')}});
+    backend.stowed_items = items;
+    auto listed = run(backend, "list_stowed", nullptr);
+    ASSERT_TRUE(listed.ok);
+    EXPECT_EQ(listed.data->at("truncated"), true);
+    const HostJson& kept = listed.data->at("items");
+    ASSERT_GT(kept.size(), 1000u);
+    ASSERT_LT(kept.size(), 4000u);
+    for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i]["id"], static_cast<int>(i) + 1);
+    const std::size_t size = serialize_native_response(listed)->size();
+    EXPECT_LE(size, kMaxAnswerBytes);
+    EXPECT_GT(size + dump_host_json(items[1]).size() + 1, kMaxAnswerBytes);  // the next would not fit
+
+    backend.stowed_items = HostJson::array({HostJson{{"id", 1}}});
+    EXPECT_EQ(run(backend, "list_stowed", nullptr).data->dump(), R"({"items":[{"id":1}]})");
 }
 
 TEST(Actions, AdaptSwapNeverFails) {

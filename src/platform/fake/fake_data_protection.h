@@ -5,6 +5,7 @@
 // "user" byte, so another instance (another user) or other entropy fails to
 // open it. Failures can be switched on, and the plain texts seen are kept.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     // Every entropy value passed in, in call order.
     mutable std::vector<std::string> entropies;
     mutable int protect_calls = 0;
+    // Runs inside each protect call: another process acting meanwhile.
+    std::function<void()> during_protect;
 
 private:
     std::uint8_t m_user;
