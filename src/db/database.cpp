@@ -311,6 +311,8 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec) return make_error(fill("Failed to create AppData directory: {}", ec.message()));
+        // The folder is the user's alone, like the data in it (a no-op on Windows).
+        fs::permissions(dir, fs::perms::owner_all, ec);
         state.userdata_path = dir / "userdata.db";
     }
 
