@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace vorlane::test {
@@ -204,6 +205,48 @@ TEST(HostProcess, LargeVaultsAndOversizedTextsKeepTheSidebarWorking) {
     EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed","payload":{"search":"word3999"}})"))["data"]["items"]
                   .size(),
               1u);
+    expect_clean_end(host);
+}
+
+// Copying a new dictionary over the old one shrinks the file under a running
+// host: its reads must fail as errors (or read the new file), never fault as
+// a signal that ends it.
+TEST(HostProcess, ADictionaryShrinkingUnderTheHostIsAnErrorNotACrash) {
+    HostSandbox box;
+    const auto app = box.root / "app";
+    std::filesystem::create_directories(app / "resources");
+    std::filesystem::copy_file(vorlane_exe(), app / "vorlane");
+    const auto lexicon = app / "resources" / "lexicon.db";
+    // The generated dictionary when it is built, else the fixture.
+    const auto built = vorlane_exe().parent_path() / "resources" / "lexicon.db";
+    std::filesystem::copy_file(std::filesystem::exists(built) ? built : box.root / "resources" / "lexicon.db",
+                               lexicon);
+    std::string original;
+    {
+        std::ifstream in(lexicon, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    HostProcess host(box, {"--native-host"}, app / "vorlane");
+    EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["ok"], true);
+
+    // As `cp new.db lexicon.db` does it, over and over: the file is cut to
+    // nothing, then written again.
+    std::atomic<bool> done{false};
+    std::thread copier([&] {
+        while (!done) std::ofstream(lexicon, std::ios::binary | std::ios::trunc) << original;
+    });
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        const char* word = i % 2 ? "recieve" : "house";
+        auto answer =
+            host.ask(std::string(R"({"id":1,"action":"lookup","payload":{"word":")") + word + "\"}}");
+        if (!answer) break;
+        ++answered;
+    }
+    done = true;
+    copier.join();
+    EXPECT_EQ(answered, 40) << "the host ended during a look-up";
+    EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["ok"], true);
     expect_clean_end(host);
 }
 
