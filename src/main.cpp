@@ -10,8 +10,8 @@
 #include "native_host/host.h"
 #include "native_host/mode.h"
 #include "native_host/registration.h"
-#include "platform/host_registration.h"
 #include "platform/data_protection.h"
+#include "platform/host_registration.h"
 #include "platform/http.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -21,8 +21,10 @@ namespace {
 int run_app() {
     auto folders = vorlane::make_system_known_folders();
     auto browsers = vorlane::make_system_browser_host_entries(*folders);
-    if (auto registered = vorlane::register_native_host(*folders, *browsers); !registered)
-        std::printf("WARN vorlane: Native messaging host registration skipped: %s\n", registered.error().c_str());
+    auto warn = [](const std::string& text) { std::printf("WARN vorlane: %s\n", text.c_str()); };
+    if (auto registered = vorlane::register_native_host(*folders, *browsers, warn); !registered)
+        std::printf("WARN vorlane: Native messaging host registration skipped: %s\n",
+                    registered.error().c_str());
     std::puts("[Vorlane] The desktop program is not built yet.");
     return 0;
 }

@@ -39,7 +39,13 @@ else {
 
 const hostDir = path.join(data, "Vorlane", "native-host");
 fs.mkdirSync(hostDir, { recursive: true });
-fs.writeFileSync(path.join(hostDir, "extra_origins.txt"), `# the browser test's extension\n${extensionId}\n`);
+// Lines Chromium would refuse the whole manifest for are skipped, each with a
+// warning, so the test extension still connects.
+const badLines = ["*", "https://example.com", "chrome-extension://"];
+fs.writeFileSync(
+  path.join(hostDir, "extra_origins.txt"),
+  `# the browser test's extension\n${badLines.join("\n")}\n${extensionId}\n`,
+);
 
 let context;
 const timer = setTimeout(() => {
@@ -48,13 +54,20 @@ const timer = setTimeout(() => {
 }, 90_000);
 try {
   // A desktop start writes the manifests and the browsers' entries.
-  execFileSync(exe, [], { env, timeout: 20_000, stdio: ["ignore", "pipe", "inherit"] });
+  const started = execFileSync(exe, [], { env, timeout: 20_000, stdio: ["ignore", "pipe", "inherit"] }).toString();
+  const warnings = started.split("\n").filter((line) => line.includes("extra_origins.txt line"));
+  check(warnings.length === badLines.length, "one warning per skipped origin line", started);
   const userDataDir = path.join(config, "chromium");
   const manifest = JSON.parse(
     fs.readFileSync(path.join(userDataDir, "NativeMessagingHosts", "com.pellmoorstudios.vorlane.json"), "utf8"),
   );
   check(manifest.path === exe, "manifest path", manifest.path);
-  check(manifest.allowed_origins.includes(`chrome-extension://${extensionId}/`), "manifest origins", manifest.allowed_origins);
+  check(
+    JSON.stringify(manifest.allowed_origins) ===
+      JSON.stringify(["chrome-extension://mhkdpgnbaciolejfmhkdpgnbaciolejf/", `chrome-extension://${extensionId}/`]),
+    "manifest origins",
+    manifest.allowed_origins,
+  );
 
   const extension = path.join(here, "extension");
   context = await chromium.launchPersistentContext(userDataDir, {
