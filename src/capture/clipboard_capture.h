@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/app_names.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -46,10 +47,23 @@ struct SavedClipboardEntry {
 // The clipboard's formats in enumeration order.
 using SavedClipboard = std::vector<SavedClipboardEntry>;
 
+// How the foreground application is asked for a copy of its selection.
+enum class CopyCommand {
+    ctrl_c,
+    // Terminals read Ctrl+C as an interrupt of the program running in them.
+    ctrl_shift_c,      // a terminal whose copy key is Ctrl+Shift+C
+    highlighted_text,  // a terminal without one: its highlighted text is copied for it
+};
+
+// The copy command for a process name (lower case) by the platform's lists;
+// Ctrl+C without them.
+CopyCommand copy_command_for(const ApplicationNames* names, std::string_view process_name);
+
 struct ClipboardDevices {
     Clipboard& clipboard;
     KeySynthesizer& keys;
     Clock& clock;
+    CopyCommand copy = CopyCommand::ctrl_c;
 };
 
 // Up to five attempts, 8 ms apart; nullptr after the fifth failure.

@@ -242,7 +242,7 @@ TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
     auto foreign = load_settings_with_api_key(state, protection);
     ASSERT_FALSE(foreign.ok());
     EXPECT_EQ(foreign.error(),
-              "Windows DPAPI decryption failed (key belongs to another user/PC): The data is invalid.");
+              "Fake sealing decryption failed (key belongs to another user/PC): The data is invalid.");
 
     put("ai_api_key", "dpapi:not base64!");
     auto corrupt = load_settings_with_api_key(state, protection);
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
     protection.fail_protect = true;
     auto refused = store_settings(state.userdata_path, s, protection);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "Windows DPAPI encryption failed: The fake protection refuses.");
+    EXPECT_EQ(refused.error(), "Fake sealing encryption failed: The fake protection refuses.");
     EXPECT_EQ(file_bytes().find("sk-must-not-leak"), std::string::npos);
 }
 

@@ -19,7 +19,9 @@ public:
 
     Result<Bytes> protect(std::string_view plain, std::string_view entropy) const override;
     Result<Bytes> unprotect(const Bytes& blob, std::string_view entropy) const override;
+    std::string_view mechanism() const override { return mechanism_name; }
 
+    std::string mechanism_name = "Fake sealing";
     bool fail_protect = false;
     bool fail_unprotect = false;
     // Every entropy value passed in, in call order.
