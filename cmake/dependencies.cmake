@@ -28,7 +28,10 @@ target_compile_definitions(vorlane_sqlite3 PRIVATE
   SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_LIKE_DOESNT_MATCH_BLOBS
   # Deleted content is overwritten, as in Debian's build: removed words and keys
   # leave nothing readable in the file's free pages.
-  SQLITE_SECURE_DELETE)
+  SQLITE_SECURE_DELETE
+  # Files it creates are the user's alone: userdata.db holds the history,
+  # context sentences and the sealed key (its -wal and -shm take its mode).
+  SQLITE_DEFAULT_FILE_PERMISSIONS=0600)
 # Library code of its own: no project warnings or sanitizer instrumentation (the
 # sanitizers still watch its allocations), and optimised even in debug builds
 # so tests and the dictionary build stay quick.

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 #include "db/phrase.h"
 #include "db/ranking.h"
@@ -46,8 +47,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Words as runs of non-White_Space code points, counted on the decoded text.
 std::size_t reference_word_count(std::string_view text) {
@@ -319,7 +318,7 @@ void check_adapt(std::string_view old_word, std::string_view replacement) {
         // ASCII letters change case one for one: same length, same letters.
         require(cased.size() == inflected.size());
         for (std::size_t i = 0; i < cased.size(); ++i)
-            require(ascii_lower(cased[i]) == ascii_lower(inflected[i]));
+            require(ascii::to_lower(cased[i]) == ascii::to_lower(inflected[i]));
         require(adapt_case(old_word, cased) == cased);
     }
 }

@@ -2,26 +2,16 @@
 
 #include "ai_context/clean_answer.h"
 #include "ai_context/text.h"
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace vorlane {
 namespace {
 
-bool equals_none_ignoring_ascii_case(const std::string& text) {
-    if (text.size() != 4) return false;
-    const char* none = "none";
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != none[i]) return false;
-    }
-    return true;
-}
-
 // The language to gloss in, or nothing. The "none" test looks at the text as
 // stored, before trimming.
 std::optional<std::string> gloss_language(const std::string& secondary_language) {
-    if (equals_none_ignoring_ascii_case(secondary_language)) return std::nullopt;
+    if (ascii::equal_ignoring_case(secondary_language, "none")) return std::nullopt;
     auto trimmed = unicode::trim_white_space(secondary_language);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);

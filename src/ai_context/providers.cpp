@@ -74,14 +74,15 @@ Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, 
     // A service may echo the key it refused, and a key pasted into the
     // address field shows up in the client's own descriptions: it never
     // reaches the page.
+    const std::vector<std::string> secrets = secret_forms(key);
     auto response = client.send(request);
-    if (!response) return make_error(fill(texts.not_sent, redact_secrets(response.error(), {key})));
+    if (!response) return make_error(fill(texts.not_sent, redact_secrets(response.error(), secrets)));
     HttpResponse& r = *response.value();
     if (!is_success_status(r.status()))
         return make_error(fill(texts.error_status, status_with_reason(r.status()),
-                               redact_secrets(read_body_text_lossy(r), {key})));
+                               redact_secrets(read_body_text_lossy(r), secrets)));
     auto json = read_json_body(r);
-    if (!json) return make_error(fill(texts.invalid_json, redact_secrets(json.error(), {key})));
+    if (!json) return make_error(fill(texts.invalid_json, redact_secrets(json.error(), secrets)));
     const Json* answer = text_at(json.value(), path);
     if (!answer) return make_error(texts.no_answer);
     return answer->get<std::string>();

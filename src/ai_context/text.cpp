@@ -1,5 +1,8 @@
 #include "ai_context/text.h"
 
+#include <algorithm>
+
+#include "core/format.h"
 #include "core/unicode.h"
 
 namespace vorlane {
@@ -200,19 +203,90 @@ std::string status_with_reason(int status) {
 
 bool is_success_status(int status) { return status >= 200 && status <= 299; }
 
-Result<std::string> read_whole_body(HttpResponse& response) {
+std::vector<std::string> secret_forms(std::string_view secret) {
+    std::vector<std::string> forms{std::string(secret)};
+    if (secret.empty()) return forms;
+    auto escaped = [&](bool ascii_only, const char* digits, bool solidus) {
+        auto unit = [&](std::string& out, unsigned u) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += digits[(u >> shift) & 0xF];
+        };
+        std::string out;
+        for (char32_t c : unicode::utf8_to_utf32(secret)) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '/' && solidus) {
+                out += "\\/";
+            } else if (c < 0x20) {
+                unit(out, c);
+            } else if (c >= 0x80 && ascii_only) {
+                if (c >= 0x10000) {
+                    unit(out, 0xD800 + ((c - 0x10000) >> 10));
+                    unit(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    unit(out, c);
+                }
+            } else {
+                unicode::append_utf8(out, c);
+            }
+        }
+        return out;
+    };
+    for (bool solidus : {false, true}) {
+        for (auto form :
+             {escaped(false, "0123456789abcdef", solidus), escaped(true, "0123456789abcdef", solidus),
+              escaped(true, "0123456789ABCDEF", solidus)})
+            if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    }
+    return forms;
+}
+
+std::string byte_size_text(std::size_t bytes) {
+    constexpr std::size_t kKiB = 1024, kMiB = 1024 * 1024;
+    if (bytes != 0 && bytes % kMiB == 0) return fill("{} MiB", bytes / kMiB);
+    if (bytes != 0 && bytes % kKiB == 0) return fill("{} KiB", bytes / kKiB);
+    return fill("{} bytes", bytes);
+}
+
+namespace {
+
+std::string too_large(std::size_t limit) {
+    return fill("the response body is larger than {}", byte_size_text(limit));
+}
+
+// The body, or nothing with `past_limit` telling a refused one from a broken one.
+Result<std::string> read_bounded(HttpResponse& response, std::size_t limit, bool& past_limit) {
+    past_limit = false;
+    if (auto declared = response.content_length(); declared && *declared > limit) {
+        past_limit = true;
+        return make_error(too_large(limit));
+    }
     std::string body;
     for (;;) {
         auto piece = response.next_piece();
         if (!piece) return std::move(piece).take_error();
         if (!piece.value()) return body;
+        if (piece.value()->size() > limit - body.size()) {
+            past_limit = true;
+            return make_error(too_large(limit));
+        }
         body += *piece.value();
     }
 }
 
-std::string read_body_text_lossy(HttpResponse& response) {
-    auto body = read_whole_body(response);
-    return body ? unicode::sanitize_utf8(body.value()) : std::string();
+}  // namespace
+
+Result<std::string> read_whole_body(HttpResponse& response, std::size_t limit) {
+    bool past_limit = false;
+    return read_bounded(response, limit, past_limit);
+}
+
+std::string read_body_text_lossy(HttpResponse& response, std::size_t limit) {
+    bool past_limit = false;
+    auto body = read_bounded(response, limit, past_limit);
+    if (body) return unicode::sanitize_utf8(body.value());
+    return past_limit ? fill("({})", body.error()) : std::string();
 }
 
 }  // namespace vorlane

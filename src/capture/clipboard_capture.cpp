@@ -1,5 +1,6 @@
 #include "capture/clipboard_capture.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "capture/filter.h"
@@ -30,7 +31,36 @@ void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboa
     }
 }
 
+void send_copy_command(const ClipboardDevices& devices) {
+    switch (devices.copy) {
+        case CopyCommand::ctrl_c:
+            send_ctrl_chord(devices.keys, vk::kC);
+            return;
+        case CopyCommand::ctrl_shift_c:
+            devices.keys.send({{vk::kControl, false, false},
+                               {vk::kShift, false, false},
+                               {vk::kC, false, false},
+                               {vk::kC, true, false},
+                               {vk::kShift, true, false},
+                               {vk::kControl, true, false}});
+            return;
+        case CopyCommand::highlighted_text:
+            (void)devices.clipboard.copy_highlighted_text();  // nothing highlighted: the wait gives up
+            return;
+    }
+}
+
 }  // namespace
+
+CopyCommand copy_command_for(const ApplicationNames* names, std::string_view process_name) {
+    if (names == nullptr) return CopyCommand::ctrl_c;
+    auto listed = [&](const std::vector<std::string_view>& list) {
+        return std::find(list.begin(), list.end(), process_name) != list.end();
+    };
+    if (listed(names->highlight_only_terminals)) return CopyCommand::highlighted_text;
+    if (listed(names->ctrl_shift_copy_terminals)) return CopyCommand::ctrl_shift_c;
+    return CopyCommand::ctrl_c;
+}
 
 std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboard, Clock& clock) {
     for (int attempt = 0; attempt < kClipboardOpenAttempts; ++attempt) {
@@ -127,7 +157,7 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
     if (auto session = devices.clipboard.open())  // one attempt; a failure is ignored
         mark_clipboard_excluded(devices.clipboard, *session);
     const std::uint32_t before = devices.clipboard.sequence_number();
-    send_ctrl_chord(devices.keys, vk::kC);
+    send_copy_command(devices);
 
     const auto start = devices.clock.now();
     while (true) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app_names.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -72,10 +73,23 @@ private:
     std::thread m_thread;
 };
 
+// How the foreground application is asked for a copy of its selection.
+enum class CopyCommand {
+    ctrl_c,
+    // Terminals read Ctrl+C as an interrupt of the program running in them.
+    ctrl_shift_c,      // a terminal whose copy key is Ctrl+Shift+C
+    highlighted_text,  // a terminal without one: its highlighted text is copied for it
+};
+
+// The copy command for a process name (lower case) by the platform's lists;
+// Ctrl+C without them.
+CopyCommand copy_command_for(const ApplicationNames* names, std::string_view process_name);
+
 struct ClipboardDevices {
     Clipboard& clipboard;
     KeySynthesizer& keys;
     Clock& clock;
+    CopyCommand copy = CopyCommand::ctrl_c;
     LateCopyWatcher* late_copies = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/filter.h"
+#include "core/ascii.h"
 #include "core/unicode.h"
 #include "window_ext/foreground.h"
 
@@ -23,14 +24,6 @@ bool is_browser(const CaptureDevices& devices, std::string_view name) {
 bool is_editable_app(const CaptureDevices& devices, std::string_view name) {
     return is_listed(kEditableProcesses, name) ||
            (devices.platform_names && is_listed(devices.platform_names->editors, name));
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
 }
 
 bool is_editable_element(AccessibleElement& element) {
@@ -76,7 +69,8 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
     const ForegroundApp fg = get_foreground_app(devices.windows);
     if (fg.is_own_process) return std::nullopt;  // never capture inside our own windows
     const std::string name = unicode::to_lower(fg.process_name);
-    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock, devices.late_copies};
+    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock,
+                                     copy_command_for(devices.platform_names, name), devices.late_copies};
 
     CapturedSelection selection;
     if (is_browser(devices, name)) {
@@ -84,7 +78,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
         if (!text) return std::nullopt;
         if (auto uia = capture_with_ui_automation(devices.accessibility, paragraph)) {
             selection.is_editable = uia->is_editable;
-            if (equal_ignoring_ascii_case(uia->selected_text, *text))
+            if (ascii::equal_ignoring_case(uia->selected_text, *text))
                 selection.context_sentence = std::move(uia->context_sentence);
         }
         selection.selected_text = std::move(*text);  // the copy always wins

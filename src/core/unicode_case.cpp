@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 #include "core/unicode_tables.h"
 
@@ -64,8 +65,8 @@ std::size_t copy_ascii_run(std::string& out, std::string_view text, std::size_t 
     return end;
 }
 
-char ascii_lower(char b) { return b >= 'A' && b <= 'Z' ? static_cast<char>(b + ('a' - 'A')) : b; }
-char ascii_upper(char b) { return b >= 'a' && b <= 'z' ? static_cast<char>(b - ('a' - 'A')) : b; }
+char ascii_lower(char b) { return ascii::to_lower(b); }
+char ascii_upper(char b) { return ascii::to_upper(b); }
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,8 +40,12 @@ int truncate_log_when_full(void*, sqlite3* db, const char* schema, int pages) {
     return SQLITE_OK;
 }
 
+// No memory map: reads through a map fault with SIGBUS when the file shrinks
+// underneath them (a new dictionary copied over the old one in place), while
+// plain reads fail with an error. The page cache and SQLite's own cache keep
+// the look-up's pages hot either way.
 constexpr const char* kLexiconPragmas =
-    "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;";
+    "PRAGMA mmap_size = 0; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;";
 
 constexpr const char* kUserPragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
 
@@ -218,7 +222,8 @@ public:
     // replaced or deleted file must not receive later writes).
     static bool reusable(const sqlite::Connection& db) {
         sqlite3* handle = db.handle();
-        if (handle == nullptr || !sqlite3_get_autocommit(handle) || sqlite3_next_stmt(handle, nullptr) != nullptr)
+        if (handle == nullptr || !sqlite3_get_autocommit(handle) ||
+            sqlite3_next_stmt(handle, nullptr) != nullptr)
             return false;
         int moved = 1;
         if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
@@ -244,7 +249,9 @@ std::string pool_key(const fs::path& path) {
     return (ec ? path : absolute).lexically_normal().string();
 }
 
-void recycle_user_connection(sqlite::Connection&& db) { IdleConnections::instance().give_back(std::move(db)); }
+void recycle_user_connection(sqlite::Connection&& db) {
+    IdleConnections::instance().give_back(std::move(db));
+}
 
 }  // namespace
 
@@ -262,8 +269,9 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
             // Per-operation settings are set again: a previous user may have
             // changed them (the sealed key turns on secure_delete).
             std::string reset = durability == Durability::normal ? "PRAGMA synchronous = NORMAL; "
-                                                                  : "PRAGMA synchronous = FULL; ";
-            reset += idle.secure_delete_default() ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
+                                                                 : "PRAGMA synchronous = FULL; ";
+            reset +=
+                idle.secure_delete_default() ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
             if (!reused->exec(reset)) continue;
             idle.lend(*reused, key);
             reused->set_recycler(&recycle_user_connection);
@@ -311,10 +319,12 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec) return make_error(fill("Failed to create AppData directory: {}", ec.message()));
+        // The folder is the user's alone, like the data in it (a no-op on Windows).
+        fs::permissions(dir, fs::perms::owner_all, ec);
         state.userdata_path = dir / "userdata.db";
     }
 
-    // 2-3. The dictionary, read-only, with its memory map and cache.
+    // 2-3. The dictionary, read-only, with its cache.
     // Every use holds DbState's lock, so SQLite's own per-call mutex is dropped.
     auto lexicon = sqlite::Connection::open(lexicon_path, sqlite::kReadOnly | sqlite::kNoMutex);
     if (!lexicon)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 #include "db/text_scan.h"
 
@@ -90,7 +91,7 @@ std::optional<std::size_t> match_caseless(std::string_view text, std::size_t beg
         char32_t lowered;
         if (byte < 0x80) {
             ++pos;
-            lowered = (byte >= 'A' && byte <= 'Z') ? static_cast<char32_t>(byte + 32) : byte;
+            lowered = static_cast<unsigned char>(ascii::to_lower(static_cast<char>(byte)));
         } else {
             lowered = unicode::simple_lower(unicode::next_code_point(text, pos));
         }
@@ -104,7 +105,7 @@ std::optional<Span> find_whole_caseless(std::string_view text, std::string_view 
     for (std::size_t at = 0; at < text.size(); ++at) {
         auto byte = static_cast<unsigned char>(text[at]);
         if ((byte & 0xC0) == 0x80) continue;  // inside a character
-        bool may_start = byte >= 0x80 || byte == first || (byte >= 'A' && byte <= 'Z' && byte + 32 == first);
+        bool may_start = byte >= 0x80 || ascii::to_lower(static_cast<char>(byte)) == static_cast<char>(first);
         if (!may_start) continue;
         auto end = match_caseless(text, at, phrase);
         if (end && stands_alone(text, at, *end)) return Span{at, *end};

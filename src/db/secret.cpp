@@ -95,7 +95,7 @@ Result<std::string> seal_secret(const DataProtection& protection, std::string_vi
     if (plain.empty()) return std::string();
     auto sealed = protection.protect(plain, kSecretEntropy);
     secure_zero(plain.data(), plain.size());
-    if (!sealed) return make_error(fill("Windows DPAPI encryption failed: {}", sealed.error()));
+    if (!sealed) return make_error(fill("{} encryption failed: {}", protection.mechanism(), sealed.error()));
     std::string out(kSealedPrefix);
     out += base64_encode(sealed->data(), sealed->size());
     return out;
@@ -109,8 +109,8 @@ Result<std::string> unseal_secret(const DataProtection& protection, std::string_
     if (!blob) return make_error(fill("Corrupted encrypted key: {}", blob.error()));
     auto plain = protection.unprotect(*blob, kSecretEntropy);
     if (!plain)
-        return make_error(
-            fill("Windows DPAPI decryption failed (key belongs to another user/PC): {}", plain.error()));
+        return make_error(fill("{} decryption failed (key belongs to another user/PC): {}",
+                               protection.mechanism(), plain.error()));
     std::string text(plain->begin(), plain->end());
     secure_zero(plain->data(), plain->size());
     if (!unicode::is_valid_utf8(text)) {

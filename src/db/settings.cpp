@@ -49,6 +49,14 @@ Status write_sealed_key(sqlite::Connection& db, const std::string& sealed) {
     return change_stored_key(db, *statement);
 }
 
+Status seal_legacy_key(sqlite::Connection& db, const std::string& plain, const std::string& sealed) {
+    auto statement = db.prepare("UPDATE settings SET value = ?1 WHERE key = 'ai_api_key' AND value = ?2");
+    if (!statement) return std::move(statement).take_error();
+    VORLANE_TRY(statement->bind_text(1, sealed));
+    VORLANE_TRY(statement->bind_text(2, plain));
+    return change_stored_key(db, *statement);
+}
+
 // --- page form reading ---
 
 struct FieldError {
@@ -180,8 +188,9 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
         settings.ai_api_key = std::move(plain).value();
     } else {
         // A legacy plain key: seal it in place; failing that it stays plain
-        // and is migrated at the next read.
-        if (auto sealed = seal_secret(protection, trimmed)) (void)write_sealed_key(*db, *sealed);
+        // and is migrated at the next read. Only while it is still the value
+        // read: a key saved meanwhile by another process is never overwritten.
+        if (auto sealed = seal_secret(protection, trimmed)) (void)seal_legacy_key(*db, stored, *sealed);
         settings.ai_api_key = std::string(trimmed);
     }
     secure_zero(stored.data(), stored.size());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace vorlane {
@@ -78,7 +79,7 @@ bool is_ascii(std::string_view text) {
 void lower_code_points(std::string_view text, std::u32string& out) {
     out.clear();
     if (is_ascii(text)) {
-        for (char c : text) out.push_back(static_cast<char32_t>((c >= 'A' && c <= 'Z') ? c + 32 : c));
+        for (char c : text) out.push_back(static_cast<char32_t>(ascii::to_lower(c)));
         return;
     }
     out = unicode::utf8_to_utf32(unicode::to_lower(text));

@@ -94,6 +94,25 @@ Result<bool> has_row(sqlite::Connection& db, const char* sql, std::string_view t
     return query->step();
 }
 
+Status check_stowed_text_sizes(std::string_view word, const std::optional<std::string>& selected_pos,
+                               std::string_view definition, std::string_view synonyms_json,
+                               const std::optional<std::string>& context_sentence,
+                               const std::optional<std::string>& source_app) {
+    const std::pair<const char*, std::size_t> texts[] = {
+        {"word", word.size()},
+        {"part of speech", selected_pos ? selected_pos->size() : 0},
+        {"definition", definition.size()},
+        {"synonym list", synonyms_json.size()},
+        {"context sentence", context_sentence ? context_sentence->size() : 0},
+        {"source application", source_app ? source_app->size() : 0},
+    };
+    for (const auto& [name, size] : texts)
+        if (size > kMaxStowedTextBytes)
+            return make_error(
+                fill("The {} is too long to stow (at most {} bytes).", name, kMaxStowedTextBytes));
+    return {};
+}
+
 }  // namespace
 
 // --- stowed words ---------------------------------------------------------------
@@ -105,6 +124,11 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
                                  const std::optional<std::string>& source_app) {
     auto db = open_user_database(userdata_path, Durability::full);
     if (!db) return std::move(db).take_error();
+    // The test and the change are one write transaction: two processes
+    // toggling the same word at once must not both see it missing and both
+    // insert it.
+    auto transaction = sqlite::Transaction::begin(*db, "IMMEDIATE");
+    if (!transaction) return std::move(transaction).take_error();
 
     std::optional<std::int64_t> existing;
     {
@@ -116,23 +140,33 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
         if (*row) existing = query->column_int64(0);
     }
     if (existing) {
-        auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-        if (!remove) return std::move(remove).take_error();
-        VORLANE_TRY(remove->bind_int64(1, *existing));
-        VORLANE_TRY(remove->run());
+        {
+            auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
+            if (!remove) return std::move(remove).take_error();
+            VORLANE_TRY(remove->bind_int64(1, *existing));
+            VORLANE_TRY(remove->run());
+        }
+        VORLANE_TRY(transaction->commit());
         return false;
     }
-    auto insert = db->prepare(
-        "INSERT INTO stowed_words (word, selected_pos, definition, synonyms, context_sentence, source_app)\n"
-        "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!insert) return std::move(insert).take_error();
-    VORLANE_TRY(insert->bind_text(1, word));
-    VORLANE_TRY(insert->bind_optional_text(2, selected_pos));
-    VORLANE_TRY(insert->bind_text(3, definition));
-    VORLANE_TRY(insert->bind_text(4, write_json_string_list(synonyms)));
-    VORLANE_TRY(insert->bind_optional_text(5, context_sentence));
-    VORLANE_TRY(insert->bind_optional_text(6, source_app));
-    VORLANE_TRY(insert->run());
+    const std::string synonyms_json = write_json_string_list(synonyms);
+    VORLANE_TRY(
+        check_stowed_text_sizes(word, selected_pos, definition, synonyms_json, context_sentence, source_app));
+    {
+        auto insert = db->prepare(
+            "INSERT INTO stowed_words (word, selected_pos, definition, synonyms, context_sentence, "
+            "source_app)\n"
+            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        if (!insert) return std::move(insert).take_error();
+        VORLANE_TRY(insert->bind_text(1, word));
+        VORLANE_TRY(insert->bind_optional_text(2, selected_pos));
+        VORLANE_TRY(insert->bind_text(3, definition));
+        VORLANE_TRY(insert->bind_text(4, synonyms_json));
+        VORLANE_TRY(insert->bind_optional_text(5, context_sentence));
+        VORLANE_TRY(insert->bind_optional_text(6, source_app));
+        VORLANE_TRY(insert->run());
+    }
+    VORLANE_TRY(transaction->commit());
     return true;
 }
 
@@ -143,6 +177,10 @@ Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& 
     std::string pattern = "%";
     if (search) {
         std::string_view trimmed = unicode::trim_white_space(*search);
+        // LIKE's time grows with the pattern times each text it is matched
+        // against: a long search would hold the caller for minutes.
+        if (unicode::count_code_points(trimmed) > kMaxSearchChars)
+            return make_error(fill("The search text is too long (at most {} characters).", kMaxSearchChars));
         if (!trimmed.empty()) pattern = fill("%{}%", trimmed);
     }
     auto query = db->prepare(

@@ -62,8 +62,15 @@ struct LexiconStats {
 
 // --- stowed words ---
 
+// Each text of a stowed word is bounded, so that one row always fits in an
+// answer to the browser (1 MiB) even when every byte needs a JSON escape.
+inline constexpr std::size_t kMaxStowedTextBytes = 16 * 1024;
+// The longest search text, in characters.
+inline constexpr std::size_t kMaxSearchChars = 200;
+
 // Removes the word when it is stowed (ignoring ASCII letter case), else stows
-// it; true when it is stowed afterwards.
+// it; true when it is stowed afterwards. The test and the change are one
+// write transaction. A text longer than kMaxStowedTextBytes is refused.
 Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std::string_view word,
                                  const std::optional<std::string>& selected_pos, std::string_view definition,
                                  const std::vector<std::string>& synonyms,

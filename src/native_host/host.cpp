@@ -4,23 +4,35 @@
 #include "native_host/request.h"
 #include "native_host/response.h"
 
+#include <new>
+
 namespace vorlane {
 
 void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend) {
     for (;;) {
-        FrameRead frame = read_frame(in);
-        if (frame.end != FrameEnd::none)
+        // Memory running out while a request is read ends the host cleanly
+        // (its frame cannot be skipped unread); once read, it only fails
+        // that request.
+        FrameRead frame;
+        try {
+            frame = read_frame(in);
+        } catch (const std::bad_alloc&) {
             return;
-        auto request = read_native_request(frame.body);
+        }
+        if (frame.end != FrameEnd::none) return;
+        Result<NativeRequest> request = make_error("not enough memory to read the request");
+        try {
+            request = read_native_request(frame.body);
+        } catch (const std::bad_alloc&) {
+        }
         frame.body = {};
         NativeResponse response =
-            request ? dispatch_native_action(request->action, request->payload, request->id, backend)
-                    : make_error_response("INVALID_JSON", "Malformed request: " + request.error(), std::nullopt);
+            request
+                ? dispatch_native_action(request->action, request->payload, request->id, backend)
+                : make_error_response("INVALID_JSON", "Malformed request: " + request.error(), std::nullopt);
         auto body = serialize_within_browser_limit(response);
-        if (!body)
-            continue;
-        if (!write_frame(out, *body))
-            return;
+        if (!body) continue;
+        if (!write_frame(out, *body)) return;
     }
 }
 

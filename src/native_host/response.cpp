@@ -8,6 +8,44 @@ std::string dump_host_json(const HostJson& value) {
     return value.dump(-1, ' ', /*ensure_ascii=*/false, HostJson::error_handler_t::replace);
 }
 
+void append_echoed_json(std::string& out, const HostJson& value) {
+    switch (value.type()) {
+        case HostJson::value_t::binary: {
+            const auto& raw = value.get_binary();
+            if (raw.has_subtype() && raw.subtype() == kRawNumberSubtype) {
+                out.append(raw.begin(), raw.end());
+                return;
+            }
+            break;
+        }
+        case HostJson::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                out.append(dump_host_json(HostJson(key)));
+                out.push_back(':');
+                append_echoed_json(out, member);
+            }
+            out.push_back('}');
+            return;
+        }
+        case HostJson::value_t::array: {
+            out.push_back('[');
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                append_echoed_json(out, value[i]);
+            }
+            out.push_back(']');
+            return;
+        }
+        default:
+            break;
+    }
+    out.append(dump_host_json(value));
+}
+
 NativeResponse make_success_response(HostJson data, std::optional<HostJson> id) {
     NativeResponse response;
     response.id = std::move(id);
@@ -27,20 +65,19 @@ NativeResponse make_error_response(std::string_view code, std::string error, std
     return response;
 }
 
-NativeResponse make_error_response_text(std::string_view code, std::string_view error, std::optional<HostJson> id,
-                                        std::optional<HostJson> data) {
+NativeResponse make_error_response_text(std::string_view code, std::string_view error,
+                                        std::optional<HostJson> id, std::optional<HostJson> data) {
     return make_error_response(code, std::string(error), std::move(id), std::move(data));
 }
 
-void write_optional_json_field(std::string& out, std::string_view name, const std::optional<HostJson>& value) {
-    if (!value)
-        return;
-    if (out.size() > 1)
-        out.push_back(',');
+void write_optional_json_field(std::string& out, std::string_view name,
+                               const std::optional<HostJson>& value) {
+    if (!value) return;
+    if (out.size() > 1) out.push_back(',');
     out.push_back('"');
     out.append(name);
     out.append("\":");
-    out.append(dump_host_json(*value));
+    append_echoed_json(out, *value);
 }
 
 Result<std::string> serialize_native_response(const NativeResponse& response) {
@@ -49,12 +86,10 @@ Result<std::string> serialize_native_response(const NativeResponse& response) {
     try {
         out.push_back('{');
         write_optional_json_field(out, "id", response.id);
-        if (out.size() > 1)
-            out.push_back(',');
+        if (out.size() > 1) out.push_back(',');
         out.append(response.ok ? "\"ok\":true" : "\"ok\":false");
         auto text_field = [&](std::string_view name, const std::optional<std::string>& text) {
-            if (text)
-                write_optional_json_field(out, name, HostJson(*text));
+            if (text) write_optional_json_field(out, name, HostJson(*text));
         };
         text_field("code", response.code);
         text_field("error", response.error);
@@ -68,19 +103,15 @@ Result<std::string> serialize_native_response(const NativeResponse& response) {
 
 std::optional<std::string> serialize_within_browser_limit(const NativeResponse& response) {
     auto body = serialize_native_response(response);
-    if (!body)
-        return std::nullopt;
-    if (body->size() <= kMaxAnswerBytes)
-        return std::move(body).value();
-    std::string why =
-        fill("Answer too large for the browser: {} bytes (the limit is {} bytes).", body->size(), kMaxAnswerBytes);
+    if (!body) return std::nullopt;
+    if (body->size() <= kMaxAnswerBytes) return std::move(body).value();
+    std::string why = fill("Answer too large for the browser: {} bytes (the limit is {} bytes).",
+                           body->size(), kMaxAnswerBytes);
     auto fallback = serialize_native_response(make_error_response("RESPONSE_TOO_LARGE", why, response.id));
-    if (fallback && fallback->size() <= kMaxAnswerBytes)
-        return std::move(fallback).value();
+    if (fallback && fallback->size() <= kMaxAnswerBytes) return std::move(fallback).value();
     // The echoed id alone is too long: answer without it.
     auto bare = serialize_native_response(make_error_response("RESPONSE_TOO_LARGE", why, std::nullopt));
-    if (!bare)
-        return std::nullopt;
+    if (!bare) return std::nullopt;
     return std::move(bare).value();
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ai_context/text.h"
+#include "core/ascii.h"
 #include "core/format.h"
 #include "ollama_setup/progress.h"
 #include "ollama_setup/sha256.h"
@@ -77,7 +78,7 @@ std::optional<std::string> find_listed_checksum(const std::string& list, const s
         if (!name.empty() && name[0] == '*') name.erase(0, 1);
         if (name.rfind("./", 0) == 0) name.erase(0, 2);
         if (name != file_name || sum.size() != 64) continue;
-        for (auto& c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sum = ascii::to_lower(sum);
         if (sum.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
         return sum;
     }

@@ -11,6 +11,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
+// The pull streams for as long as the download runs; only its current
+// progress line is held, and a line is a few hundred bytes.
+constexpr std::size_t kMaxProgressLineBytes = 1024 * 1024;
+
 void emit(const OllamaEnvironment& env, const char* stage, std::optional<double> percent,
           std::string detail) {
     emit_ollama_progress(env.events, OllamaProgress{stage, percent, std::move(detail)});
@@ -108,6 +112,9 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
                 emit(env, "pulling_model", std::nullopt, status);
             }
         }
+        if (buffer.size() > kMaxProgressLineBytes)
+            return make_error(fill("Model download stream error: a progress line is longer than {}",
+                                   byte_size_text(kMaxProgressLineBytes)));
     }
     response.reset();
     auto status = probe_ollama_status(endpoint, env);

@@ -12,6 +12,7 @@
 // text (UTF-16LE with a terminating NUL), registered names get ids >= 0xC000.
 //
 // Changes after first commit are additive only; they are listed here.
+// - copy_highlighted_text (for terminals without a copy key).
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,11 @@ public:
     // Replaces the content by plain Unicode text; the error is the facility's
     // own text.
     virtual Status write_text(std::string_view text) = 0;
+
+    // Puts the text the foreground application has highlighted on the
+    // clipboard, as its own copy would (X: the PRIMARY selection's text);
+    // false when there is none, or the platform keeps no such text (Windows).
+    virtual bool copy_highlighted_text() { return false; }
 };
 
 // The platform's adapter (linux/ or win32/).

@@ -26,6 +26,8 @@ public:
     // A blob that only unprotect() of the same user, with the same entropy, opens.
     virtual Result<Bytes> protect(std::string_view plain, std::string_view entropy) const = 0;
     virtual Result<Bytes> unprotect(const Bytes& blob, std::string_view entropy) const = 0;
+    // The mechanism's name for error texts ("Windows DPAPI", "AES-256-GCM").
+    virtual std::string_view mechanism() const = 0;
 };
 
 // The platform's adapter. `folders` locates the Linux key file (the local data

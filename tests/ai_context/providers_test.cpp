@@ -223,6 +223,54 @@ TEST_F(Providers, OpenAiCompatibleFailureTexts) {
     EXPECT_EQ(pasted.error().find("sk-live-secret"), std::string::npos) << pasted.error();
 }
 
+// A hostile or broken service cannot make us hold an endless body: past the
+// bound the answer is refused with a clear text, declared length or not.
+TEST_F(Providers, OversizedBodiesAreRefusedUnread) {
+    settings.ai_provider = "openai";
+    settings.ai_api_key = "k";
+    settings.ai_endpoint = server.url();
+    const std::string big(8 * 1024 * 1024, 'x');
+    for (bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared length" : "chunked");
+        server.on("/chat/completions", [&](const TestRequest&) {
+            TestReply reply = TestReply::json(500, big);
+            reply.declare_length = declared;
+            return reply;
+        });
+        EXPECT_EQ(ask().error(),
+                  "API error (500 Internal Server Error): (the response body is larger than 64 KiB)");
+        server.on("/chat/completions", [&](const TestRequest&) {
+            TestReply reply = TestReply::json(200, big);
+            reply.declare_length = declared;
+            return reply;
+        });
+        EXPECT_EQ(ask().error(), "Invalid API JSON: the response body is larger than 4 MiB");
+    }
+    // An answer within the bound still reads whole.
+    const std::string answer =
+        R"({"choices":[{"message":{"content":")" + std::string(3 * 1024 * 1024, 'a') + R"("}}]})";
+    server.on("/chat/completions", 200, answer);
+    auto r = ask();
+    ASSERT_TRUE(r.ok()) << r.error().substr(0, 200);
+    EXPECT_EQ(r.value().size(), 3u * 1024 * 1024);
+}
+
+// Services quote a refused key inside their JSON error, escaped as JSON does.
+TEST_F(Providers, KeysEchoedJsonEscapedAreRedactedToo) {
+    settings.ai_provider = "openai";
+    settings.ai_api_key =
+        "sk-\xC3\xBC"
+        "ber/\xF0\x9F\x94\x91";
+    settings.ai_endpoint = server.url();
+    for (const char* echoed : {R"(sk-\u00fcber/\ud83d\udd11)", R"(sk-\u00FCber\/\uD83D\uDD11)",
+                               "sk-\xC3\xBC"
+                               "ber\\/\xF0\x9F\x94\x91"}) {
+        server.on("/chat/completions", 401, std::string(R"({"error":"invalid key )") + echoed + "\"}");
+        EXPECT_EQ(ask().error(), R"(API error (401 Unauthorized): {"error":"invalid key [redacted]"})")
+            << echoed;
+    }
+}
+
 TEST_F(Providers, MissingKeysSendNothing) {
     settings.ai_api_key = " \t ";
     settings.ai_endpoint = server.url();

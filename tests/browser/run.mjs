@@ -39,7 +39,13 @@ else {
 
 const hostDir = path.join(data, "Vorlane", "native-host");
 fs.mkdirSync(hostDir, { recursive: true });
-fs.writeFileSync(path.join(hostDir, "extra_origins.txt"), `# the browser test's extension\n${extensionId}\n`);
+// Lines Chromium would refuse the whole manifest for are skipped, each with a
+// warning, so the test extension still connects.
+const badLines = ["*", "https://example.com", "chrome-extension://"];
+fs.writeFileSync(
+  path.join(hostDir, "extra_origins.txt"),
+  `# the browser test's extension\n${badLines.join("\n")}\n${extensionId}\n`,
+);
 
 let context;
 const timer = setTimeout(() => {
@@ -51,7 +57,9 @@ try {
   // browsers' entries during its set-up; then it is ended.
   const userDataDir = path.join(config, "chromium");
   const manifestPath = path.join(userDataDir, "NativeMessagingHosts", "com.pellmoorstudios.vorlane.json");
-  const desktop = spawn("xvfb-run", ["-a", exe], { env, detached: true, stdio: "ignore" });
+  const desktop = spawn("xvfb-run", ["-a", exe], { env: { ...env, NO_COLOR: "1" }, detached: true, stdio: ["ignore", "pipe", "inherit"] });
+  let started = "";
+  desktop.stdout.on("data", (chunk) => (started += chunk));
   try {
     const until = Date.now() + 30_000;
     while (!fs.existsSync(manifestPath) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
@@ -61,9 +69,16 @@ try {
       process.kill(-desktop.pid, "SIGKILL");
     } catch {}
   }
+  const warnings = started.split("\n").filter((line) => line.includes("extra_origins.txt line"));
+  check(warnings.length === badLines.length, "one warning per skipped origin line", started);
   const manifest = JSON.parse(fs.readFileSync(manifestPath, "utf8"));
   check(manifest.path === exe, "manifest path", manifest.path);
-  check(manifest.allowed_origins.includes(`chrome-extension://${extensionId}/`), "manifest origins", manifest.allowed_origins);
+  check(
+    JSON.stringify(manifest.allowed_origins) ===
+      JSON.stringify(["chrome-extension://mhkdpgnbaciolejfmhkdpgnbaciolejf/", `chrome-extension://${extensionId}/`]),
+    "manifest origins",
+    manifest.allowed_origins,
+  );
 
   const extension = path.join(here, "extension");
   context = await chromium.launchPersistentContext(userDataDir, {

@@ -185,14 +185,14 @@ TEST_F(ClipboardCaptureTest, WithAWatcherTheCaptureAnswersAtTheGiveUpAndTheWatch
     clipboard.set_content(user);
     app_copies_after(milliseconds(200), "late selection");
     KeptWatcher watcher;
-    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, &watcher}, false), std::nullopt);
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watcher}, false), std::nullopt);
     EXPECT_EQ(clock.elapsed(), kCopyTimeout) << "no wait for the late copy";
     ASSERT_TRUE(watcher.pending);
 
     // The next capture first lets the watch put the user's content back, and
     // so saves that, not the late copy.
     app_copies_after(milliseconds(20), "next");
-    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, &watcher}, false), "next");
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watcher}, false), "next");
     EXPECT_EQ(clipboard.content(), restored(user));
 }
 

@@ -148,7 +148,7 @@ TEST_F(SelectionTest, EditableApplicationListIsComparedInLowerCase) {
 }
 
 TEST_F(SelectionTest, PlatformNamesExtendTheFixedLists) {
-    const ApplicationNames names{{"chromium"}, {"gedit"}};
+    const ApplicationNames names{{"chromium"}, {"gedit"}, {}, {}};
     copies("word");
     focused(FakeElementSpec{uia::kEditControlType, false, true, "word", "the word here"});
     in_app("/usr/lib/chromium/chromium");
@@ -162,6 +162,48 @@ TEST_F(SelectionTest, PlatformNamesExtendTheFixedLists) {
     selection = capture_selection({windows, accessibility, clipboard, keys, clock, &names}, 1, 2, false);
     ASSERT_TRUE(selection);
     EXPECT_TRUE(selection->is_editable);
+}
+
+// Ctrl+C would interrupt the program in a terminal: terminals get their own
+// copy chord, or, without one, their highlighted text is copied for them.
+TEST_F(SelectionTest, TerminalsAreAskedForTheirCopyWithoutCtrlC) {
+    const ApplicationNames names{{}, {}, {"konsole"}, {"xterm"}};
+    const std::vector<KeyStroke> ctrl_c{
+        {vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
+    const std::vector<KeyStroke> ctrl_shift_c{{vk::kControl, false}, {vk::kShift, false},
+                                              {vk::kC, false},       {vk::kC, true},
+                                              {vk::kShift, true},    {vk::kControl, true}};
+    struct Case {
+        const char* path;
+        std::vector<std::vector<KeyStroke>> batches;
+        bool copied_highlight;
+    } cases[] = {
+        {"/usr/bin/XTerm", {}, true},
+        {"/usr/bin/konsole", {ctrl_shift_c}, false},
+        {"/usr/bin/gedit", {ctrl_c}, false},
+    };
+    accessibility.session_fails = true;  // read by the copy
+    copies("word");
+    clipboard.set_highlighted_text("word");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        keys.batches.clear();
+        clipboard.clear_log();
+        in_app(c.path);
+        auto selection =
+            capture_selection({windows, accessibility, clipboard, keys, clock, &names}, 1, 2, false);
+        ASSERT_TRUE(selection);
+        EXPECT_EQ(selection->selected_text, "word");
+        EXPECT_EQ(keys.batches, c.batches);
+        EXPECT_EQ(clipboard.ops_of(ClipboardOpKind::CopyHighlighted).size(), c.copied_highlight ? 1u : 0u);
+    }
+    // Nothing highlighted: nothing is copied, and still no key reaches the terminal.
+    clipboard.set_highlighted_text(std::nullopt);
+    keys.batches.clear();
+    in_app("/usr/bin/xterm");
+    EXPECT_EQ(capture_selection({windows, accessibility, clipboard, keys, clock, &names}, 1, 2, false),
+              std::nullopt);
+    EXPECT_TRUE(keys.batches.empty());
 }
 
 TEST_F(SelectionTest, NothingSelectedAnywhere) {

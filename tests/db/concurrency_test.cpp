@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +170,41 @@ TEST_F(ConcurrencyTest, ThreadsAndProcessesLoseNothingAndReadersSeeWholeRecords)
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "50");
     EXPECT_EQ(scalar(state.userdata_path, "PRAGMA integrity_check"), "ok");
 }
+
+#ifndef _WIN32
+// Processes toggling the same words at once: each toggle tests and changes in
+// one transaction, so no word ever ends up stowed twice.
+TEST_F(ConcurrencyTest, ProcessesTogglingTheSameWordsNeverStowOneTwice) {
+    DbState state = open();
+    constexpr int kProcesses = 4, kWords = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int w = 0; w < kWords; ++w)
+                for (int twice = 0; twice < 2; ++twice) {
+                    auto r = toggle_stowed_entry(state.userdata_path, "word" + std::to_string(w),
+                                                 std::nullopt, "d", {}, std::nullopt, std::nullopt);
+                    if (!r && !is_busy(r.error())) ++failures;
+                }
+            _exit(failures > 100 ? 100 : failures);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(
+        scalar(state.userdata_path,
+               "SELECT COUNT(*) FROM (SELECT 1 FROM stowed_words GROUP BY LOWER(word) HAVING COUNT(*) > 1)"),
+        "0");
+}
+#endif
 
 TEST_F(ConcurrencyTest, SimultaneousSettingsSavesLeaveOneWholeRecordPerRow) {
     DbState state = open();

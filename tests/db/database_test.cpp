@@ -100,6 +100,27 @@ TEST_F(OpenDatabasesTest, ChoosesPortableOrRoamingLocation) {
     }
 }
 
+#ifndef _WIN32
+// The history, context sentences and the sealed key are nobody else's business.
+TEST_F(OpenDatabasesTest, TheUserDataFolderAndFilesAreTheUsersAlone) {
+    TempDir root;
+    FakeKnownFolders f(root.path());
+    auto state = open_databases(f, lexicon);
+    ASSERT_TRUE(state.ok()) << state.error();
+    auto db = open_user_database(state->userdata_path);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->exec("INSERT INTO lookup_history (word) VALUES ('private')").ok());
+    auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(state->userdata_path.parent_path()), fs::perms::owner_all);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path file = state->userdata_path;
+        file += suffix;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+    }
+}
+#endif
+
 TEST_F(OpenDatabasesTest, CreatesTheSchemaWithWalAndSeedsOnce) {
     DbState state = open();
     const auto& db = state.userdata_path;

@@ -179,6 +179,17 @@ TEST_F(SettingsTest, ApiKeyIsStoredSealedOnlyAndSurvivesPageSaves) {
     EXPECT_FALSE(none->has_ai_api_key);
 }
 
+// Sealing a legacy key reads, seals, then writes: a key another process saved
+// in between is the newer one and stays.
+TEST_F(SettingsTest, LegacyKeySealingNeverOverwritesAKeySavedMeanwhile) {
+    put("ai_api_key", "sk-legacy-plain");
+    protection.during_protect = [&] { put("ai_api_key", "dpapi:saved-meanwhile"); };
+    auto loaded = load_settings_with_api_key(state, protection);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded->ai_api_key, "sk-legacy-plain");
+    EXPECT_EQ(stored("ai_api_key"), "dpapi:saved-meanwhile");
+}
+
 TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     put("ai_api_key", "  sk-legacy-plain  ");
     auto first = load_settings_with_api_key(state, protection);
@@ -204,6 +215,8 @@ TEST_F(SettingsTest, LegacyPlainKeyIsSealedAtItsFirstUse) {
     protection.fail_protect = false;
     exec(state.userdata_path,
          "CREATE TRIGGER refuse_key BEFORE INSERT ON settings WHEN NEW.key = 'ai_api_key' "
+         "BEGIN SELECT RAISE(ABORT, 'key refused'); END;"
+         "CREATE TRIGGER refuse_key_change BEFORE UPDATE ON settings WHEN NEW.key = 'ai_api_key' "
          "BEGIN SELECT RAISE(ABORT, 'key refused'); END");
     auto unwritten = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(unwritten.ok()) << unwritten.error();
@@ -229,7 +242,7 @@ TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
     auto foreign = load_settings_with_api_key(state, protection);
     ASSERT_FALSE(foreign.ok());
     EXPECT_EQ(foreign.error(),
-              "Windows DPAPI decryption failed (key belongs to another user/PC): The data is invalid.");
+              "Fake sealing decryption failed (key belongs to another user/PC): The data is invalid.");
 
     put("ai_api_key", "dpapi:not base64!");
     auto corrupt = load_settings_with_api_key(state, protection);
@@ -241,7 +254,7 @@ TEST_F(SettingsTest, KeyFailuresReportWithoutTheKey) {
     protection.fail_protect = true;
     auto refused = store_settings(state.userdata_path, s, protection);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "Windows DPAPI encryption failed: The fake protection refuses.");
+    EXPECT_EQ(refused.error(), "Fake sealing encryption failed: The fake protection refuses.");
     EXPECT_EQ(file_bytes().find("sk-must-not-leak"), std::string::npos);
 }
 

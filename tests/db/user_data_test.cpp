@@ -70,7 +70,7 @@ TEST_F(UserDataTest, ToggleStowsAndRemovesIgnoringAsciiCase) {
 
 TEST_F(UserDataTest, StowedRowsRoundTripEveryFieldAndHostileText) {
     const std::string hostile = "x'); DELETE FROM stowed_words; --\"%_\\";
-    const std::string big(1 << 20, 'q');
+    const std::string big(kMaxStowedTextBytes, 'q');
     auto r = toggle_stowed_entry(state.userdata_path, hostile, std::nullopt, big, {"a\"b", "c,d", hostile},
                                  std::string("ctx"), std::string("gedit"));
     ASSERT_TRUE(r.ok() && *r) << (r.ok() ? "" : r.error());
@@ -87,6 +87,48 @@ TEST_F(UserDataTest, StowedRowsRoundTripEveryFieldAndHostileText) {
     EXPECT_EQ(w.context_sentence, std::optional<std::string>("ctx"));
     EXPECT_EQ(w.source_app, std::optional<std::string>("gedit"));
     EXPECT_TRUE(is_stowed(hostile));
+}
+
+// One stowed row must always fit in an answer to the browser.
+TEST_F(UserDataTest, OversizedTextsAreRefusedAndNothingIsStowed) {
+    const std::string over(kMaxStowedTextBytes + 1, 'q');
+    const std::optional<std::string> none;
+    struct Case {
+        std::string word, definition;
+        Words synonyms;
+        std::optional<std::string> pos, context, app;
+        const char* error;
+    } cases[] = {
+        {over, "d", {}, none, none, none, "The word is too long to stow (at most 16384 bytes)."},
+        {"w", over, {}, none, none, none, "The definition is too long to stow (at most 16384 bytes)."},
+        {"w", "d", {over}, none, none, none, "The synonym list is too long to stow (at most 16384 bytes)."},
+        {"w", "d", {}, over, none, none, "The part of speech is too long to stow (at most 16384 bytes)."},
+        {"w", "d", {}, none, over, none, "The context sentence is too long to stow (at most 16384 bytes)."},
+        {"w", "d", {}, none, none, over, "The source application is too long to stow (at most 16384 bytes)."},
+    };
+    for (const auto& c : cases) {
+        auto r = toggle_stowed_entry(state.userdata_path, c.word, c.pos, c.definition, c.synonyms, c.context,
+                                     c.app);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.error);
+    }
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM stowed_words"), "0");
+}
+
+// LIKE's time grows with the pattern and the text: a long search is refused
+// at once instead of holding the caller for minutes.
+TEST_F(UserDataTest, SearchTextIsBounded) {
+    const std::string field(100 * 1024, 'a');
+    for (int i = 0; i < 2; ++i)
+        exec(state.userdata_path, "INSERT INTO stowed_words (word, definition, context_sentence) VALUES ('w" +
+                                      std::to_string(i) + "', '" + field + "', '" + field + "')");
+    const std::string longest(kMaxSearchChars, 'a');
+    auto found = query_stowed_words(state.userdata_path, " " + longest + " ");
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(found->size(), 2u);
+    auto refused = query_stowed_words(state.userdata_path, std::string(40'000, 'a') + "b");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "The search text is too long (at most 200 characters).");
 }
 
 TEST_F(UserDataTest, SearchMatchesWordDefinitionOrContextNewestFirst) {
@@ -241,9 +283,10 @@ TEST_F(UserDataTest, ReadOnlyDatabaseReadsAndAnswersWritesWithSqliteText) {
     ASSERT_TRUE(found.ok()) << found.error();
     EXPECT_TRUE(*found);
     const std::string refused = "attempt to write a readonly database";
-    EXPECT_EQ(toggle_stowed_entry(read_only.userdata_path, "new", std::nullopt, "d", {}, std::nullopt, std::nullopt)
-                  .error(),
-              refused);
+    EXPECT_EQ(
+        toggle_stowed_entry(read_only.userdata_path, "new", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+            .error(),
+        refused);
     EXPECT_EQ(record_lookup_history(read_only, "new").error(), refused);
     EXPECT_EQ(save_custom_word(read_only, "new", "", "d", {}).error(), refused);
     EXPECT_TRUE(is_app_blacklisted(read_only, "cmd.exe"));

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/ascii.h"
 #include "lexicon_builder/db_writer.h"
 #include "lexicon_builder/js_literal.h"
 #include "lexicon_builder/lexicon.h"
@@ -94,7 +95,8 @@ Strings json_list(const std::string& text) {
 }
 
 bool contains(const Strings& list, std::string_view word) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& w) { return iequals(w, word); });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& w) { return ascii::equal_ignoring_case(w, word); });
 }
 
 TEST_F(LexiconDb, SizeAndCleanValues) {
@@ -209,7 +211,7 @@ TEST_F(LexiconDb, FrequenciesFollowTheRanking) {
     std::unordered_set<std::string> listed(ranked->begin(), ranked->end());
     std::string absent;
     for (const auto& row : query("SELECT lemma FROM words WHERE lemma NOT LIKE '% %' LIMIT 5000"))
-        if (!listed.count(ascii_lower(row[0]))) {
+        if (!listed.count(ascii::to_lower(row[0]))) {
             absent = row[0];
             break;
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ class RecordingBackend final : public HostBackend {
 public:
     std::vector<std::string> calls;
     std::optional<std::string> fail;  // makes every fallible call fail with this text
+    bool exhausted = false;           // memory runs out in explain and list_recent
     bool settings_fail = false;
+    std::optional<HostJson> stowed_items;  // what list_stowed answers
     StowRequest last_stow;
     std::optional<std::string> last_context, last_search;
     std::string last_word, last_style, last_source_app;
@@ -29,65 +32,60 @@ public:
         calls.push_back("lookup");
         last_word = word;
         last_context = context;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson{{"query", word}};
     }
     Result<bool> toggle_stow(const StowRequest& request) override {
         calls.push_back("toggle_stow");
         last_stow = request;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return true;
     }
     Result<HostJson> list_stowed(const std::optional<std::string>& search) override {
         calls.push_back("list_stowed");
         last_search = search;
-        if (fail)
-            return make_error(*fail);
-        return HostJson::array({HostJson{{"word", "a"}}});
+        if (fail) return make_error(*fail);
+        return stowed_items.value_or(HostJson::array({HostJson{{"word", "a"}}}));
     }
     Result<HostJson> list_recent() override {
         calls.push_back("list_recent");
-        if (fail)
-            return make_error(*fail);
+        if (exhausted) throw std::bad_alloc();
+        if (fail) return make_error(*fail);
         return HostJson::array();
     }
     Status delete_stowed(std::int64_t id) override {
         calls.push_back("delete_stowed");
         last_deleted = id;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return {};
     }
     Result<AppSettings> settings_with_api_key() override {
         calls.push_back("settings_with_key");
-        if (settings_fail)
-            return make_error("Failed to unseal the API key");
+        if (settings_fail) return make_error("Failed to unseal the API key");
         return AppSettings{};
     }
-    Result<HostJson> explain(const AppSettings&, const std::string& word, const std::optional<std::string>& context,
+    Result<HostJson> explain(const AppSettings&, const std::string& word,
+                             const std::optional<std::string>& context,
                              const std::string& source_app) override {
         calls.push_back("explain");
+        if (exhausted) throw std::bad_alloc();
         last_word = word;
         last_context = context;
         last_source_app = source_app;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson{{"contextual_meaning", "m"}};
     }
-    Result<HostJson> rewrite(const AppSettings&, const std::string& phrase, const std::string& style) override {
+    Result<HostJson> rewrite(const AppSettings&, const std::string& phrase,
+                             const std::string& style) override {
         calls.push_back("rewrite");
         last_word = phrase;
         last_style = style;
-        if (fail)
-            return make_error(*fail);
+        if (fail) return make_error(*fail);
         return HostJson{{"rewritten", phrase}};
     }
     Status launch_desktop() override {
         calls.push_back("launch");
-        if (fail)
-            return make_error("Could not launch Vorlane desktop app: " + *fail);
+        if (fail) return make_error("Could not launch Vorlane desktop app: " + *fail);
         return {};
     }
 };
@@ -164,8 +162,9 @@ TEST(Actions, PingAndLookupShapeTheirData) {
 
 TEST(Actions, ToggleStowReadsItsFieldsAsSent) {
     RecordingBackend backend;
-    auto response = run(backend, "toggle_stow",
-                        R"({"word":" Apple ","definition":"  a fruit ","selected_pos":"","synonyms":["pome",3,null,"malus"]})");
+    auto response = run(
+        backend, "toggle_stow",
+        R"({"word":" Apple ","definition":"  a fruit ","selected_pos":"","synonyms":["pome",3,null,"malus"]})");
     EXPECT_EQ(response.data->dump(), R"({"is_stowed":true})");
     EXPECT_EQ(backend.last_stow.word, "Apple");
     EXPECT_EQ(backend.last_stow.definition, "a fruit");
@@ -185,18 +184,42 @@ TEST(Actions, ToggleStowReadsItsFieldsAsSent) {
 
 TEST(Actions, ListsAndDeletes) {
     RecordingBackend backend;
-    EXPECT_EQ(run(backend, "list_stowed", R"({"search":" ap "})").data->dump(), R"({"items":[{"word":"a"}]})");
+    EXPECT_EQ(run(backend, "list_stowed", R"({"search":" ap "})").data->dump(),
+              R"({"items":[{"word":"a"}]})");
     EXPECT_EQ(backend.last_search, " ap ");
     run(backend, "list_stowed", R"({"search":1})");
     EXPECT_FALSE(backend.last_search.has_value());
     EXPECT_EQ(run(backend, "list_recent", nullptr).data->dump(), R"({"items":[]})");
-    EXPECT_EQ(run(backend, "delete_stowed", R"({"id":9223372036854775807})").data->dump(), R"({"deleted":true})");
+    EXPECT_EQ(run(backend, "delete_stowed", R"({"id":9223372036854775807})").data->dump(),
+              R"({"deleted":true})");
     EXPECT_EQ(backend.last_deleted, 9223372036854775807);
 
     backend.fail = "disk I/O error";
     for (const char* action : {"list_stowed", "list_recent"})
         EXPECT_EQ(run(backend, action, nullptr).code, "DB_ERROR");
     EXPECT_EQ(run(backend, "delete_stowed", R"({"id":5})").error, "disk I/O error");
+}
+
+// A vault larger than the browser takes: the newest items that fit, in order,
+// and an item too large on its own skipped rather than hiding the rest.
+TEST(Actions, ListsTooLargeForTheBrowserKeepTheNewestThatFit) {
+    RecordingBackend backend;
+    HostJson items = HostJson::array({HostJson{{"id", 0}, {"word", std::string(2'000'000, 'x')}}});
+    for (int i = 1; i <= 4000; ++i) items.push_back(HostJson{{"id", i}, {"word", std::string(400, 'w')}});
+    backend.stowed_items = items;
+    auto listed = run(backend, "list_stowed", nullptr);
+    ASSERT_TRUE(listed.ok);
+    EXPECT_EQ(listed.data->at("truncated"), true);
+    const HostJson& kept = listed.data->at("items");
+    ASSERT_GT(kept.size(), 1000u);
+    ASSERT_LT(kept.size(), 4000u);
+    for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i]["id"], static_cast<int>(i) + 1);
+    const std::size_t size = serialize_native_response(listed)->size();
+    EXPECT_LE(size, kMaxAnswerBytes);
+    EXPECT_GT(size + dump_host_json(items[1]).size() + 1, kMaxAnswerBytes);  // the next would not fit
+
+    backend.stowed_items = HostJson::array({HostJson{{"id", 1}}});
+    EXPECT_EQ(run(backend, "list_stowed", nullptr).data->dump(), R"({"items":[{"id":1}]})");
 }
 
 TEST(Actions, AdaptSwapNeverFails) {
@@ -230,8 +253,18 @@ TEST(Actions, ContextAiActions) {
     EXPECT_EQ(run(backend, "rewrite_phrase", R"({"phrase":"a"})").code, "SETTINGS_ERROR");
     backend.settings_fail = false;
     backend.fail = "The offline provider cannot explain words.";
-    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR", "The offline provider cannot explain words.");
+    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR",
+                   "The offline provider cannot explain words.");
     EXPECT_EQ(run(backend, "rewrite_phrase", R"({"phrase":"a"})").code, "AI_ERROR");
+}
+
+TEST(Actions, RunningOutOfMemoryFailsOnlyThatRequest) {
+    RecordingBackend backend;
+    backend.exhausted = true;
+    expect_failure(backend, "explain_context", R"({"word":"a"})", "AI_ERROR",
+                   "Not enough memory to answer this request.");
+    expect_failure(backend, "list_recent", nullptr, "DB_ERROR", "Not enough memory to answer this request.");
+    EXPECT_EQ(run(backend, "ping", nullptr).ok, true);
 }
 
 TEST(Actions, LaunchAndUnknownActions) {

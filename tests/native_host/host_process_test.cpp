@@ -1,10 +1,11 @@
+#include "host_process.h"
 #include "ai_context/ai_test_support.h"
 #include "native_host/json.h"
 #include "native_host/names.h"
-#include "host_process.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace vorlane::test {
@@ -51,11 +52,12 @@ TEST(HostProcess, StartsForEveryBrowserCommandLine) {
 TEST(HostProcess, AnswersBackToBackRequestsInOrder) {
     HostSandbox box;
     HostProcess host(box);
-    std::string batch = frame(R"({"action":"adapt_swap","payload":{"original":"walked","replacement":"stop"}})") +
-                        frame("this is not json") + frame(R"({"id":null,"action":"lookup"})") +
-                        frame(R"({"id":{"b":[1,2],"a":"x"},"action":"LOOKUP"})") + frame(R"(["s","adapt_swap",null])") +
-                        frame("{\"id\":2,\"action\":\"p\xffing\"}") +
-                        frame(R"({"id":3,"action":"delete_stowed","payload":{"id":"5"}})");
+    std::string batch =
+        frame(R"({"action":"adapt_swap","payload":{"original":"walked","replacement":"stop"}})") +
+        frame("this is not json") + frame(R"({"id":null,"action":"lookup"})") +
+        frame(R"({"id":{"b":[1,2],"a":"x"},"action":"LOOKUP"})") + frame(R"(["s","adapt_swap",null])") +
+        frame("{\"id\":2,\"action\":\"p\xffing\"}") +
+        frame(R"({"id":3,"action":"delete_stowed","payload":{"id":"5"}})");
     ASSERT_TRUE(host.write(batch));
     EXPECT_EQ(host.answer(), R"({"ok":true,"data":{"final_word":"stopped"}})");
     auto malformed = parse(host.answer());
@@ -63,8 +65,9 @@ TEST(HostProcess, AnswersBackToBackRequestsInOrder) {
     EXPECT_EQ(malformed["code"], "INVALID_JSON");
     EXPECT_EQ(malformed["error"].get<std::string>().rfind("Malformed request: ", 0), 0u);
     EXPECT_EQ(host.answer(), R"({"ok":false,"code":"BAD_REQUEST","error":"Missing word to look up."})");
-    EXPECT_EQ(host.answer(),
-              R"({"id":{"a":"x","b":[1,2]},"ok":false,"code":"UNKNOWN_ACTION","error":"Unsupported native host action: LOOKUP"})");
+    EXPECT_EQ(
+        host.answer(),
+        R"({"id":{"a":"x","b":[1,2]},"ok":false,"code":"UNKNOWN_ACTION","error":"Unsupported native host action: LOOKUP"})");
     EXPECT_EQ(host.answer(), R"({"id":"s","ok":true,"data":{"final_word":""}})");
     EXPECT_EQ(parse(host.answer())["code"], "INVALID_JSON");
     EXPECT_EQ(host.answer(), R"({"id":3,"ok":false,"code":"BAD_REQUEST","error":"Invalid stowed word id."})");
@@ -100,9 +103,9 @@ TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
         EXPECT_EQ(host.wait_exit(), 0);
     }
     std::vector<std::string> broken = {
-        std::string("\0\0\0\0", 4),               // zero length
-        std::string("\xff\xff\xff\xff", 4),       // far too long
-        std::string("\x10\0", 2),                 // input ends inside the header
+        std::string("\0\0\0\0", 4),                    // zero length
+        std::string("\xff\xff\xff\xff", 4),            // far too long
+        std::string("\x10\0", 2),                      // input ends inside the header
         frame("{\"action\":\"ping\"}").substr(0, 10),  // ... inside the body
     };
     for (const auto& input : broken) {
@@ -117,13 +120,15 @@ TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
 TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
     HostSandbox box;
     HostProcess host(box);
-    auto lookup = parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"  run ","context_sentence":"  "}})"));
+    auto lookup =
+        parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"  run ","context_sentence":"  "}})"));
     EXPECT_EQ(lookup["ok"], true) << lookup.dump();
     EXPECT_EQ(lookup["data"]["result"]["query"], "run");
     EXPECT_EQ(lookup["data"]["result"]["found"], true);
     EXPECT_TRUE(lookup["data"].contains("settings"));
 
-    auto stow = R"({"action":"toggle_stow","payload":{"word":"run","definition":" move fast ","synonyms":["sprint",1,"dash"]}})";
+    auto stow =
+        R"({"action":"toggle_stow","payload":{"word":"run","definition":" move fast ","synonyms":["sprint",1,"dash"]}})";
     EXPECT_EQ(host.ask(stow), R"({"ok":true,"data":{"is_stowed":true}})");
     auto listed = parse(host.ask(R"({"action":"list_stowed","payload":{"search":"move"}})"));
     ASSERT_EQ(listed["data"]["items"].size(), 1u) << listed.dump();
@@ -132,17 +137,21 @@ TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
     EXPECT_EQ(item["definition"], "move fast");
     EXPECT_EQ(item["source_app"], "Browser Sidebar");
     EXPECT_EQ(item["synonyms"], HostJson::parse(R"(["sprint","dash"])"));
-    EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed","payload":{"search":"nothing like it"}})"))["data"]["items"],
+    EXPECT_EQ(parse(host.ask(
+                  R"({"action":"list_stowed","payload":{"search":"nothing like it"}})"))["data"]["items"],
               HostJson::array());
-    EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"RUN"}})"), R"({"ok":true,"data":{"is_stowed":false}})");
+    EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"RUN"}})"),
+              R"({"ok":true,"data":{"is_stowed":false}})");
     EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"bank","source_app":""}})"),
               R"({"ok":true,"data":{"is_stowed":true}})");
     auto bank = parse(host.ask(R"({"action":"list_stowed"})"))["data"]["items"];
     ASSERT_EQ(bank.size(), 1u);
     EXPECT_EQ(bank[0]["source_app"], "");
     std::string id = std::to_string(bank[0]["id"].get<std::int64_t>());
-    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":)" + id + "}}"), R"({"ok":true,"data":{"deleted":true}})");
-    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":12345}})"), R"({"ok":true,"data":{"deleted":true}})");
+    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":)" + id + "}}"),
+              R"({"ok":true,"data":{"deleted":true}})");
+    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":12345}})"),
+              R"({"ok":true,"data":{"deleted":true}})");
     EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed"})"))["data"]["items"], HostJson::array());
 
     auto recent = parse(host.ask(R"({"action":"list_recent"})"))["data"]["items"];
@@ -159,6 +168,88 @@ void set_setting(const HostSandbox& box, const std::string& key, const std::stri
     sqlite3_close(db);
 }
 
+// A vault past the browser's 1 MiB still lists (the newest that fit, marked
+// truncated), an oversized stow and a long search are refused with their
+// reason, and the sidebar keeps working.
+TEST(HostProcess, LargeVaultsAndOversizedTextsKeepTheSidebarWorking) {
+    HostSandbox box;
+    HostProcess host(box);
+    ASSERT_TRUE(host.ask(R"({"action":"ping"})"));  // creates the database
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    std::string sql = "BEGIN;";
+    for (int i = 1; i <= 4000; ++i)
+        sql += "INSERT INTO stowed_words (word, definition, created_at) VALUES ('word" + std::to_string(i) +
+               "', '" + std::string(300, 'd') + "', '2024-01-01 00:00:00');";
+    sql += "COMMIT;";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto body = host.ask(R"({"id":1,"action":"list_stowed"})");
+    ASSERT_TRUE(body);
+    EXPECT_LE(body->size(), 1024u * 1024u);
+    auto listed = parse(body);
+    ASSERT_EQ(listed["ok"], true) << body->substr(0, 200);
+    EXPECT_EQ(listed["data"]["truncated"], true);
+    ASSERT_GT(listed["data"]["items"].size(), 100u);
+    EXPECT_EQ(listed["data"]["items"][0]["word"], "word4000");  // newest first
+
+    HostJson stow{{"action", "toggle_stow"},
+                  {"payload", {{"word", "big"}, {"definition", std::string(2'000'000, 'x')}}}};
+    auto refused = parse(host.ask(stow.dump()));
+    EXPECT_EQ(refused["code"], "DB_ERROR");
+    EXPECT_EQ(refused["error"], "The definition is too long to stow (at most 16384 bytes).");
+    HostJson search{{"action", "list_stowed"}, {"payload", {{"search", std::string(40'001, 'd')}}}};
+    EXPECT_EQ(parse(host.ask(search.dump()))["error"],
+              "The search text is too long (at most 200 characters).");
+    EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed","payload":{"search":"word3999"}})"))["data"]["items"]
+                  .size(),
+              1u);
+    expect_clean_end(host);
+}
+
+// Copying a new dictionary over the old one shrinks the file under a running
+// host: its reads must fail as errors (or read the new file), never fault as
+// a signal that ends it.
+TEST(HostProcess, ADictionaryShrinkingUnderTheHostIsAnErrorNotACrash) {
+    HostSandbox box;
+    const auto app = box.root / "app";
+    std::filesystem::create_directories(app / "resources");
+    std::filesystem::copy_file(vorlane_exe(), app / "vorlane");
+    const auto lexicon = app / "resources" / "lexicon.db";
+    // The generated dictionary when it is built, else the fixture.
+    const auto built = vorlane_exe().parent_path() / "resources" / "lexicon.db";
+    std::filesystem::copy_file(std::filesystem::exists(built) ? built : box.root / "resources" / "lexicon.db",
+                               lexicon);
+    std::string original;
+    {
+        std::ifstream in(lexicon, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    HostProcess host(box, {"--native-host"}, app / "vorlane");
+    EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["ok"], true);
+
+    // As `cp new.db lexicon.db` does it, over and over: the file is cut to
+    // nothing, then written again.
+    std::atomic<bool> done{false};
+    std::thread copier([&] {
+        while (!done) std::ofstream(lexicon, std::ios::binary | std::ios::trunc) << original;
+    });
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        const char* word = i % 2 ? "recieve" : "house";
+        auto answer =
+            host.ask(std::string(R"({"id":1,"action":"lookup","payload":{"word":")") + word + "\"}}");
+        if (!answer) break;
+        ++answered;
+    }
+    done = true;
+    copier.join();
+    EXPECT_EQ(answered, 40) << "the host ended during a look-up";
+    EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["ok"], true);
+    expect_clean_end(host);
+}
+
 TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
     HostSandbox box;
     HostProcess host(box);
@@ -172,7 +263,9 @@ TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
     auto ping = parse(host.ask(R"({"id":1,"action":"ping"})"));
     EXPECT_EQ(ping["ok"], true);
     EXPECT_EQ(ping["data"]["settings"]["theme"], "system");
-    EXPECT_EQ(parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"], "system");
+    EXPECT_EQ(
+        parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"],
+        "system");
     expect_clean_end(host);
 }
 
@@ -180,14 +273,16 @@ TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     HostSandbox box;
     FakeAiServer server;
     server.on("/api/generate", 200,
-              HostJson{{"response", R"({"contextual_meaning":"the edge of a river","better_alternatives":["shore"]})"}}
+              HostJson{{"response",
+                        R"({"contextual_meaning":"the edge of a river","better_alternatives":["shore"]})"}}
                   .dump());
     HostProcess host(box);
     // The default provider is offline, which refuses.
     auto refused = parse(host.ask(R"({"id":1,"action":"explain_context","payload":{"word":"bank"}})"));
     EXPECT_EQ(refused["code"], "AI_ERROR");
     EXPECT_FALSE(refused["error"].get<std::string>().empty());
-    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"rewrite_phrase","payload":{"phrase":" "}})"))["error"], "Missing phrase.");
+    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"rewrite_phrase","payload":{"phrase":" "}})"))["error"],
+              "Missing phrase.");
 
     set_setting(box, "ai_provider", "ollama");
     set_setting(box, "ai_endpoint", server.url());
@@ -200,8 +295,9 @@ TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     EXPECT_NE(server.requests().back().body.find("We sat on the bank."), std::string::npos);
 
     server.on("/api/generate", 500, "{}");
-    EXPECT_EQ(parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
-              "AI_ERROR");
+    EXPECT_EQ(
+        parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
+        "AI_ERROR");
     expect_clean_end(host);
 }
 
@@ -242,7 +338,10 @@ TEST(DesktopStart, WithoutADisplayItSaysItNeedsAnX11SessionAndTouchesNothing) {
 
 TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
     HostSandbox box;
-    { HostProcess first(box); ASSERT_TRUE(first.ask(R"({"action":"ping"})")); }  // creates the database
+    {
+        HostProcess first(box);
+        ASSERT_TRUE(first.ask(R"({"action":"ping"})"));
+    }  // creates the database
     constexpr int kHosts = 4, kWords = 25;
     std::vector<std::thread> threads;
     std::vector<int> stowed(kHosts, 0);
@@ -252,16 +351,13 @@ TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
             for (int w = 0; w < kWords; ++w) {
                 std::string word = "word" + std::to_string(h) + "x" + std::to_string(w);
                 auto answer = host.ask(R"({"action":"toggle_stow","payload":{"word":")" + word + "\"}}");
-                if (answer == R"({"ok":true,"data":{"is_stowed":true}})")
-                    ++stowed[h];
+                if (answer == R"({"ok":true,"data":{"is_stowed":true}})") ++stowed[h];
                 host.ask(R"({"action":"lookup","payload":{"word":"run"}})");
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
-    for (int h = 0; h < kHosts; ++h)
-        EXPECT_EQ(stowed[h], kWords) << "host " << h;
+    for (auto& t : threads) t.join();
+    for (int h = 0; h < kHosts; ++h) EXPECT_EQ(stowed[h], kWords) << "host " << h;
     HostProcess reader(box);
     auto items = parse(reader.ask(R"({"action":"list_stowed"})"))["data"]["items"];
     EXPECT_EQ(items.size(), static_cast<std::size_t>(kHosts * kWords));

@@ -24,8 +24,7 @@ ByteReader memory_reader(const std::string& data, std::size_t chunk = 1 << 20) {
 
 std::string header(std::uint32_t length) {
     std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
     return out;
 }
 
@@ -83,13 +82,33 @@ TEST(Request, ReadsObjectAndArrayForms) {
     EXPECT_TRUE(bare->payload.is_null());
 }
 
-TEST(Request, EchoesIdsOfEveryJsonType) {
-    for (const char* id : {"0", "-3", "18446744073709551615", "2.5", "true", "false", "\"s\"", "[1,{\"b\":2,\"a\":1}]",
-                           "{\"z\":1,\"a\":[]}"}) {
-        auto request = read_native_request(std::string(R"({"action":"ping","id":)") + id + "}");
-        ASSERT_TRUE(request) << id << ": " << request.error();
-        ASSERT_TRUE(request->id.has_value());
-        EXPECT_EQ(*request->id, HostJson::parse(id)) << id;
+TEST(Request, EchoesIdsOfEveryJsonTypeUnchanged) {
+    struct Case {
+        const char* sent;
+        const char* echoed;  // objects come back with their keys in order
+    } cases[] = {
+        {"0", "0"},
+        {"-3", "-3"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"-99999999999999999999.50", "-99999999999999999999.50"},
+        {"2.5", "2.5"},
+        {"1E+2", "1E+2"},
+        {"true", "true"},
+        {"\"s\"", "\"s\""},
+        {"[1,{\"b\":2,\"a\":1.0}]", "[1,{\"a\":1.0,\"b\":2}]"},
+        {"{\"z\":1,\"a\":[]}", "{\"a\":[],\"z\":1}"},
+    };
+    for (const auto& c : cases) {
+        for (std::string body : {std::string(R"({"action":"ping","id":)") + c.sent + "}",
+                                 std::string("[") + c.sent + R"(,"ping",null])"}) {
+            auto request = read_native_request(body);
+            ASSERT_TRUE(request) << body << ": " << request.error();
+            ASSERT_TRUE(request->id.has_value());
+            EXPECT_EQ(*serialize_native_response(make_success_response(HostJson::object(), request->id)),
+                      std::string(R"({"id":)") + c.echoed + R"(,"ok":true,"data":{}})")
+                << body;
+        }
     }
 }
 
@@ -118,6 +137,7 @@ TEST(Request, RefusesMalformedRequestsWithTheirPlace) {
         {std::string("{\"action\":\"ping\"}\0", 18), "unexpected NUL byte at line 1, column 18"},
         {std::string("{\"action\":\"pi\0ng\"}", 18), "line 1, column"},
         {"", "unexpected end of input"},
+        {"\xEF\xBB\xBF{\"action\":\"ping\"}", "unexpected byte-order mark at line 1, column 1"},
         {std::string(200, '[') + std::string(200, ']'), "nesting deeper than 128 levels"},
     };
     for (const auto& c : cases) {
@@ -139,8 +159,9 @@ TEST(Response, WritesTheEnvelopeInOrderWithoutAbsentKeys) {
               R"({"id":7,"ok":true,"data":{"alpha":{"a":1,"b":2},"zeta":1}})");
     EXPECT_EQ(*serialize_native_response(make_success_response(HostJson::object(), std::nullopt)),
               R"({"ok":true,"data":{}})");
-    EXPECT_EQ(*serialize_native_response(make_error_response_text("BAD_REQUEST", "Missing word.", HostJson("x"))),
-              R"({"id":"x","ok":false,"code":"BAD_REQUEST","error":"Missing word."})");
+    EXPECT_EQ(
+        *serialize_native_response(make_error_response_text("BAD_REQUEST", "Missing word.", HostJson("x"))),
+        R"({"id":"x","ok":false,"code":"BAD_REQUEST","error":"Missing word."})");
     EXPECT_EQ(*serialize_native_response(make_error_response("DB_ERROR", "bad \xff byte", std::nullopt)),
               "{\"ok\":false,\"code\":\"DB_ERROR\",\"error\":\"bad \xEF\xBF\xBD byte\"}");
 }
@@ -151,7 +172,8 @@ TEST(Response, AnswersTooLargeForTheBrowserBecomeAnErrorAnswer) {
     ASSERT_EQ(serialize_native_response(exact_fit)->size(), kMaxAnswerBytes);
     EXPECT_EQ(serialize_within_browser_limit(exact_fit)->size(), kMaxAnswerBytes);
 
-    auto too_big = serialize_within_browser_limit(make_success_response(HostJson{{"items", big}}, HostJson(3)));
+    auto too_big =
+        serialize_within_browser_limit(make_success_response(HostJson{{"items", big}}, HostJson(3)));
     ASSERT_TRUE(too_big);
     auto parsed = HostJson::parse(*too_big);
     EXPECT_EQ(parsed["id"], 3);

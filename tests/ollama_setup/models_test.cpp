@@ -71,6 +71,15 @@ TEST_F(ModelPull, QuickLinesAreThrottledButSuccessAlwaysReported) {
                                                     progress("done", 100.0, "m is ready offline!")}));
 }
 
+// Only the current progress line is held: a stream that never ends its line
+// is refused instead of growing without bound.
+TEST_F(ModelPull, AnEndlessProgressLineIsRefused) {
+    stream({"{\"status\":\"a\"}\n", std::string(600 * 1024, 'x'), std::string(600 * 1024, 'x')});
+    auto r = pull_ollama_model("", "m", env());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Model download stream error: a progress line is longer than 1 MiB");
+}
+
 TEST_F(ModelPull, ErrorLineEndsThePull) {
     stream({"{\"error\":\"pull model manifest: file does not exist\"}\n{\"status\":\"success\"}\n"});
     auto r = pull_ollama_model("", "nope", env());

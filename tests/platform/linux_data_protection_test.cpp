@@ -46,6 +46,7 @@ TEST(LinuxDataProtectionTest, KeyFileSealsForThisUserAndEntropyOnly) {
     const std::string secret = "sk-\xC3\xA9-secret";
     Bytes blob = testing::expect_seals_for_entropy_only(*protection, secret);
     ASSERT_FALSE(blob.empty());
+    EXPECT_EQ(protection->mechanism(), "AES-256-GCM");  // what the error texts name on Linux
 
     // The key file and its folder are private.
     struct stat info {};

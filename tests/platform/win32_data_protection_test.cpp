@@ -11,6 +11,7 @@ TEST(Win32DataProtectionTest, DpapiSealsForThisUserAndEntropyOnly) {
     FakeKnownFolders folders;
     auto protection = make_system_data_protection(folders);
     EXPECT_FALSE(testing::expect_seals_for_entropy_only(*protection, "sk-\xC3\xA9-dpapi").empty());
+    EXPECT_EQ(protection->mechanism(), "Windows DPAPI");
 }
 
 }  // namespace

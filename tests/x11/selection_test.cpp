@@ -24,8 +24,8 @@ namespace vorlane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::kPng;
 using testing::kCustom;
+using testing::kPng;
 
 using SelectionTest = testing::CaptureFixture;
 
@@ -46,17 +46,21 @@ TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
     start(false);
     fill_users_clipboard();
     // Ctrl+C would interrupt the terminal's program (and end this xterm).
-    pid_t term = session->spawn({"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", "echo lantern harbour; sleep 600"});
+    pid_t term = session->spawn(
+        {"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", "echo lantern harbour; sleep 600"});
     unsigned long window = session->wait_for_window(term);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(session->wait_active(window));
     std::this_thread::sleep_for(300ms);
-    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "10", "8", "click", "--repeat", "2",
-                  "--delay", "60", "1"});
-    ASSERT_TRUE(testing::eventually(
-        [&] { return session->run({"xclip", "-o", "-selection", "primary"}).out == "lantern"; }));
+    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "10", "8", "click", "--repeat",
+                  "2", "--delay", "60", "1"});
+    ASSERT_TRUE(testing::eventually([&] {
+        return session->run({"xclip", "-o", "-selection", "primary"}).out == "lantern";
+    }));
 
-    ClipboardDevices devices{*clipboard, *keys, steady_clock()};
+    // As capture_selection asks xterm for its copy: by its Linux name.
+    ClipboardDevices devices{*clipboard, *keys, steady_clock(),
+                             copy_command_for(&platform_application_names(), "xterm")};
     auto text = capture_with_clipboard(devices, false);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "lantern");
@@ -83,8 +87,7 @@ TEST_F(SelectionTest, NothingSelectedGivesUpAndLeavesTheClipboardAlone) {
 TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) {
     start(false);
     std::string big(3 * 1024 * 1024 + 17, '\0');
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>((i * 7919) >> 3);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 3);
     owner = testing::start_clipboard_owner(*session, {{"UTF8_STRING", "small"}, {"image/png", big}});
     ASSERT_GT(owner, 0);
 
@@ -110,10 +113,14 @@ TEST_F(SelectionTest, RestoredContentAnswersMultipleRequests) {
     auto display = x11::open_display();
     Display* d = display.get();
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    const Atom first = x11::intern(d, "FIRST"), second = x11::intern(d, "SECOND"), missing = x11::intern(d, "THIRD");
-    long pairs[] = {static_cast<long>(x11::intern(d, "image/png")), static_cast<long>(first),
-                    static_cast<long>(x11::intern(d, "application/x-vorlane-test")), static_cast<long>(second),
-                    static_cast<long>(x11::intern(d, "text/x-not-offered")), static_cast<long>(missing)};
+    const Atom first = x11::intern(d, "FIRST"), second = x11::intern(d, "SECOND"),
+               missing = x11::intern(d, "THIRD");
+    long pairs[] = {static_cast<long>(x11::intern(d, "image/png")),
+                    static_cast<long>(first),
+                    static_cast<long>(x11::intern(d, "application/x-vorlane-test")),
+                    static_cast<long>(second),
+                    static_cast<long>(x11::intern(d, "text/x-not-offered")),
+                    static_cast<long>(missing)};
     const Atom request = x11::intern(d, "REQUEST");
     XChangeProperty(d, w, request, x11::intern(d, "ATOM_PAIR"), 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(pairs), 6);
@@ -169,20 +176,21 @@ TEST_P(BrowserTest, SelectionIsReadByTheCopyUnderTheBrowsersLinuxName) {
     {
         FILE* f = std::fopen(page.c_str(), "w");
         ASSERT_TRUE(f);
-        std::fputs("<html><body style='margin:0'><p style='font:40px monospace;margin:0'>lantern harbour</p>"
-                   "</body></html>",
-                   f);
+        std::fputs(
+            "<html><body style='margin:0'><p style='font:40px monospace;margin:0'>lantern harbour</p>"
+            "</body></html>",
+            f);
         std::fclose(f);
     }
     // --test-type: no warning bar about the sandbox over the page.
     // --password-store=basic: no keyring prompt over the page when a session bus is there.
-    pid_t browser = session->spawn({"chromium", "--no-sandbox", "--test-type", "--disable-gpu",
-                                    "--password-store=basic", "--no-first-run",
-                                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                    "--user-data-dir=" + (session->dir() / "chromium").string(),
-                                    "--window-position=0,0", "--window-size=800,400",
-                                    accessible ? "--force-renderer-accessibility" : "--disable-renderer-accessibility",
-                                    "--app=file://" + page.string()});
+    pid_t browser =
+        session->spawn({"chromium", "--no-sandbox", "--test-type", "--disable-gpu", "--password-store=basic",
+                        "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                        "--disable-sync", "--user-data-dir=" + (session->dir() / "chromium").string(),
+                        "--window-position=0,0", "--window-size=800,400",
+                        accessible ? "--force-renderer-accessibility" : "--disable-renderer-accessibility",
+                        "--app=file://" + page.string()});
     ASSERT_GT(browser, 0);
     // Chromium's windows carry the browser process's pid.
     unsigned long window = session->wait_for_window(browser, 30s);
@@ -194,8 +202,8 @@ TEST_P(BrowserTest, SelectionIsReadByTheCopyUnderTheBrowsersLinuxName) {
     // The page may still be loading: double-click the first word until it is selected.
     ASSERT_TRUE(testing::eventually(
         [&] {
-            session->run({"xdotool", "mousemove", "--window", std::to_string(window), "40", "25", "click", "--repeat",
-                          "2", "--delay", "60", "1"});
+            session->run({"xdotool", "mousemove", "--window", std::to_string(window), "40", "25", "click",
+                          "--repeat", "2", "--delay", "60", "1"});
             captured = capture_selection(devices, 40, 25, false);
             return captured.has_value();
         },
@@ -233,8 +241,7 @@ TEST_F(SelectionTest, AtspiGivesTheSelectionsOwnLineAndTheReadOnlyState) {
         SCOPED_TRACE(c.word + (c.read_only ? " read-only" : ""));
         std::vector<std::string> argv{VORLANE_GTK_TEST_APP, "textview", text, std::to_string(c.start),
                                       std::to_string(c.end)};
-        if (c.read_only)
-            argv.push_back("readonly");
+        if (c.read_only) argv.push_back("readonly");
         pid_t app = session->spawn(argv, true);
         unsigned long window = session->wait_for_window(app);
         ASSERT_NE(window, 0u);

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/ascii.h"
 #include "core/format.h"
 #include "lexicon_builder/inflect.h"
 #include "lexicon_builder/ipa.h"
@@ -31,12 +32,12 @@ struct LemmaEntry {
 // Case-insensitive de-duplicating list that keeps the first spelling.
 void add_unique(std::vector<std::string>& list, std::string word) {
     for (const auto& existing : list)
-        if (iequals(existing, word)) return;
+        if (ascii::equal_ignoring_case(existing, word)) return;
     list.push_back(std::move(word));
 }
 
 int freq_of(const std::unordered_map<std::string, int>& freqs, std::string_view word) {
-    auto it = freqs.find(ascii_lower(word));
+    auto it = freqs.find(ascii::to_lower(word));
     return it == freqs.end() ? 0 : it->second;
 }
 
@@ -137,7 +138,7 @@ struct Assembly {
                 const Synset& synset = it->second;
                 int word_number = 0;
                 for (std::size_t i = 0; i < synset.words.size(); ++i)
-                    if (iequals(display_lemma(synset.words[i]), key)) {
+                    if (ascii::equal_ignoring_case(display_lemma(synset.words[i]), key)) {
                         word_number = static_cast<int>(i) + 1;
                         break;
                     }
@@ -164,7 +165,8 @@ struct Assembly {
 
         for (const auto& w : synset.words) {
             auto synonym = display_lemma(w);
-            if (!iequals(synonym, word.lemma)) add_unique(sense.synonyms, std::move(synonym));
+            if (!ascii::equal_ignoring_case(synonym, word.lemma))
+                add_unique(sense.synonyms, std::move(synonym));
         }
         std::stable_sort(sense.synonyms.begin(), sense.synonyms.end(),
                          [&](const auto& a, const auto& b) { return freq_of(freqs, a) > freq_of(freqs, b); });
@@ -179,10 +181,10 @@ struct Assembly {
             auto target = synsets.find(synset_key(pointer.target_pos, pointer.target_offset));
             if (target == synsets.end()) continue;
             for (auto& other : target_words(target->second, pointer.target)) {
-                if (iequals(other, word.lemma)) continue;
+                if (ascii::equal_ignoring_case(other, word.lemma)) continue;
                 if (antonym) {
                     add_unique(sense.antonyms, std::move(other));
-                } else if (derivations_seen.emplace(ascii_lower(other), target->second.pos).second) {
+                } else if (derivations_seen.emplace(ascii::to_lower(other), target->second.pos).second) {
                     word.derivations.push_back(Derivation{std::move(other), target->second.pos});
                 }
             }
@@ -196,14 +198,15 @@ std::vector<FormRow> build_forms(const SourceTexts& sources, const std::map<std:
                                  const std::unordered_map<std::string, int>& freqs,
                                  const std::unordered_map<std::string, std::string>& pronunciations) {
     std::unordered_map<std::string, const WordRow*> by_key;
-    for (const auto& word : words) by_key.emplace(ascii_lower(word.lemma), &word);
+    for (const auto& word : words) by_key.emplace(ascii::to_lower(word.lemma), &word);
     auto is_real_word = [&](const std::string& form) {
         return freqs.count(form) != 0 || pronunciations.count(form) != 0;
     };
 
     std::set<std::pair<std::string, std::string>> forms;
     auto add = [&](std::string inflected, const WordRow& word) {
-        if (!iequals(inflected, word.lemma)) forms.emplace(std::move(inflected), word.lemma);
+        if (!ascii::equal_ignoring_case(inflected, word.lemma))
+            forms.emplace(std::move(inflected), word.lemma);
     };
 
     for (const auto& [key, entry] : lemmas) {
@@ -222,8 +225,8 @@ std::vector<FormRow> build_forms(const SourceTexts& sources, const std::map<std:
             auto exception = parse_exception_line(line);
             if (!exception) return;
             for (const auto& lemma : exception->lemmas) {
-                auto word = by_key.find(ascii_lower(lemma));
-                if (word != by_key.end()) add(ascii_lower(exception->inflected), *word->second);
+                auto word = by_key.find(ascii::to_lower(lemma));
+                if (word != by_key.end()) add(ascii::to_lower(exception->inflected), *word->second);
             }
         });
     }
@@ -241,7 +244,7 @@ std::unordered_map<std::string, int> frequencies_from_ranking(const std::vector<
     out.reserve(ranked.size());
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         auto freq = static_cast<int>(std::lround(1e8 / static_cast<double>(i + 1)));
-        out.emplace(ascii_lower(ranked[i]), freq);
+        out.emplace(ascii::to_lower(ranked[i]), freq);
     }
     return out;
 }
@@ -253,7 +256,7 @@ std::unordered_map<std::string, std::string> pronunciations_from_entries(
     for (auto& [word, phones] : entries) {
         if (word.ends_with(")") && word.find('(') != std::string::npos)
             continue;  // alternative pronunciation
-        out.emplace(ascii_lower(word), std::move(phones));
+        out.emplace(ascii::to_lower(word), std::move(phones));
     }
     return out;
 }
@@ -266,7 +269,7 @@ std::optional<std::string> phonetic_for(std::string_view lemma,
         auto space = rest.find(' ');
         auto part = rest.substr(0, space);
         if (!part.empty()) {
-            auto it = pronunciations.find(ascii_lower(part));
+            auto it = pronunciations.find(ascii::to_lower(part));
             if (it == pronunciations.end()) return std::nullopt;
             auto converted = arpabet_to_ipa(it->second);
             if (!converted) return std::nullopt;

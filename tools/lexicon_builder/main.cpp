@@ -44,6 +44,11 @@ Status run(const std::map<std::string, std::string>& args) {
         std::filesystem::remove(partial, ec);
         return written;
     }
+    // SQLite creates files for the user alone; the dictionary is for everyone.
+    std::filesystem::permissions(partial,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 ec);
     std::filesystem::rename(partial, out, ec);
     if (ec) return make_error("cannot rename " + partial.string() + ": " + ec.message());
 

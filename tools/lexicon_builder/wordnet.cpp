@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/ascii.h"
 #include "core/format.h"
 
 namespace vorlane::lexicon {
@@ -79,24 +80,6 @@ std::optional<Pos> pos_from_code(char code) {
         default:
             return std::nullopt;
     }
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::string_view strip_adjective_marker(std::string_view word) {
@@ -207,9 +190,9 @@ Gloss split_gloss(std::string_view gloss) {
 
 std::optional<std::string> pick_example(const std::vector<std::string>& examples, std::string_view word) {
     if (examples.empty()) return std::nullopt;
-    auto needle = ascii_lower(word);
+    auto needle = ascii::to_lower(word);
     for (const auto& example : examples)
-        if (!needle.empty() && ascii_lower(example).find(needle) != std::string::npos) return example;
+        if (!needle.empty() && ascii::to_lower(example).find(needle) != std::string::npos) return example;
     return examples.front();
 }
 
@@ -227,7 +210,7 @@ Result<IndexEntry> parse_index_line(std::string_view line) {
     auto sense_count = parse_number<int>(tokens.next(), 10);
     auto tagged_count = parse_number<int>(tokens.next(), 10);
     if (!sense_count || !tagged_count) return bad_line("index", line);
-    entry.lemma = ascii_lower(*lemma);
+    entry.lemma = ascii::to_lower(*lemma);
     entry.pos = *pos_from_code(pos->front());
     for (int i = 0; i < *synset_count; ++i) {
         auto offset = parse_number<std::uint32_t>(tokens.next(), 10);
@@ -249,7 +232,7 @@ Result<SenseTag> parse_sense_index_line(std::string_view line) {
     if (percent == std::string_view::npos || percent + 1 >= key->size()) return bad_line("sense index", line);
     auto pos = pos_from_code((*key)[percent + 1]);
     if (!pos) return bad_line("sense index", line);
-    return SenseTag{ascii_lower(key->substr(0, percent)), *pos, *tag_count};
+    return SenseTag{ascii::to_lower(key->substr(0, percent)), *pos, *tag_count};
 }
 
 std::optional<Exception> parse_exception_line(std::string_view line) {

@@ -78,8 +78,6 @@ struct Exception {
 std::optional<Exception> parse_exception_line(std::string_view line);
 
 // Text helpers shared by the builder.
-std::string ascii_lower(std::string_view text);
-bool iequals(std::string_view a, std::string_view b);
 // Calls fn for every line (without its line break).
 template <typename Fn>
 void for_each_line(std::string_view text, Fn&& fn) {

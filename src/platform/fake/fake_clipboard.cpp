@@ -75,6 +75,13 @@ std::uint32_t FakeClipboard::register_format(std::string_view name) {
     return id;
 }
 
+bool FakeClipboard::copy_highlighted_text() {
+    m_log.push_back({ClipboardOpKind::CopyHighlighted, 0, {}});
+    if (!m_highlighted) return false;
+    copy_text(*m_highlighted);
+    return true;
+}
+
 std::optional<std::string> FakeClipboard::read_text() {
     m_log.push_back({ClipboardOpKind::ReadText, 0, {}});
     if (m_open || m_held_by_other) return std::nullopt;

@@ -14,7 +14,7 @@
 
 namespace vorlane {
 
-enum class ClipboardOpKind { Open, OpenFailed, Empty, Write, Close, ReadText, WriteText };
+enum class ClipboardOpKind { Open, OpenFailed, Empty, Write, Close, ReadText, WriteText, CopyHighlighted };
 
 struct ClipboardOp {
     ClipboardOpKind kind;
@@ -39,6 +39,7 @@ public:
     std::uint32_t sequence_number() override { return m_sequence; }
     std::optional<std::string> read_text() override;
     Status write_text(std::string_view text) override;
+    bool copy_highlighted_text() override;
 
     // What another program does.
     void set_content(std::vector<ClipboardFormatData> content);
@@ -47,6 +48,8 @@ public:
     void set_held_by_other(bool held) { m_held_by_other = held; }
     void fail_write_text(std::optional<std::string> error) { m_write_text_error = std::move(error); }
     void reject_writes_of(std::uint32_t format) { m_rejected_formats.push_back(format); }
+    // What the foreground application has highlighted (nothing by default).
+    void set_highlighted_text(std::optional<std::string> text) { m_highlighted = std::move(text); }
 
     // Inspection.
     const std::vector<ClipboardFormatData>& content() const { return m_content; }
@@ -69,6 +72,7 @@ private:
     bool m_held_by_other = false;
     int m_failing_opens = 0;
     std::optional<std::string> m_write_text_error;
+    std::optional<std::string> m_highlighted;
     std::vector<std::uint32_t> m_rejected_formats;
     std::vector<ClipboardOp> m_log;
 };

@@ -14,6 +14,7 @@ std::uint8_t entropy_tag(std::string_view entropy) {
 
 Result<Bytes> FakeDataProtection::protect(std::string_view plain, std::string_view entropy) const {
     ++protect_calls;
+    if (during_protect) during_protect();
     entropies.emplace_back(entropy);
     if (fail_protect) return make_error("The fake protection refuses.");
     Bytes blob(std::begin(kMarker), std::end(kMarker));

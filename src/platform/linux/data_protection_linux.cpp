@@ -323,6 +323,9 @@ public:
         return seal(key, kSourceKeyFile, plain, entropy);
     }
 
+    // The cipher, whichever store holds its key (the Secret Service or the key file).
+    std::string_view mechanism() const override { return "AES-256-GCM"; }
+
     Result<Bytes> unprotect(const Bytes& blob, std::string_view entropy) const override {
         if (blob.size() < kHeaderSize + kTagSize || blob[0] != kBlobVersion)
             return make_error("the data is not a sealed secret of this program");

@@ -1,22 +1,15 @@
 #include <curl/curl.h>
 
-#include <cctype>
 #include <deque>
 #include <mutex>
 #include <string_view>
 
+#include "core/ascii.h"
 #include "core/format.h"
 #include "platform/http.h"
 
 namespace vorlane {
 namespace {
-
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
 
 struct Transfer {
     CURL* easy = nullptr;
@@ -79,12 +72,12 @@ struct Transfer {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
-    if (starts_with_ci(line, "http/")) {
+    if (ascii::starts_with_ignoring_case(line, "http/")) {
         t->block_has_location = false;
         t->block_length.reset();
-    } else if (starts_with_ci(line, "location:")) {
+    } else if (ascii::starts_with_ignoring_case(line, "location:")) {
         t->block_has_location = true;
-    } else if (starts_with_ci(line, "content-length:")) {
+    } else if (ascii::starts_with_ignoring_case(line, "content-length:")) {
         std::string_view v = line.substr(15);
         std::uint64_t n = 0;
         bool any = false;

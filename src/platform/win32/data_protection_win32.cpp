@@ -36,6 +36,8 @@ public:
         return sealed;
     }
 
+    std::string_view mechanism() const override { return "Windows DPAPI"; }
+
     Result<Bytes> unprotect(const Bytes& blob, std::string_view entropy) const override {
         DATA_BLOB in = blob_of(blob.data(), blob.size());
         DATA_BLOB extra = blob_of(entropy.data(), entropy.size());

@@ -6,9 +6,10 @@
 #include <map>
 #include <mutex>
 
-#include "core/unicode.h"
+#include "capture/clipboard_text.h"
 #include "platform/clipboard.h"
-#include "platform/linux/x11/x11_selection.h"
+#include "platform/linux/x11/x11_selection_owner.h"
+#include "platform/linux/x11/x11_selection_reader.h"
 
 namespace vorlane {
 
@@ -20,32 +21,6 @@ constexpr const char* kUtf8Target = "UTF8_STRING";
 constexpr const char* kManagerHintTarget = "x-kde-passwordManagerHint";
 constexpr const char* kExclusionNames[] = {"ExcludeClipboardContentFromMonitorProcessing",
                                            "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"};
-
-// The Windows-numbered text format is UTF-16LE with a terminating NUL; on
-// X the selection carries UTF-8.
-std::string utf16le_to_utf8(std::string_view bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        auto u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        if (u == 0) break;
-        units.push_back(u);
-    }
-    return unicode::utf16_to_utf8(units);
-}
-
-std::string utf8_to_utf16le_block(std::string_view text) {
-    std::u16string units = unicode::utf8_to_utf16(text);
-    units.push_back(0);
-    std::string out;
-    out.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    }
-    return out;
-}
 
 class X11Clipboard;
 
@@ -69,8 +44,7 @@ public:
 
 private:
     x11::SelectionReader* reader() {
-        if (!m_reader)
-            m_reader = x11::SelectionReader::open();
+        if (!m_reader) m_reader = x11::SelectionReader::open();
         return m_reader.get();
     }
 
@@ -87,20 +61,16 @@ public:
     X11Clipboard() { x11::SelectionOwner::instance(); }
 
     std::unique_ptr<ClipboardSession> open() override {
-        if (!owner())
-            return nullptr;
+        if (!owner()) return nullptr;
         return std::make_unique<X11ClipboardSession>(*this);
     }
 
     std::uint32_t register_format(std::string_view name) override {
-        if (name.empty())
-            return 0;
+        if (name.empty()) return 0;
         std::lock_guard lock(m_mutex);
-        if (name == kUtf8Target)
-            return kClipboardUnicodeText;
+        if (name == kUtf8Target) return kClipboardUnicodeText;
         auto it = m_ids.find(std::string(name));
-        if (it != m_ids.end())
-            return it->second;
+        if (it != m_ids.end()) return it->second;
         auto id = static_cast<std::uint32_t>(kFirstRegisteredId + m_names.size());
         m_names.emplace_back(name);
         m_ids.emplace(std::string(name), id);
@@ -114,20 +84,17 @@ public:
 
     std::optional<std::string> read_text() override {
         auto reader = x11::SelectionReader::open();
-        if (!reader)
-            return std::nullopt;
+        if (!reader) return std::nullopt;
         auto text = reader->read_text();
         if (text) {
-            if (auto nul = text->find('\0'); nul != std::string::npos)
-                text->resize(nul);
+            if (auto nul = text->find('\0'); nul != std::string::npos) text->resize(nul);
         }
         return text;
     }
 
     Status write_text(std::string_view text) override {
         auto* o = owner();
-        if (!o)
-            return make_error("no X display for the clipboard");
+        if (!o) return make_error("no X display for the clipboard");
         std::vector<x11::SelectionItem> items;
         for (const char* target : {kUtf8Target, "text/plain;charset=utf-8", "TEXT"})
             items.push_back({target, {kUtf8Target, 8, std::string(text)}});
@@ -136,12 +103,20 @@ public:
         return {};
     }
 
+    // A terminal without a copy key has put its highlighted text into PRIMARY.
+    bool copy_highlighted_text() override {
+        auto reader = x11::SelectionReader::open(std::chrono::milliseconds(150), "PRIMARY",
+                                                 std::chrono::milliseconds(300));
+        if (!reader) return false;
+        auto text = reader->read_text();
+        if (!text || text->empty()) return false;
+        return write_text(*text).ok();
+    }
+
     std::optional<std::string> target_of(std::uint32_t format) {
-        if (format == kClipboardUnicodeText)
-            return std::string(kUtf8Target);
+        if (format == kClipboardUnicodeText) return std::string(kUtf8Target);
         std::lock_guard lock(m_mutex);
-        if (format < kFirstRegisteredId || format - kFirstRegisteredId >= m_names.size())
-            return std::nullopt;
+        if (format < kFirstRegisteredId || format - kFirstRegisteredId >= m_names.size()) return std::nullopt;
         return m_names[format - kFirstRegisteredId];
     }
 
@@ -154,8 +129,7 @@ public:
     std::pair<std::string, int> shape_of(const std::string& target) {
         std::lock_guard lock(m_mutex);
         auto it = m_shapes.find(target);
-        if (it == m_shapes.end())
-            return {target, 8};
+        if (it == m_shapes.end()) return {target, 8};
         return it->second;
     }
 
@@ -169,23 +143,18 @@ private:
 };
 
 X11ClipboardSession::~X11ClipboardSession() {
-    if (!m_emptied)
-        return;
+    if (!m_emptied) return;
     bool excluded = false;
     for (const auto& item : m_pending)
-        for (const char* name : kExclusionNames)
-            excluded = excluded || item.target == name;
-    if (excluded)
-        m_pending.push_back({kManagerHintTarget, {kManagerHintTarget, 8, "secret"}});
-    if (auto* owner = m_clipboard.owner())
-        owner->publish(std::move(m_pending));
+        for (const char* name : kExclusionNames) excluded = excluded || item.target == name;
+    if (excluded) m_pending.push_back({kManagerHintTarget, {kManagerHintTarget, 8, "secret"}});
+    if (auto* owner = m_clipboard.owner()) owner->publish(std::move(m_pending));
 }
 
 std::vector<std::uint32_t> X11ClipboardSession::formats() {
     std::vector<std::uint32_t> out;
     auto* r = reader();
-    if (!r)
-        return out;
+    if (!r) return out;
     for (const std::string& target : r->targets()) {
         if (target == kManagerHintTarget)
             continue;  // our own marker, written again with the exclusion formats
@@ -195,15 +164,15 @@ std::vector<std::uint32_t> X11ClipboardSession::formats() {
 }
 
 std::optional<ClipboardBytes> X11ClipboardSession::read(std::uint32_t format) {
-    if (auto it = m_cache.find(format); it != m_cache.end())
-        return it->second;
+    if (auto it = m_cache.find(format); it != m_cache.end()) return it->second;
     std::optional<ClipboardBytes> result;
     auto target = m_clipboard.target_of(format);
     auto* r = reader();
     if (target && r) {
         if (auto data = r->read(*target)) {
             m_clipboard.remember(*target, *data);
-            result = format == kClipboardUnicodeText ? utf8_to_utf16le_block(data->bytes) : std::move(data->bytes);
+            result =
+                format == kClipboardUnicodeText ? unicode_text_block(data->bytes) : std::move(data->bytes);
         }
     }
     m_cache[format] = result;
@@ -212,15 +181,13 @@ std::optional<ClipboardBytes> X11ClipboardSession::read(std::uint32_t format) {
 
 bool X11ClipboardSession::write(std::uint32_t format, const ClipboardBytes& bytes) {
     // Targets can only be added to content we publish ourselves.
-    if (!m_emptied)
-        return false;
+    if (!m_emptied) return false;
     auto target = m_clipboard.target_of(format);
-    if (!target)
-        return false;
+    if (!target) return false;
     x11::SelectionItem item;
     item.target = *target;
     if (format == kClipboardUnicodeText) {
-        item.data = {kUtf8Target, 8, utf16le_to_utf8(bytes)};
+        item.data = {kUtf8Target, 8, text_from_unicode_block(bytes)};
     } else {
         auto [type, fmt] = m_clipboard.shape_of(*target);
         item.data = {type, fmt, bytes};

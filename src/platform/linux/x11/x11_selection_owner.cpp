@@ -1,4 +1,4 @@
-#include "platform/linux/x11/x11_selection.h"
+#include "platform/linux/x11/x11_selection_owner.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/linux/x11/x11_common.h"
@@ -26,195 +28,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 constexpr std::int64_t kFreshContentMs = 1000;
 constexpr std::int64_t kPasteGraceMs = 400;
 
-bool is_meta_target(const std::string& name) {
-    static const char* const meta[] = {"TARGETS",          "MULTIPLE",        "TIMESTAMP", "SAVE_TARGETS",
-                                       "DELETE",           "INSERT_SELECTION", "INSERT_PROPERTY", "INCR",
-                                       "_GTK_TEXT_BUFFER_CONTENTS"};
-    for (const char* m : meta)
-        if (name == m)
-            return true;
-    return name.empty();
-}
-
-// Waits for the next event on `d` until `deadline`; false on time-out.
-bool next_event(Display* d, XEvent& event, SteadyTime deadline) {
-    for (;;) {
-        if (XPending(d) > 0) {
-            XNextEvent(d, &event);
-            return true;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left.count()));
-    }
-}
-
-std::string atom_name(Display* d, Atom atom) {
-    if (atom == None)
-        return {};
-    char* name = XGetAtomName(d, atom);
-    if (!name)
-        return {};
-    std::string out = name;
-    XFree(name);
-    return out;
-}
-
-SelectionData to_data(Display* d, const Property& prop) {
-    SelectionData data;
-    data.type = atom_name(d, prop.type);
-    data.format = prop.format;
-    if (prop.format == 32) {
-        data.bytes.resize(prop.items.size() * 4);
-        for (size_t i = 0; i < prop.items.size(); ++i) {
-            auto v = static_cast<std::uint32_t>(prop.items[i]);
-            std::memcpy(data.bytes.data() + i * 4, &v, 4);
-        }
-    } else {
-        data.bytes.assign(prop.bytes.begin(), prop.bytes.end());
-    }
-    return data;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- reading
-
-struct SelectionReader::Impl {
-    DisplayPtr display;
-    Window window = None;
-    Atom clipboard = None, property = None, incr = None;
-    std::chrono::milliseconds timeout{500};
-    SteadyTime budget_end;
-
-    SteadyTime deadline_from_now() const { return std::min(std::chrono::steady_clock::now() + timeout, budget_end); }
-
-    std::optional<Property> convert(Atom target) {
-        Display* d = display.get();
-        if (std::chrono::steady_clock::now() >= budget_end)
-            return std::nullopt;
-        XDeleteProperty(d, window, property);
-        XConvertSelection(d, clipboard, target, property, window, CurrentTime);
-        XFlush(d);
-        auto deadline = deadline_from_now();
-        XEvent event;
-        for (;;) {
-            if (!next_event(d, event, deadline))
-                return std::nullopt;
-            if (event.type == SelectionNotify && event.xselection.requestor == window &&
-                event.xselection.target == target)
-                break;
-        }
-        if (event.xselection.property == None)
-            return std::nullopt;
-        auto prop = get_property(d, window, property, /*remove=*/true);
-        if (!prop || prop->type != incr)
-            return prop;
-        // Incremental transfer: each deletion asks the owner for the next
-        // chunk; an empty chunk ends it.
-        Property whole;
-        bool first = true;
-        for (;;) {
-            deadline = deadline_from_now();
-            bool got = false;
-            while (!got) {
-                if (!next_event(d, event, deadline))
-                    return std::nullopt;
-                got = event.type == PropertyNotify && event.xproperty.window == window &&
-                      event.xproperty.atom == property && event.xproperty.state == PropertyNewValue;
-            }
-            auto chunk = get_property(d, window, property, /*remove=*/true);
-            XFlush(d);
-            if (!chunk)
-                return std::nullopt;
-            if (first) {
-                whole.type = chunk->type;
-                whole.format = chunk->format;
-                first = false;
-            }
-            if (chunk->bytes.empty() && chunk->items.empty())
-                return whole;
-            whole.bytes.insert(whole.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
-            whole.items.insert(whole.items.end(), chunk->items.begin(), chunk->items.end());
-            if (whole.bytes.size() + whole.items.size() * 4 > kMaxSelectionBytes)
-                return std::nullopt;
-        }
-    }
-};
-
-SelectionReader::~SelectionReader() {
-    if (m_impl && m_impl->display && m_impl->window != None)
-        XDestroyWindow(m_impl->display.get(), m_impl->window);
-}
-
-std::unique_ptr<SelectionReader> SelectionReader::open(std::chrono::milliseconds timeout, const char* selection,
-                                                       std::chrono::milliseconds budget) {
-    auto impl = std::make_unique<Impl>();
-    impl->display = open_display();
-    if (!impl->display)
-        return nullptr;
-    Display* d = impl->display.get();
-    impl->timeout = timeout;
-    impl->budget_end = std::chrono::steady_clock::now() + budget;
-    impl->window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(d, impl->window, PropertyChangeMask);
-    impl->clipboard = intern(d, selection);
-    impl->property = intern(d, "VORLANE_SELECTION");
-    impl->incr = intern(d, "INCR");
-    std::unique_ptr<SelectionReader> reader(new SelectionReader());
-    reader->m_impl = std::move(impl);
-    return reader;
-}
-
-std::vector<std::string> SelectionReader::targets() {
-    std::vector<std::string> out;
-    Display* d = m_impl->display.get();
-    auto prop = m_impl->convert(intern(d, "TARGETS"));
-    if (!prop || prop->format != 32)
-        return out;
-    for (unsigned long atom : prop->items) {
-        std::string name = atom_name(d, static_cast<Atom>(atom));
-        if (is_meta_target(name) || std::find(out.begin(), out.end(), name) != out.end())
-            continue;
-        out.push_back(std::move(name));
-    }
-    return out;
-}
-
-std::optional<SelectionData> SelectionReader::read(const std::string& target) {
-    Display* d = m_impl->display.get();
-    auto prop = m_impl->convert(intern(d, target.c_str()));
-    if (!prop)
-        return std::nullopt;
-    auto data = to_data(d, *prop);
-    if (data.bytes.size() > kMaxSelectionBytes)
-        return std::nullopt;
-    return data;
-}
-
-std::optional<std::string> SelectionReader::read_text() {
-    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
-        if (auto data = read(target); data && data->format == 8)
-            return data->bytes;
-    }
-    auto latin = read("STRING");
-    if (!latin || latin->format != 8)
-        return std::nullopt;
-    std::string out;
-    for (unsigned char c : latin->bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------- owning
 
 struct SelectionOwner::Impl {
     SelectionOwner* self = nullptr;
@@ -274,15 +88,15 @@ struct SelectionOwner::Impl {
         } match{window, stamp_property};
         auto matches = [](Display*, XEvent* e, XPointer arg) -> Bool {
             auto* m = reinterpret_cast<Match*>(arg);
-            return e->type == PropertyNotify && e->xproperty.window == m->window && e->xproperty.atom == m->atom;
+            return e->type == PropertyNotify && e->xproperty.window == m->window &&
+                   e->xproperty.atom == m->atom;
         };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         XEvent event;
         while (!display_lost(d)) {
             if (XCheckIfEvent(d, &event, matches, reinterpret_cast<XPointer>(&match)))
                 return event.xproperty.time;
-            if (std::chrono::steady_clock::now() >= deadline)
-                break;
+            if (std::chrono::steady_clock::now() >= deadline) break;
             pollfd fd{ConnectionNumber(d), POLLIN, 0};
             poll(&fd, 1, 10);
         }
@@ -293,12 +107,10 @@ struct SelectionOwner::Impl {
         Display* d = display.get();
         Time now = server_time();
         XSetSelectionOwner(d, clipboard, window, now);
-        if (XGetSelectionOwner(d, clipboard) != window)
-            return false;
+        if (XGetSelectionOwner(d, clipboard) != window) return false;
         content = std::move(items);
         content_atoms.clear();
-        for (const auto& item : content)
-            content_atoms.push_back(intern(d, item.target.c_str()));
+        for (const auto& item : content) content_atoms.push_back(intern(d, item.target.c_str()));
         owned_since = now;
         owning = true;
         served = false;
@@ -319,7 +131,8 @@ struct SelectionOwner::Impl {
                 items[i] = static_cast<long>(v);
             }
             XChangeProperty(d, requestor, property, type, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+                            reinterpret_cast<const unsigned char*>(items.data()),
+                            static_cast<int>(items.size()));
             return;
         }
         const int unit = format == 16 ? 2 : 1;
@@ -333,10 +146,10 @@ struct SelectionOwner::Impl {
         if (target == targets) {
             std::vector<long> list{static_cast<long>(targets), static_cast<long>(multiple),
                                    static_cast<long>(timestamp)};
-            for (Atom a : content_atoms)
-                list.push_back(static_cast<long>(a));
+            for (Atom a : content_atoms) list.push_back(static_cast<long>(a));
             XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                            reinterpret_cast<const unsigned char*>(list.data()),
+                            static_cast<int>(list.size()));
             return true;
         }
         if (target == timestamp) {
@@ -346,23 +159,22 @@ struct SelectionOwner::Impl {
             return true;
         }
         if (target == multiple) {
-            if (nested)
-                return false;
+            if (nested) return false;
             auto pairs = get_property(d, requestor, property);
-            if (!pairs || pairs->format != 32)
-                return false;
+            if (!pairs || pairs->format != 32) return false;
             std::vector<long> answer(pairs->items.begin(), pairs->items.end());
             for (size_t i = 0; i + 1 < answer.size(); i += 2) {
-                if (!serve_target(requestor, static_cast<Atom>(answer[i]), static_cast<Atom>(answer[i + 1]), true))
+                if (!serve_target(requestor, static_cast<Atom>(answer[i]), static_cast<Atom>(answer[i + 1]),
+                                  true))
                     answer[i] = None;
             }
             XChangeProperty(d, requestor, property, atom_pair, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(answer.data()), static_cast<int>(answer.size()));
+                            reinterpret_cast<const unsigned char*>(answer.data()),
+                            static_cast<int>(answer.size()));
             return true;
         }
         for (size_t i = 0; i < content.size(); ++i) {
-            if (content_atoms[i] != target)
-                continue;
+            if (content_atoms[i] != target) continue;
             served = true;
             const SelectionData& data = content[i].data;
             Atom type = intern(d, data.type.empty() ? content[i].target.c_str() : data.type.c_str());
@@ -402,8 +214,7 @@ struct SelectionOwner::Impl {
 
     void on_property_deleted(const XPropertyEvent& event) {
         for (auto it = transfers.begin(); it != transfers.end(); ++it) {
-            if (it->requestor != event.window || it->property != event.atom)
-                continue;
+            if (it->requestor != event.window || it->property != event.atom) continue;
             const size_t n = std::min(chunk_size, it->bytes.size() - it->offset);
             put(it->requestor, it->property, it->type, it->format, it->bytes.substr(it->offset, n));
             it->offset += n;
@@ -417,9 +228,9 @@ struct SelectionOwner::Impl {
     void finish(std::vector<Transfer>::iterator it) {
         Window requestor = it->requestor;
         transfers.erase(it);
-        bool more = std::any_of(transfers.begin(), transfers.end(), [&](const Transfer& t) { return t.requestor == requestor; });
-        if (!more)
-            XSelectInput(display.get(), requestor, NoEventMask);
+        bool more = std::any_of(transfers.begin(), transfers.end(),
+                                [&](const Transfer& t) { return t.requestor == requestor; });
+        if (!more) XSelectInput(display.get(), requestor, NoEventMask);
     }
 
     // Asks the clipboard manager to keep our content (ICCCM SAVE_TARGETS);
@@ -452,29 +263,32 @@ struct SelectionOwner::Impl {
         if (event.type == xfixes_event + XFixesSelectionNotify) {
             auto* notify = reinterpret_cast<XFixesSelectionNotifyEvent*>(&event);
             // Our own publishes were counted when they happened.
-            if (notify->selection == clipboard && notify->owner != window)
-                self->m_sequence.fetch_add(1);
+            if (notify->selection == clipboard && notify->owner != window) self->m_sequence.fetch_add(1);
             return;
         }
         switch (event.type) {
-        case SelectionNotify:
-            if (handover_started && event.xselection.selection == intern(display.get(), "CLIPBOARD_MANAGER"))
-                end_handover();
-            break;
-        case SelectionRequest: on_request(event.xselectionrequest); break;
-        case SelectionClear:
-            if (event.xselectionclear.selection == clipboard) {
-                owning = false;
-                served = true;
-                content.clear();
-                content_atoms.clear();
-            }
-            break;
-        case PropertyNotify:
-            if (event.xproperty.state == PropertyDelete && event.xproperty.window != window)
-                on_property_deleted(event.xproperty);
-            break;
-        default: break;
+            case SelectionNotify:
+                if (handover_started &&
+                    event.xselection.selection == intern(display.get(), "CLIPBOARD_MANAGER"))
+                    end_handover();
+                break;
+            case SelectionRequest:
+                on_request(event.xselectionrequest);
+                break;
+            case SelectionClear:
+                if (event.xselectionclear.selection == clipboard) {
+                    owning = false;
+                    served = true;
+                    content.clear();
+                    content_atoms.clear();
+                }
+                break;
+            case PropertyNotify:
+                if (event.xproperty.state == PropertyDelete && event.xproperty.window != window)
+                    on_property_deleted(event.xproperty);
+                break;
+            default:
+                break;
         }
     }
 
@@ -489,18 +303,15 @@ struct SelectionOwner::Impl {
             std::optional<std::vector<SelectionItem>> items;
             {
                 std::lock_guard lock(mutex);
-                if (request && !request_done)
-                    items = std::move(request);
+                if (request && !request_done) items = std::move(request);
             }
             bool begin_handover = false;
             {
                 std::lock_guard lock(mutex);
                 begin_handover = handover_requested && !handover_started && !handover_done;
             }
-            if (begin_handover)
-                start_handover();
-            if (handover_started && std::chrono::steady_clock::now() >= handover_deadline)
-                end_handover();
+            if (begin_handover) start_handover();
+            if (handover_started && std::chrono::steady_clock::now() >= handover_deadline) end_handover();
             if (items) {
                 bool ok = do_publish(std::move(*items));
                 std::lock_guard lock(mutex);
@@ -521,8 +332,7 @@ struct SelectionOwner::Impl {
             }
             pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake[0], POLLIN, 0}};
             poll(fds, 2, transfers.empty() && !handover_started ? -1 : 100);
-            if (fds[0].revents & (POLLHUP | POLLERR))
-                XPending(d);  // lets Xlib notice the broken connection
+            if (fds[0].revents & (POLLHUP | POLLERR)) XPending(d);  // lets Xlib notice the broken connection
             if (fds[1].revents & POLLIN) {
                 char buffer[64];
                 while (::read(wake[0], buffer, sizeof buffer) > 0) {
@@ -543,16 +353,13 @@ SelectionOwner* SelectionOwner::instance() {
     std::lock_guard lock(mutex);
     // A new server (the old one went away) needs a new owner; the old one's
     // thread has ended.
-    if (owner && !display_lost(owner->m_impl->display.get()))
-        return owner;
-    owner = [] () -> SelectionOwner* {
+    if (owner && !display_lost(owner->m_impl->display.get())) return owner;
+    owner = []() -> SelectionOwner* {
         auto display = open_display();
-        if (!display)
-            return nullptr;
+        if (!display) return nullptr;
         Display* d = display.get();
         int event_base = 0, error_base = 0;
-        if (!XFixesQueryExtension(d, &event_base, &error_base))
-            return nullptr;
+        if (!XFixesQueryExtension(d, &event_base, &error_base)) return nullptr;
         // Lives for the whole process, like the selection it serves.
         auto* impl = new Impl();
         auto* self = new SelectionOwner();
@@ -569,14 +376,15 @@ SelectionOwner* SelectionOwner::instance() {
         impl->atom_pair = intern(d, "ATOM_PAIR");
         impl->stamp_property = intern(d, "VORLANE_TIMESTAMP");
         long max_request = XExtendedMaxRequestSize(d) ? XExtendedMaxRequestSize(d) : XMaxRequestSize(d);
-        impl->incr_threshold = std::min<size_t>(impl->incr_threshold, static_cast<size_t>(max_request) * 4 - 4096);
+        impl->incr_threshold =
+            std::min<size_t>(impl->incr_threshold, static_cast<size_t>(max_request) * 4 - 4096);
         impl->chunk_size = std::min(impl->chunk_size, impl->incr_threshold);
         XFixesSelectSelectionInput(d, DefaultRootWindow(d), impl->clipboard,
-                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
         XSync(d, False);
-        if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0)
-            return nullptr;
+        if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
         impl->display = std::move(display);
         std::thread([impl] {
             pthread_setname_np(pthread_self(), "vorlane-x11-clip");
@@ -587,10 +395,13 @@ SelectionOwner* SelectionOwner::instance() {
         static bool registered = false;
         if (!registered) {
             registered = true;
-            std::atexit([] {
-                if (SelectionOwner* current = owner_for_exit())
-                    current->hand_over();
-            });
+            // The desktop program ends with a quick exit (its threads still
+            // run), so the hand-over runs on both ways out.
+            auto hand_over_on_exit = [] {
+                if (SelectionOwner* current = owner_for_exit()) current->hand_over();
+            };
+            std::atexit(hand_over_on_exit);
+            std::at_quick_exit(hand_over_on_exit);
         }
         return self;
     }();
@@ -600,8 +411,7 @@ SelectionOwner* SelectionOwner::instance() {
 
 void SelectionOwner::hand_over() {
     Impl* impl = m_impl;
-    if (display_lost(impl->display.get()))
-        return;
+    if (display_lost(impl->display.get())) return;
     std::unique_lock lock(impl->mutex);
     impl->handover_requested = true;
     char byte = 1;
@@ -613,20 +423,19 @@ void SelectionOwner::hand_over() {
 
 bool SelectionOwner::publish(std::vector<SelectionItem> items) {
     Impl* impl = m_impl;
-    if (display_lost(impl->display.get()))
-        return false;
+    if (display_lost(impl->display.get())) return false;
     std::lock_guard serial(impl->publish_mutex);
     // A paste fetches the data after its key press, asynchronously: content
     // we published a moment ago and nobody has fetched yet is kept a little
     // longer before it is replaced.
     const auto ms_now = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
     if (!impl->served && ms_now() - impl->published_at_ms < kFreshContentMs) {
         const auto until = ms_now() + kPasteGraceMs;
-        while (!impl->served && ms_now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (!impl->served && ms_now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::unique_lock lock(impl->mutex);
     impl->request = std::move(items);

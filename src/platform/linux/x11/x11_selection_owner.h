@@ -1,0 +1,37 @@
+#pragma once
+
+// Owning the CLIPBOARD selection: publishing takes it and serves the given
+// targets (TARGETS, MULTIPLE, TIMESTAMP and INCR for large data) from a thread
+// until another client takes it. The sequence counts owner changes seen
+// through XFixes; our own publishes are counted before publish() returns.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/linux/x11/x11_selection.h"
+
+namespace vorlane::x11 {
+
+class SelectionOwner {
+public:
+    // The process-wide owner (its thread starts on first use); null without a display.
+    static SelectionOwner* instance();
+
+    // Takes the CLIPBOARD selection with `items` (in this order). Blocks until
+    // the selection is ours; false when the server refused it.
+    bool publish(std::vector<SelectionItem> items);
+    std::uint32_t sequence() const { return m_sequence.load(); }
+    // Asks the desktop's clipboard manager to keep what we own (bounded);
+    // runs by itself when the process exits.
+    void hand_over();
+
+    struct Impl;
+
+private:
+    SelectionOwner() = default;
+    std::atomic<std::uint32_t> m_sequence{1};
+    Impl* m_impl = nullptr;
+};
+
+}  // namespace vorlane::x11
