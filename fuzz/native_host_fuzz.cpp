@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* written = nullptr;
     std::size_t written_size = 0;
     std::FILE* out = open_memstream(&written, &written_size);
-    if (out == nullptr)
-        return 0;
+    if (out == nullptr) return 0;
     CannedBackend backend;
     vorlane::serve_native_requests(in, out, backend);
     std::fclose(out);
@@ -68,16 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::free(written);
     std::size_t pos = 0;
     while (pos < output.size()) {
-        if (output.size() - pos < 4)
-            std::abort();
+        if (output.size() - pos < 4) std::abort();
         std::uint32_t length = 0;
         for (int i = 0; i < 4; ++i)
             length |= static_cast<std::uint32_t>(static_cast<unsigned char>(output[pos + i])) << (8 * i);
         pos += 4;
-        if (length == 0 || length > output.size() - pos)
-            std::abort();
+        if (length == 0 || length > output.size() - pos) std::abort();
         HostJson answer = HostJson::parse(output.substr(pos, length), nullptr, /*allow_exceptions=*/false);
-        if (!answer.is_object() || !answer.contains("ok") || answer.contains("data") == answer.contains("code"))
+        if (!answer.is_object() || !answer.contains("ok") ||
+            answer.contains("data") == answer.contains("code"))
             std::abort();
         pos += length;
     }

@@ -68,7 +68,8 @@ void check_utf8(std::string_view bytes) {
 
 void check_utf16(const std::uint8_t* data, std::size_t size) {
     std::u16string units;
-    for (std::size_t i = 0; i + 1 < size; i += 2) units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     const std::string utf8 = utf16_to_utf8(units);
     require(is_valid_utf8(utf8));
     // Once the unpaired surrogates are replaced the text survives both ways.

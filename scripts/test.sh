@@ -20,6 +20,21 @@ build_or_fail() {  # preset
   fi
 }
 
+stage "format (clang-format, the checked-in .clang-format)"
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c' | grep -v '^deps/')
+unformatted=()
+for f in "${sources[@]}"; do
+  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
+done
+if ((${#unformatted[@]})); then
+  echo "not formatted (run clang-format -i on them):"
+  printf '  %s\n' "${unformatted[@]}"
+  count 0 1
+else
+  echo "${#sources[@]} files formatted"
+  count 1 0
+fi
+
 stage "native tests (linux-debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
 ctest_pass() {  # ctest arguments...
   local log total bad skipped

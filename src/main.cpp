@@ -8,7 +8,6 @@
 
 #include "db/database.h"
 #include "desktop/desktop_main.h"
-#include "shell/icon_png.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
 #include "native_host/registration.h"
@@ -17,6 +16,7 @@
 #include "platform/http.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "shell/icon_png.h"
 
 namespace vorlane {
 const AssetTable& page_assets();

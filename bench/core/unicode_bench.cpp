@@ -18,8 +18,8 @@ std::string megabyte_of(std::string_view sample) {
 const std::string kEnglish = megabyte_of(
     "The Quick brown fox, having Considered the matter, JUMPED over the lazy dog's back; "
     "\"Really?\" asked the Owl. Numbers like 42 and 3.14 stay as they are.\n");
-const std::string kMixed = megabyte_of(
-    "Straße und Café, İstanbul ve İzmir, ΟΔΟΣ ΚΑΙ ΣΟΦΙΑ, Привет МИР, plain English words here. ");
+const std::string kMixed =
+    megabyte_of("Straße und Café, İstanbul ve İzmir, ΟΔΟΣ ΚΑΙ ΣΟΦΙΑ, Привет МИР, plain English words here. ");
 const std::string kCyrillic = megabyte_of("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
 
 void lower_word(benchmark::State& state, const std::string& word) {

@@ -69,7 +69,6 @@ void run_cases(const DbState& db, const std::vector<Case>& cases, int iterations
     bench::print_figures("user db: record_lookup_history", history);
     auto stowed = bench::time_calls(iterations, [&] { (void)is_word_stowed(db.userdata_path, "house"); });
     bench::print_figures("user db: is_word_stowed", stowed);
-
 }
 
 }  // namespace
@@ -119,7 +118,8 @@ int main(int argc, char** argv) {
     // idle connections reused as the program and the host run.
     for (bool reuse : {false, true}) {
         set_user_connection_reuse(reuse);
-        std::printf("\n-- user-database connections: %s\n", reuse ? "reused (as the program runs)" : "fresh per operation");
+        std::printf("\n-- user-database connections: %s\n",
+                    reuse ? "reused (as the program runs)" : "fresh per operation");
         run_cases(db, cases, iterations);
     }
     set_user_connection_reuse(false);

@@ -23,7 +23,8 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
     if (!opened) return make_error("Failed to initialize Vorlane databases: " + opened.error());
     auto db = std::make_shared<DbState>(std::move(opened).value());
 
-    if (auto registered = register_native_host(services.folders, services.browsers, services.output.warn); !registered)
+    if (auto registered = register_native_host(services.folders, services.browsers, services.output.warn);
+        !registered)
         services.output.warn("Native messaging host registration skipped: " + registered.error());
 
     auto loaded = load_settings(db->userdata_path);

@@ -63,9 +63,8 @@ using Status = Result<void>;
 }  // namespace vorlane
 
 // Propagate a failed Result from the enclosing function.
-#define VORLANE_TRY(expr)                                            \
-    do {                                                             \
-        auto&& vorlane_try_result_ = (expr);                         \
-        if (!vorlane_try_result_.ok())                               \
-            return ::vorlane::Error{vorlane_try_result_.error()};    \
+#define VORLANE_TRY(expr)                                                                    \
+    do {                                                                                     \
+        auto&& vorlane_try_result_ = (expr);                                                 \
+        if (!vorlane_try_result_.ok()) return ::vorlane::Error{vorlane_try_result_.error()}; \
     } while (0)

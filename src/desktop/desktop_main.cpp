@@ -27,8 +27,20 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     ClipboardWork clipboard_work;
     ThreadLateCopyWatcher late_copies;
 
-    AppServices services{*shell,   *windows, *clipboard, *keys,  *accessibility, steady_clock(), *folders,
-                         *protection, *browsers, *http,   *hooks, *input, &platform_application_names(), output};
+    AppServices services{*shell,
+                         *windows,
+                         *clipboard,
+                         *keys,
+                         *accessibility,
+                         steady_clock(),
+                         *folders,
+                         *protection,
+                         *browsers,
+                         *http,
+                         *hooks,
+                         *input,
+                         &platform_application_names(),
+                         output};
     services.pause_length = options.pause_length;
     services.clipboard_work = &clipboard_work;
     services.late_copies = &late_copies;

@@ -13,16 +13,14 @@ bool read_exactly(const ByteReader& read, char* into, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         std::size_t got = read(into + done, size - done);
-        if (got == 0)
-            return false;
+        if (got == 0) return false;
         done += got;
     }
     return true;
 }
 
 void put_length(char* out, std::uint32_t length) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -54,7 +52,8 @@ FrameRead read_frame(const ByteReader& read) {
 }
 
 ByteReader stream_reader(std::FILE* stream) {
-    return [stream](char* into, std::size_t size) -> std::size_t { return std::fread(into, 1, size, stream); };
+    return
+        [stream](char* into, std::size_t size) -> std::size_t { return std::fread(into, 1, size, stream); };
 }
 
 std::string encode_frame(std::string_view body) {

@@ -23,7 +23,8 @@ struct HostPorts {
     const KnownFolders& folders;
     const DataProtection& protection;
     HttpClientFactory& http;
-    std::function<Result<long>(const std::filesystem::path&, const std::vector<std::string>&, const SpawnOptions&)>
+    std::function<Result<long>(const std::filesystem::path&, const std::vector<std::string>&,
+                               const SpawnOptions&)>
         spawn;
 };
 

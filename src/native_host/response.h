@@ -23,7 +23,8 @@ struct NativeResponse {
 NativeResponse make_success_response(HostJson data, std::optional<HostJson> id);
 NativeResponse make_error_response(std::string_view code, std::string error, std::optional<HostJson> id,
                                    std::optional<HostJson> data = std::nullopt);
-NativeResponse make_error_response_text(std::string_view code, std::string_view error, std::optional<HostJson> id,
+NativeResponse make_error_response_text(std::string_view code, std::string_view error,
+                                        std::optional<HostJson> id,
                                         std::optional<HostJson> data = std::nullopt);
 
 // Writes `"name":value` after a comma, only when the value is present.

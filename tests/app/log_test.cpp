@@ -16,7 +16,8 @@ TEST(Log, ColourUnlessNoColorHoldsAValue) {
 
 TEST(Log, LinesNameTheLevelAndTheProgramsTarget) {
     const std::string plain = format_log_line("WARN", "Native messaging host registration skipped: x", false);
-    EXPECT_NE(plain.find(" WARN vorlane_lib: Native messaging host registration skipped: x"), std::string::npos)
+    EXPECT_NE(plain.find(" WARN vorlane_lib: Native messaging host registration skipped: x"),
+              std::string::npos)
         << plain;
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     EXPECT_NE(format_log_line("WARN", "m", true).find('\x1b'), std::string::npos);

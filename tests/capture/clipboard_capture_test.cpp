@@ -185,7 +185,8 @@ TEST_F(ClipboardCaptureTest, WithAWatcherTheCaptureAnswersAtTheGiveUpAndTheWatch
     clipboard.set_content(user);
     app_copies_after(milliseconds(200), "late selection");
     KeptWatcher watcher;
-    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watcher}, false), std::nullopt);
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watcher}, false),
+              std::nullopt);
     EXPECT_EQ(clock.elapsed(), kCopyTimeout) << "no wait for the late copy";
     ASSERT_TRUE(watcher.pending);
 

@@ -1,5 +1,5 @@
-#include "core/format.h"
 #include "core/result.h"
+#include "core/format.h"
 
 #include <gtest/gtest.h>
 

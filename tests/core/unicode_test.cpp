@@ -114,7 +114,13 @@ TEST(UnicodeCase, FullMappingOfTexts) {
         {"Deseret (astral)", "\U00010400\U00010428", "\U00010428\U00010428", "\U00010400\U00010400"},
         {"Kelvin sign lowers to k", "\u212A", "k", "\u212A"},
         {"digits and symbols untouched", "٣½€", "٣½€", "٣½€"},
-        {"ill-formed bytes become U+FFFD", "A\xFF" "B", "a\uFFFD" "b", "A\uFFFD" "B"},
+        {"ill-formed bytes become U+FFFD",
+         "A\xFF"
+         "B",
+         "a\uFFFD"
+         "b",
+         "A\uFFFD"
+         "B"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -125,21 +131,21 @@ TEST(UnicodeCase, FullMappingOfTexts) {
 
 TEST(UnicodeCase, FinalSigma) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"ΟΔΟΣ", "οδος"},                // end of word
-        {"ΟΔΟΣ ΚΑΙ", "οδος και"},        // before a space
-        {"ΟΔΟΣ.", "οδος."},              // before punctuation
-        {"ΣΟΦΙΑ", "σοφια"},              // word start: medial form
-        {"ΑΣΑ", "ασα"},                  // inside a word
-        {"Σ", "σ"},                      // alone: no cased letter before
-        {" Σ ", " σ "},                  // alone between spaces
-        {"ΑΣ\u0301", "ας\u0301"},        // a combining mark after is ignorable
-        {"Α\u0301Σ", "α\u0301ς"},        // and before as well
-        {"Α'Σ", "α'ς"},                  // apostrophe is case-ignorable
-        {"Α'ΣΑ", "α'σα"},                // ... so the next letter still counts
-        {"AΣ", "aς"},                    // any cased letter counts, Latin too
-        {"1Σ", "1σ"},                     // a digit is not cased
-        {"ΑΣΣ", "ασς"},                  // the first is medial, the second final
-        {"ΑΣ\xFF", "ας\uFFFD"},          // an ill-formed byte is not cased
+        {"ΟΔΟΣ", "οδος"},          // end of word
+        {"ΟΔΟΣ ΚΑΙ", "οδος και"},  // before a space
+        {"ΟΔΟΣ.", "οδος."},        // before punctuation
+        {"ΣΟΦΙΑ", "σοφια"},        // word start: medial form
+        {"ΑΣΑ", "ασα"},            // inside a word
+        {"Σ", "σ"},                // alone: no cased letter before
+        {" Σ ", " σ "},            // alone between spaces
+        {"ΑΣ\u0301", "ας\u0301"},  // a combining mark after is ignorable
+        {"Α\u0301Σ", "α\u0301ς"},  // and before as well
+        {"Α'Σ", "α'ς"},            // apostrophe is case-ignorable
+        {"Α'ΣΑ", "α'σα"},          // ... so the next letter still counts
+        {"AΣ", "aς"},              // any cased letter counts, Latin too
+        {"1Σ", "1σ"},              // a digit is not cased
+        {"ΑΣΣ", "ασς"},            // the first is medial, the second final
+        {"ΑΣ\xFF", "ας\uFFFD"},    // an ill-formed byte is not cased
     };
     for (const auto& [input, lower] : cases) {
         EXPECT_EQ(to_lower(input), lower) << input;
@@ -149,22 +155,13 @@ TEST(UnicodeCase, FinalSigma) {
 TEST(UnicodeCase, SimpleMappings) {
     const std::vector<std::tuple<char32_t, char32_t, char32_t>> cases = {
         // c, simple_lower, simple_upper
-        {U'A', U'a', U'A'},
-        {U'ß', U'ß', U'ß'},      // full upper is SS; simple has none
-        {U'İ', U'i', U'İ'},      // simple lower drops the dot
-        {U'Σ', U'σ', U'Σ'},
-        {U'ς', U'ς', U'Σ'},
-        {U'ǅ', U'ǆ', U'Ǆ'},
+        {U'A', U'a', U'A'},       {U'ß', U'ß', U'ß'},  // full upper is SS; simple has none
+        {U'İ', U'i', U'İ'},                            // simple lower drops the dot
+        {U'Σ', U'σ', U'Σ'},       {U'ς', U'ς', U'Σ'},          {U'ǅ', U'ǆ', U'Ǆ'},
         {0x0100, 0x0101, 0x0100},  // alternating capital/small block
-        {0x0101, 0x0101, 0x0100},
-        {0x012F, 0x012F, 0x012E},
-        {U'ÿ', U'ÿ', 0x0178},
-        {0x212A, U'k', 0x212A},
-        {0x10400, 0x10428, 0x10400},
-        {0x1E921, 0x1E943, 0x1E921},  // Adlam
-        {U'中', U'中', U'中'},
-        {0xD800, 0xD800, 0xD800},
-        {0x110000, 0x110000, 0x110000},
+        {0x0101, 0x0101, 0x0100}, {0x012F, 0x012F, 0x012E},    {U'ÿ', U'ÿ', 0x0178},
+        {0x212A, U'k', 0x212A},   {0x10400, 0x10428, 0x10400}, {0x1E921, 0x1E943, 0x1E921},  // Adlam
+        {U'中', U'中', U'中'},    {0xD800, 0xD800, 0xD800},    {0x110000, 0x110000, 0x110000},
     };
     for (const auto& [c, lower, upper] : cases) {
         EXPECT_EQ(simple_lower(c), lower) << std::hex << static_cast<unsigned>(c);
@@ -186,7 +183,10 @@ TEST(UnicodeUtf8, IllFormedBecomesReplacementPerMaximalSubpart) {
         {"boundaries", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
          U"\x7F\x80\u07FF\u0800\uFFFF\U00010000\U0010FFFF"},
         {"NUL is kept", std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
-        {"0xFF", "a\xFF" "b", {U'a', R, U'b'}},
+        {"0xFF",
+         "a\xFF"
+         "b",
+         {U'a', R, U'b'}},
         {"0xFE", "\xFE", {R}},
         {"lone continuation bytes", "\x80\xBF", {R, R}},
         {"overlong slash, two bytes", "\xC0\xAF", {R, R}},
@@ -200,9 +200,13 @@ TEST(UnicodeUtf8, IllFormedBecomesReplacementPerMaximalSubpart) {
         {"truncated two-byte at end", "a\xC3", {U'a', R}},
         {"truncated three-byte at end", "\xE2\x82", {R}},
         {"truncated four-byte at end", "\xF0\x9F\x98", {R}},
-        {"truncated then ASCII", "\xE2\x82" "a", {R, U'a'}},
+        {"truncated then ASCII",
+         "\xE2\x82"
+         "a",
+         {R, U'a'}},
         {"truncated then a new lead", "\xF0\x9F\xC3\xA9", {R, U'é'}},
-        {"Unicode's own example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+        {"Unicode's own example",
+         "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
          {U'a', R, R, R, U'b', R, U'c', R, R, U'd'}},
     };
     for (const auto& t : cases) {
@@ -241,11 +245,15 @@ TEST(UnicodeUtf16, UnpairedSurrogatesBecomeReplacement) {
     const std::vector<std::pair<std::u16string, std::string>> cases = {
         {u"héllo", "h\xC3\xA9llo"},
         {u"😀", "\xF0\x9F\x98\x80"},
-        {{0xD83D}, "\xEF\xBF\xBD"},                              // lone high at end
-        {{0xDE00, u'a'}, "\xEF\xBF\xBD" "a"},                    // lone low
-        {{0xD83D, u'a'}, "\xEF\xBF\xBD" "a"},                    // high before ASCII
+        {{0xD83D}, "\xEF\xBF\xBD"},  // lone high at end
+        {{0xDE00, u'a'},
+         "\xEF\xBF\xBD"
+         "a"},  // lone low
+        {{0xD83D, u'a'},
+         "\xEF\xBF\xBD"
+         "a"},                                                       // high before ASCII
         {{0xD83D, 0xD83D, 0xDE00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // high, then a pair
-        {{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // reversed pair
+        {{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},              // reversed pair
     };
     for (const auto& [units, utf8] : cases) {
         EXPECT_EQ(utf16_to_utf8(units), utf8) << hex(utf16_to_utf8(units));
@@ -255,7 +263,9 @@ TEST(UnicodeUtf16, UnpairedSurrogatesBecomeReplacement) {
 
 TEST(UnicodeUtf32, InvalidScalarsBecomeReplacement) {
     EXPECT_EQ(utf32_to_utf8(U"a€😀"), "a\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf32_to_utf8(std::u32string{0xD800, 0x110000, U'b'}), "\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf32_to_utf8(std::u32string{0xD800, 0x110000, U'b'}),
+              "\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b");
     std::string out;
     append_utf8(out, 0xDFFF);
     append_utf8(out, 0x10FFFF);
@@ -271,10 +281,10 @@ TEST(UnicodeText, TrimWhiteSpace) {
         {"\xE2\x80\x8Bword", "\xE2\x80\x8Bword"},          // zero width space stays
         {" \t ", ""},
         {"", ""},
-        {"word\x80 ", "word\x80"},         // ill-formed bytes are not white space
-        {"\xE2\x80\x80\x80", "\x80"},          // U+2000, then a stray byte
+        {"word\x80 ", "word\x80"},                   // ill-formed bytes are not white space
+        {"\xE2\x80\x80\x80", "\x80"},                // U+2000, then a stray byte
         {"a\xE2\x80\x80\x80", "a\xE2\x80\x80\x80"},  // the stray byte ends it
-        {"\xF0\xE2\x80\x80", "\xF0"},       // a lone lead, then U+2000
+        {"\xF0\xE2\x80\x80", "\xF0"},                // a lone lead, then U+2000
     };
     for (const auto& [input, trimmed] : cases) {
         EXPECT_EQ(trim_white_space(input), trimmed) << hex(input);

@@ -41,7 +41,8 @@ TEST_F(ConnectionReuseTest, AFinishedConnectionServesTheNextOperationWithItsOwnS
             ASSERT_TRUE(q.ok() && *q->step());
             fresh_secure_delete = q->column_int64(0);
         }
-        ASSERT_TRUE(db->exec(fresh_secure_delete ? "PRAGMA secure_delete = OFF" : "PRAGMA secure_delete = ON").ok());
+        ASSERT_TRUE(
+            db->exec(fresh_secure_delete ? "PRAGMA secure_delete = OFF" : "PRAGMA secure_delete = ON").ok());
     }
     auto db = open_user_database(state.userdata_path, Durability::full);
     ASSERT_TRUE(db.ok());
@@ -73,17 +74,17 @@ TEST_F(ConnectionReuseTest, AConnectionLeftInATransactionIsClosedAndItsWorkRolle
 
 TEST_F(ConnectionReuseTest, AReplacedFileGetsAFreshConnectionAndTheWritesLandInIt) {
     DbState state = open();
-    ASSERT_TRUE(toggle_stowed_entry(state.userdata_path, "before", std::nullopt, "d", {}, std::nullopt,
-                                    std::nullopt)
-                    .ok());
+    ASSERT_TRUE(
+        toggle_stowed_entry(state.userdata_path, "before", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+            .ok());
     // The user removes the database while the program runs; a new one is made.
     std::filesystem::remove(state.userdata_path);
     std::filesystem::remove(state.userdata_path.string() + "-wal");
     std::filesystem::remove(state.userdata_path.string() + "-shm");
     DbState again = open();
-    ASSERT_TRUE(toggle_stowed_entry(again.userdata_path, "after", std::nullopt, "d", {}, std::nullopt,
-                                    std::nullopt)
-                    .ok());
+    ASSERT_TRUE(
+        toggle_stowed_entry(again.userdata_path, "after", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+            .ok());
     set_user_connection_reuse(false);  // read back through fresh connections only
     EXPECT_EQ(scalar(again.userdata_path, "SELECT group_concat(word) FROM stowed_words"), "after");
 }

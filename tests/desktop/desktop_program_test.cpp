@@ -44,8 +44,8 @@ protected:
         ASSERT_TRUE(session) << why;
         setenv("NO_COLOR", "1", 1);  // log lines as plain text
         // The dictionary the build made, found beside the program.
-        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VORLANE_E2E_PROGRAM).parent_path() / "resources" /
-                                            "lexicon.db"));
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VORLANE_E2E_PROGRAM).parent_path() /
+                                            "resources" / "lexicon.db"));
     }
 
     std::filesystem::path userdata() const { return session->dir() / "config" / "Vorlane" / "userdata.db"; }
@@ -56,7 +56,8 @@ protected:
         std::filesystem::create_directories(userdata().parent_path());
         auto db = open_user_database(userdata());
         ASSERT_TRUE(db) << db.error();
-        ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+        ASSERT_TRUE(
+            db->exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
         AppSettings settings = build_default_settings();
         change(settings);
         auto protection = make_system_data_protection(*folders);
@@ -79,7 +80,8 @@ protected:
         if (!db) return out;
         (void)db->set_busy_timeout(500);
         auto rows = db->prepare(
-            "SELECT process_name, display_name FROM blacklisted_apps WHERE process_name LIKE 'e2e:%' ORDER BY id");
+            "SELECT process_name, display_name FROM blacklisted_apps WHERE process_name LIKE 'e2e:%' ORDER "
+            "BY id");
         if (!rows) return out;
         while (true) {
             auto row = rows->step();
@@ -162,9 +164,10 @@ TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
     screenshot("desktop-start");
 
     // The set-up registered the browser host for the browsers.
-    EXPECT_TRUE(std::filesystem::exists(session->dir() /
-                                        ".local/share/Vorlane/native-host/com.pellmoorstudios.vorlane.chrome.json"));
-    std::ifstream manifest(session->dir() / "config/chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json");
+    EXPECT_TRUE(std::filesystem::exists(
+        session->dir() / ".local/share/Vorlane/native-host/com.pellmoorstudios.vorlane.chrome.json"));
+    std::ifstream manifest(session->dir() /
+                           "config/chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json");
     ASSERT_TRUE(manifest);
     EXPECT_EQ(json::parse(manifest)["path"], VORLANE_E2E_PROGRAM);
 
@@ -179,8 +182,8 @@ TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
 }
 
 TEST_F(DesktopProgram, ADragInXtermShowsThePillAboveTheReleasePointWithoutTakingTheFocus) {
-    pid_t term = session->spawn({"xterm", "-geometry", "80x10+100+300", "-fa", "Monospace", "-fs", "12", "-e", "sh",
-                                 "-c", "printf 'pick the quick word\\n'; sleep 600"});
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+100+300", "-fa", "Monospace", "-fs", "12", "-e",
+                                 "sh", "-c", "printf 'pick the quick word\\n'; sleep 600"});
     const unsigned long term_window = session->wait_for_window(term);
     ASSERT_NE(term_window, 0u);
     start_program();
@@ -233,11 +236,13 @@ TEST_F(DesktopProgram, CtrlRightClickOpensTheCardAndASwapReplacesTheWordKeepingT
 
     // The page swapped "quick" for "fast" in the entry, and the clipboard
     // holds what it held before.
-    ASSERT_TRUE(testing::eventually([&] { return !reports("swap").empty() || !reports("swap-error").empty(); }, 10s));
+    ASSERT_TRUE(
+        testing::eventually([&] { return !reports("swap").empty() || !reports("swap-error").empty(); }, 10s));
     ASSERT_FALSE(reports("swap").empty()) << reports("swap-error").front().dump();
     EXPECT_EQ(reports("swap").back()["action"], "swapped");
     EXPECT_TRUE(testing::eventually(
-        [&] { return testing::gtk_entry_state(*session, entry).find("a fast fox") != std::string::npos; }, 5s))
+        [&] { return testing::gtk_entry_state(*session, entry).find("a fast fox") != std::string::npos; },
+        5s))
         << testing::gtk_entry_state(*session, entry);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's clip");
 }
@@ -252,7 +257,8 @@ TEST_F(DesktopProgram, TheShortcutWithNothingSelectedOpensTheQuickLookupAndFocus
     ASSERT_TRUE(testing::eventually([&] { return window("Vorlane Lookup").mapped; }, 5s))
         << session->read_output(program);
     const auto popover = window("Vorlane Lookup");
-    EXPECT_TRUE(testing::eventually([&] { return active_window() == popover.id; }, 3s)) << "it takes the keys";
+    EXPECT_TRUE(testing::eventually([&] { return active_window() == popover.id; }, 3s))
+        << "it takes the keys";
     ASSERT_FALSE(reports("popover-data").empty());
     EXPECT_EQ(reports("popover-data").back()["quick_search"], true);
     screenshot("desktop-quick-lookup");
@@ -293,18 +299,22 @@ TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
     const auto& tray = trays.front();
     // The program's mapped windows: the menu adds one while it is open.
     auto program_windows = [&] {
-        std::istringstream in(session->run({"xdotool", "search", "--onlyvisible", "--classname", "vorlane"}).out);
+        std::istringstream in(
+            session->run({"xdotool", "search", "--onlyvisible", "--classname", "vorlane"}).out);
         int n = 0;
         for (unsigned long id; in >> id;) ++n;
         return n;
     };
     const int before_menu = program_windows();
-    xdotool({"mousemove", std::to_string(tray.x + tray.width - 12), std::to_string(tray.y + tray.height / 2)});
+    xdotool(
+        {"mousemove", std::to_string(tray.x + tray.width - 12), std::to_string(tray.y + tray.height / 2)});
     xdotool({"click", "3"});
-    ASSERT_TRUE(testing::eventually([&] { return program_windows() > before_menu; }, 10s)) << "the menu opened";
+    ASSERT_TRUE(testing::eventually([&] { return program_windows() > before_menu; }, 10s))
+        << "the menu opened";
     std::this_thread::sleep_for(200ms);
     xdotool({"key", "Down", "Down", "Down", "Return"});  // "Pause Vorlane for 1 Hour"
-    ASSERT_TRUE(testing::eventually([&] { return program_windows() == before_menu; }, 10s)) << "the menu closed";
+    ASSERT_TRUE(testing::eventually([&] { return program_windows() == before_menu; }, 10s))
+        << "the menu closed";
     const auto paused_at = std::chrono::steady_clock::now();
 
     ctrl_right_click();
@@ -312,7 +322,8 @@ TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
     EXPECT_TRUE(reports("popover-data").empty()) << "no capture while paused";
     // The click reached the entry, which opened its own context menu.
     xdotool({"key", "Escape"});
-    ASSERT_LT(std::chrono::steady_clock::now() - paused_at, 1900ms) << "the check came too late to mean anything";
+    ASSERT_LT(std::chrono::steady_clock::now() - paused_at, 1900ms)
+        << "the check came too late to mean anything";
 
     // The test's pause lasts two seconds; then the same gesture is captured.
     std::this_thread::sleep_until(paused_at + 2500ms);
@@ -325,7 +336,8 @@ TEST_F(DesktopProgram, AnInvalidShortcutOrAFailedRegistrationIsReportedAndThePro
     std::ofstream(session->dir() / ".local") << "a file where the data folder should be";
     start_program();
     const std::string out = session->read_output(program);
-    EXPECT_NE(out.find("WARN vorlane_lib: Native messaging host registration skipped: "), std::string::npos) << out;
+    EXPECT_NE(out.find("WARN vorlane_lib: Native messaging host registration skipped: "), std::string::npos)
+        << out;
     const auto failure = out.find("[Vorlane] Failed to register global shortcut 'Alt+': ");
     ASSERT_NE(failure, std::string::npos) << out;
     EXPECT_LT(failure, out.find("[Vorlane] Ready in System Tray (press Alt+D or highlight any word)."));

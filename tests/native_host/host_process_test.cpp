@@ -317,7 +317,8 @@ TEST(HostProcess, UnopenableDataAnswersOneStartFailure) {
 TEST(HostProcess, LaunchDesktopStartsADetachedCopyOffOurChannel) {
     HostSandbox box;
     HostProcess host(box);
-    EXPECT_EQ(host.ask(R"({"id":"go","action":"launch_desktop"})"), R"({"id":"go","ok":true,"data":{"launched":true}})");
+    EXPECT_EQ(host.ask(R"({"id":"go","action":"launch_desktop"})"),
+              R"({"id":"go","ok":true,"data":{"launched":true}})");
     // The copy starts the desktop program (here without a display, so it
     // ends at once); what it prints went to the null device, not into our
     // answer channel.

@@ -20,7 +20,8 @@ TEST(ModeChoice, RecognisesBrowserAndManualArguments) {
         {{"vorlane", "/home/u/.mozilla/native-messaging-hosts/com.pellmoorstudios.vorlane.firefox.json",
           std::string(kFirefoxAddonId)},
          true},
-        {{"vorlane", "C:\\Users\\U\\AppData\\Local\\Vorlane\\native-host\\COM.PellmoorStudios.Vorlane.Chrome.JSON"},
+        {{"vorlane",
+          "C:\\Users\\U\\AppData\\Local\\Vorlane\\native-host\\COM.PellmoorStudios.Vorlane.Chrome.JSON"},
          true},
         {{"vorlane", "SIDEBAR@VORLANE.PELLMOORSTUDIOS.COM"}, true},
         {{"vorlane", "--verbose", "--native-host"}, true},
@@ -28,8 +29,7 @@ TEST(ModeChoice, RecognisesBrowserAndManualArguments) {
         {{"/opt/com.pellmoorstudios.vorlane.chrome.json"}, false},
         {{"vorlane", "com.pellmoorstudios.vorlane.json"}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(is_native_host_invocation(c.args), c.host) << c.args.back();
+    for (const auto& c : cases) EXPECT_EQ(is_native_host_invocation(c.args), c.host) << c.args.back();
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ protected:
 
     // The user's clipboard: text, an image and a private target, owned by another process.
     void fill_users_clipboard() {
-        owner = testing::start_clipboard_owner(
-            *session, {{"UTF8_STRING", "the user's text"}, {"image/png", kPng}, {"application/x-vorlane-test", kCustom}});
+        owner = testing::start_clipboard_owner(*session, {{"UTF8_STRING", "the user's text"},
+                                                          {"image/png", kPng},
+                                                          {"application/x-vorlane-test", kCustom}});
         ASSERT_GT(owner, 0);
     }
 

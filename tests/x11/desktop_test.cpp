@@ -18,8 +18,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "platform/linux/x11/x11_common.h"
 #include "platform/input_hooks.h"
+#include "platform/linux/x11/x11_common.h"
 #include "platform/linux/x11/x11_desktop.h"
 
 namespace vorlane {
@@ -74,7 +74,8 @@ TEST_F(DesktopTest, ForegroundAppAndRunningAppsComeFromTheManagedWindows) {
     EXPECT_FALSE(fg.is_own_process);
 
     auto apps = list_running_apps(*windows);
-    EXPECT_EQ(apps, (std::vector<RunningApp>{{"vorlane-gtk-test-app", "vorlane entry"}, {"xterm", "vorlane term"}}));
+    EXPECT_EQ(apps, (std::vector<RunningApp>{{"vorlane-gtk-test-app", "vorlane entry"},
+                                             {"xterm", "vorlane term"}}));
 }
 
 TEST_F(DesktopTest, OwnWindowsAreNeitherCapturedNorListed) {
@@ -104,7 +105,8 @@ TEST_F(DesktopTest, WorkAreaLeavesOutADocksStrutAndPlacementKeepsInside) {
     EXPECT_EQ(*windows->work_area_near({5000, -300}), (ScreenRect{0, 0, 1280, 760}));
 
     // A pill near the bottom-right corner flips left and above the point.
-    EXPECT_EQ(place_window_near(*windows, 1270, 750, 44, 44, 14, -52), (ScreenPoint{1270 - 44 - 14, 750 - 52}));
+    EXPECT_EQ(place_window_near(*windows, 1270, 750, 44, 44, 14, -52),
+              (ScreenPoint{1270 - 44 - 14, 750 - 52}));
 }
 
 TEST_F(DesktopTest, CursorPositionFollowsThePointer) {
@@ -118,12 +120,16 @@ std::vector<unsigned char> settings_blob(bool big_endian) {
     auto blob = [](bool msb) {
         std::vector<unsigned char> b;
         auto u16 = [&](unsigned v) {
-            if (msb) { b.push_back(static_cast<unsigned char>(v >> 8)); b.push_back(static_cast<unsigned char>(v)); }
-            else { b.push_back(static_cast<unsigned char>(v)); b.push_back(static_cast<unsigned char>(v >> 8)); }
+            if (msb) {
+                b.push_back(static_cast<unsigned char>(v >> 8));
+                b.push_back(static_cast<unsigned char>(v));
+            } else {
+                b.push_back(static_cast<unsigned char>(v));
+                b.push_back(static_cast<unsigned char>(v >> 8));
+            }
         };
         auto u32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                b.push_back(static_cast<unsigned char>(v >> (8 * (msb ? 3 - i : i))));
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * (msb ? 3 - i : i))));
         };
         auto name = [&](const std::string& n) {
             u16(static_cast<unsigned>(n.size()));
@@ -133,9 +139,17 @@ std::vector<unsigned char> settings_blob(bool big_endian) {
         b = {static_cast<unsigned char>(msb ? 1 : 0), 0, 0, 0};
         u32(7);  // serial
         u32(2);  // settings
-        b.push_back(1); b.push_back(0); name("Net/ThemeName"); u32(0); u32(7);
+        b.push_back(1);
+        b.push_back(0);
+        name("Net/ThemeName");
+        u32(0);
+        u32(7);
         b.insert(b.end(), {'A', 'd', 'w', 'a', 'i', 't', 'a', 0});
-        b.push_back(0); b.push_back(0); name("Net/DoubleClickTime"); u32(0); u32(250);
+        b.push_back(0);
+        b.push_back(0);
+        name("Net/DoubleClickTime");
+        u32(0);
+        u32(250);
         return b;
     };
     return blob(big_endian);
@@ -161,7 +175,8 @@ TEST_F(DesktopTest, DoubleClickTimeComesFromTheSettingsManagerElseGtksDefault) {
     Window manager = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     auto blob = settings_blob(false);
     const Atom settings = x11::intern(d, "_XSETTINGS_SETTINGS");
-    XChangeProperty(d, manager, settings, settings, 8, PropModeReplace, blob.data(), static_cast<int>(blob.size()));
+    XChangeProperty(d, manager, settings, settings, 8, PropModeReplace, blob.data(),
+                    static_cast<int>(blob.size()));
     XSetSelectionOwner(d, x11::intern(d, "_XSETTINGS_S0"), manager, CurrentTime);
     XSync(d, False);
     EXPECT_EQ(x11::double_click_time(), 250ms);

@@ -36,7 +36,8 @@ protected:
 
     // xev logs every button event of its window.
     unsigned long start_xev() {
-        xev = session->spawn({"stdbuf", "-oL", "xev", "-geometry", "300x200+300+300", "-event", "button"}, true);
+        xev = session->spawn({"stdbuf", "-oL", "xev", "-geometry", "300x200+300+300", "-event", "button"},
+                             true);
         auto found = session->run({"xdotool", "search", "--sync", "--name", "Event Tester"}, 10s);
         unsigned long window = std::strtoul(found.out.c_str(), nullptr, 10);
         EXPECT_NE(window, 0u);
@@ -132,8 +133,8 @@ TEST_F(GestureTest, CtrlRightClickIsSwallowedAndAPlainRightClickReachesTheClient
     xdotool({"key", "Num_Lock"});
     ASSERT_EQ(next_event()->kind, TriggerKind::Dismiss);
     // Ctrl with Shift and Alt held too (pressing those two dismisses first).
-    xdotool({"keydown", "ctrl", "keydown", "shift", "keydown", "alt", "click", "3", "keyup", "alt", "keyup", "shift",
-             "keyup", "ctrl"});
+    xdotool({"keydown", "ctrl", "keydown", "shift", "keydown", "alt", "click", "3", "keyup", "alt", "keyup",
+             "shift", "keyup", "ctrl"});
     EXPECT_EQ(next_event()->kind, TriggerKind::Dismiss);
     EXPECT_EQ(next_event()->kind, TriggerKind::Dismiss);
     event = next_event();
@@ -168,7 +169,8 @@ TEST_F(GestureTest, TwoQuickCtrlCPressesAreADoubleCopyAndOurOwnKeysAreNothing) {
 
     // The program's own chords and selections: no gesture, no dismiss.
     auto keys = make_system_key_synthesizer();
-    const std::vector<KeyStroke> copy{{vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
+    const std::vector<KeyStroke> copy{
+        {vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
     keys->send(copy);
     keys->send(copy);
     keys->send({{vk::kControl, false}, {vk::kV, false}, {vk::kV, true}, {vk::kControl, true}});

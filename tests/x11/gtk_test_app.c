@@ -17,15 +17,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-static GtkWidget *entry_widget;
-static char *last_state;
+static GtkWidget* entry_widget;
+static char* last_state;
 static int select_start = -1, select_end = -1;
 
 /* GTK selects the whole entry when it takes the focus: select afterwards. */
 static gboolean select_when_focused(gpointer data) {
-    GtkWindow *window = GTK_WINDOW(data);
-    if (!gtk_window_is_active(window) || !gtk_widget_has_focus(entry_widget))
-        return G_SOURCE_CONTINUE;
+    GtkWindow* window = GTK_WINDOW(data);
+    if (!gtk_window_is_active(window) || !gtk_widget_has_focus(entry_widget)) return G_SOURCE_CONTINUE;
     gtk_editable_select_region(GTK_EDITABLE(entry_widget), select_start, select_end);
     return G_SOURCE_REMOVE;
 }
@@ -35,7 +34,7 @@ static gboolean report_state(gpointer data) {
     gint start = 0, end = 0;
     if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(entry_widget), &start, &end))
         start = end = gtk_editable_get_position(GTK_EDITABLE(entry_widget));
-    char *state = g_strdup_printf("STATE %d %d %s", start, end, gtk_entry_get_text(GTK_ENTRY(entry_widget)));
+    char* state = g_strdup_printf("STATE %d %d %s", start, end, gtk_entry_get_text(GTK_ENTRY(entry_widget)));
     if (!last_state || strcmp(state, last_state) != 0) {
         printf("%s\n", state);
         fflush(stdout);
@@ -47,10 +46,10 @@ static gboolean report_state(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer data) {
+static gboolean on_command(GIOChannel* channel, GIOCondition condition, gpointer data) {
     (void)condition;
     (void)data;
-    gchar *line = NULL;
+    gchar* line = NULL;
     if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL)
         return G_SOURCE_REMOVE;
     int start = 0, end = 0;
@@ -62,13 +61,12 @@ static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer
     return G_SOURCE_CONTINUE;
 }
 
-static GtkWidget *text_view;
+static GtkWidget* text_view;
 
 static gboolean select_in_view(gpointer data) {
-    GtkWindow *window = GTK_WINDOW(data);
-    if (!gtk_window_is_active(window) || !gtk_widget_has_focus(text_view))
-        return G_SOURCE_CONTINUE;
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));
+    GtkWindow* window = GTK_WINDOW(data);
+    if (!gtk_window_is_active(window) || !gtk_widget_has_focus(text_view)) return G_SOURCE_CONTINUE;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));
     GtkTextIter start, end;
     gtk_text_buffer_get_iter_at_offset(buffer, &start, select_start);
     gtk_text_buffer_get_iter_at_offset(buffer, &end, select_end);
@@ -78,8 +76,8 @@ static gboolean select_in_view(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-static int run_text_view(const char *text, gboolean read_only) {
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+static int run_text_view(const char* text, gboolean read_only) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "vorlane text");
     gtk_window_set_default_size(GTK_WINDOW(window), 500, 200);
     text_view = gtk_text_view_new();
@@ -94,8 +92,8 @@ static int run_text_view(const char *text, gboolean read_only) {
     return 0;
 }
 
-static int run_entry(const char *text) {
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+static int run_entry(const char* text) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "vorlane entry");
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 60);
     entry_widget = gtk_entry_new();
@@ -103,63 +101,59 @@ static int run_entry(const char *text) {
     gtk_container_add(GTK_CONTAINER(window), entry_widget);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_widget_show_all(window);
-    GIOChannel *in = g_io_channel_unix_new(0);
+    GIOChannel* in = g_io_channel_unix_new(0);
     g_io_add_watch(in, G_IO_IN | G_IO_HUP, on_command, NULL);
     g_timeout_add(20, report_state, NULL);
-    if (select_start >= 0)
-        g_timeout_add(50, select_when_focused, window);
+    if (select_start >= 0) g_timeout_add(50, select_when_focused, window);
     gtk_main();
     return 0;
 }
 
 typedef struct {
-    char *target;
-    gchar *bytes;
+    char* target;
+    gchar* bytes;
     gsize size;
 } Item;
 
-static Item *items;
+static Item* items;
 static int item_count;
 
-static void get_func(GtkClipboard *clipboard, GtkSelectionData *selection, guint info, gpointer data) {
+static void get_func(GtkClipboard* clipboard, GtkSelectionData* selection, guint info, gpointer data) {
     (void)clipboard;
     (void)data;
-    Item *item = &items[info];
-    gtk_selection_data_set(selection, gdk_atom_intern(item->target, FALSE), 8, (const guchar *)item->bytes,
+    Item* item = &items[info];
+    gtk_selection_data_set(selection, gdk_atom_intern(item->target, FALSE), 8, (const guchar*)item->bytes,
                            (gint)item->size);
 }
 
-static void clear_func(GtkClipboard *clipboard, gpointer data) {
+static void clear_func(GtkClipboard* clipboard, gpointer data) {
     (void)clipboard;
     (void)data;
     printf("CLEARED\n");
     fflush(stdout);
 }
 
-static int run_clipboard(int argc, char **argv) {
+static int run_clipboard(int argc, char** argv) {
     item_count = argc;
     items = g_new0(Item, argc);
-    GtkTargetEntry *targets = g_new0(GtkTargetEntry, argc);
+    GtkTargetEntry* targets = g_new0(GtkTargetEntry, argc);
     for (int i = 0; i < argc; ++i) {
-        char *eq = strchr(argv[i], '=');
-        if (!eq)
-            return 2;
+        char* eq = strchr(argv[i], '=');
+        if (!eq) return 2;
         items[i].target = g_strndup(argv[i], (gsize)(eq - argv[i]));
-        if (!g_file_get_contents(eq + 1, &items[i].bytes, &items[i].size, NULL))
-            return 2;
+        if (!g_file_get_contents(eq + 1, &items[i].bytes, &items[i].size, NULL)) return 2;
         targets[i].target = items[i].target;
         targets[i].info = (guint)i;
     }
-    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    if (!gtk_clipboard_set_with_data(clipboard, targets, (guint)argc, get_func, clear_func, NULL))
-        return 3;
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (!gtk_clipboard_set_with_data(clipboard, targets, (guint)argc, get_func, clear_func, NULL)) return 3;
     printf("READY\n");
     fflush(stdout);
     gtk_main();
     return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc >= 3 && strcmp(argv[1], "entry") == 0) {
         if (argc >= 5) {
@@ -173,8 +167,7 @@ int main(int argc, char **argv) {
         select_end = atoi(argv[4]);
         return run_text_view(argv[2], argc >= 6 && strcmp(argv[5], "readonly") == 0);
     }
-    if (argc >= 3 && strcmp(argv[1], "clipboard") == 0)
-        return run_clipboard(argc - 2, argv + 2);
+    if (argc >= 3 && strcmp(argv[1], "clipboard") == 0) return run_clipboard(argc - 2, argv + 2);
     fprintf(stderr, "usage: %s entry TEXT | clipboard TARGET=FILE...\n", argv[0]);
     return 2;
 }

@@ -30,11 +30,11 @@ protected:
         ASSERT_TRUE(session->wait_active(window));
     }
 
-    Result<SwapResult> swap(const testing::GtkEntryApp& entry, std::string_view old_word, std::string_view replacement,
-                            bool editable, bool keep_selected) {
+    Result<SwapResult> swap(const testing::GtkEntryApp& entry, std::string_view old_word,
+                            std::string_view replacement, bool editable, bool keep_selected) {
         SwapDevices devices{*clipboard, *keys, *windows, steady_clock()};
-        return swap_word(devices, nullptr, false, static_cast<std::int64_t>(entry.window), old_word, replacement,
-                         editable, keep_selected);
+        return swap_word(devices, nullptr, false, static_cast<std::int64_t>(entry.window), old_word,
+                         replacement, editable, keep_selected);
     }
 
     bool entry_shows(const testing::GtkEntryApp& entry, const std::string& state) {
@@ -50,7 +50,8 @@ TEST_F(SwapTest, PastesTheAdaptedWordOverTheSelectionAndRestoresTheClipboard) {
     auto result = swap(entry, "Running", "sprint", true, false);
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
-    EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late")) << testing::gtk_entry_state(*session, entry);
+    EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
+        << testing::gtk_entry_state(*session, entry);
     EXPECT_EQ(windows->foreground_window(), static_cast<NativeWindow>(entry.window));
     expect_users_clipboard_back();
 }

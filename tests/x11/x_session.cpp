@@ -38,17 +38,14 @@ pid_t spawn_with_fd(const std::vector<std::string>& argv, int out_fd, int keep_f
         posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (keep_fd >= 0 && keep_fd != 3)
-        posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
+    if (keep_fd >= 0 && keep_fd != 3) posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
     if (!std::getenv("VORLANE_X11_TEST_VERBOSE"))
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -59,26 +56,21 @@ std::string read_line(int fd, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0)
-            continue;
+        if (poll(&p, 1, 50) <= 0) continue;
         char c;
         ssize_t n = ::read(fd, &c, 1);
-        if (n <= 0)
-            break;
-        if (c == '\n')
-            return line;
+        if (n <= 0) break;
+        if (c == '\n') return line;
         line += c;
     }
     return line;
 }
 
 void stop_process(pid_t pid) {
-    if (pid <= 0)
-        return;
+    if (pid <= 0) return;
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
@@ -106,9 +98,9 @@ std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
         why = "no pipe";
         return nullptr;
     }
-    pid_t xvfb = spawn_with_fd({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                                "-noreset"},
-                               -1, fds[1]);
+    pid_t xvfb = spawn_with_fd(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}, -1,
+        fds[1]);
     close(fds[1]);
     if (xvfb < 0) {
         close(fds[0]);
@@ -131,12 +123,12 @@ std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
             why = "no pipe";
             return nullptr;
         }
-        pid_t daemon = spawn_with_fd({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, -1, bus[1]);
+        pid_t daemon =
+            spawn_with_fd({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, -1, bus[1]);
         close(bus[1]);
         std::string address = daemon > 0 ? read_line(bus[0], std::chrono::seconds(10)) : "";
         close(bus[0]);
-        if (daemon > 0)
-            session->m_children.push_back({daemon, -1, {}});
+        if (daemon > 0) session->m_children.push_back({daemon, -1, {}});
         if (address.empty()) {
             why = "no session bus";
             return nullptr;
@@ -149,9 +141,9 @@ std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
         eventually(
             [&] {
                 return session
-                           ->run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                                  "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                                  "string:IsEnabled", "variant:boolean:true"},
+                           ->run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                  "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                                  "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"},
                                  std::chrono::seconds(2))
                            .exit_code == 0;
             },
@@ -197,24 +189,19 @@ std::unique_ptr<XSession> XSession::start(Options options, std::string& why) {
 XSession::~XSession() {
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         stop_process(it->pid);
-        if (it->out_fd >= 0)
-            close(it->out_fd);
+        if (it->out_fd >= 0) close(it->out_fd);
     }
     std::error_code ec;
-    if (!m_dir.empty())
-        std::filesystem::remove_all(m_dir, ec);
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
 }
 
 pid_t XSession::spawn(const std::vector<std::string>& argv, bool capture_output) {
     int fds[2] = {-1, -1};
-    if (capture_output && pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
+    if (capture_output && pipe2(fds, O_CLOEXEC) != 0) return -1;
     pid_t pid = spawn_with_fd(argv, capture_output ? fds[1] : -1);
-    if (capture_output)
-        close(fds[1]);
+    if (capture_output) close(fds[1]);
     if (pid > 0) {
-        if (capture_output)
-            fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        if (capture_output) fcntl(fds[0], F_SETFL, O_NONBLOCK);
         m_children.push_back({pid, capture_output ? fds[0] : -1, {}});
     } else if (capture_output) {
         close(fds[0]);
@@ -224,20 +211,17 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, bool capture_output)
 
 XSession::Child* XSession::child(pid_t pid) {
     for (auto& c : m_children)
-        if (c.pid == pid)
-            return &c;
+        if (c.pid == pid) return &c;
     return nullptr;
 }
 
 std::string XSession::read_output(pid_t pid) {
     Child* c = child(pid);
-    if (!c || c->out_fd < 0)
-        return {};
+    if (!c || c->out_fd < 0) return {};
     char buffer[4096];
     for (;;) {
         ssize_t n = ::read(c->out_fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         c->output.append(buffer, static_cast<size_t>(n));
     }
     return c->output;
@@ -251,8 +235,7 @@ void XSession::end(pid_t pid) {
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->pid == pid) {
             stop_process(pid);
-            if (it->out_fd >= 0)
-                close(it->out_fd);
+            if (it->out_fd >= 0) close(it->out_fd);
             m_children.erase(it);
             return;
         }
@@ -262,8 +245,7 @@ void XSession::end(pid_t pid) {
 CommandOutput XSession::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
     CommandOutput result;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return result;
+    if (pipe2(fds, O_CLOEXEC) != 0) return result;
     pid_t pid = spawn_with_fd(argv, fds[1]);
     close(fds[1]);
     if (pid < 0) {
@@ -273,17 +255,16 @@ CommandOutput XSession::run(const std::vector<std::string>& argv, std::chrono::m
     auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
         ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         result.out.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
@@ -318,8 +299,7 @@ GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int star
     const char* program = VORLANE_GTK_TEST_APP;
     app.pid = session.spawn({program, "entry", text, std::to_string(start), std::to_string(end)}, true);
     app.window = session.wait_for_window(app.pid);
-    if (app.window == 0)
-        return app;
+    if (app.window == 0) return app;
     session.run({"xdotool", "windowactivate", "--sync", std::to_string(app.window)});
     session.wait_active(app.window);
     std::string want = "STATE " + std::to_string(start) + " " + std::to_string(end) + " " + text;
@@ -330,28 +310,26 @@ GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int star
 std::string gtk_entry_state(XSession& session, const GtkEntryApp& app) {
     std::string out = session.read_output(app.pid);
     auto end = out.rfind('\n');
-    if (end == std::string::npos)
-        return {};
+    if (end == std::string::npos) return {};
     auto begin = out.rfind("STATE ", end);
     return begin == std::string::npos ? std::string() : out.substr(begin, end - begin);
 }
 
-pid_t start_clipboard_owner(XSession& session, const std::vector<std::pair<std::string, std::string>>& items) {
+pid_t start_clipboard_owner(XSession& session,
+                            const std::vector<std::pair<std::string, std::string>>& items) {
     const char* program = VORLANE_GTK_TEST_APP;
     std::vector<std::string> argv{program, "clipboard"};
     int n = 0;
     for (const auto& [target, bytes] : items) {
         auto path = session.dir() / ("item" + std::to_string(n++));
         FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            return -1;
+        if (!f) return -1;
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         argv.push_back(target + "=" + path.string());
     }
     pid_t pid = session.spawn(argv, true);
-    if (!session.wait_output(pid, "READY", std::chrono::seconds(10)))
-        return -1;
+    if (!session.wait_output(pid, "READY", std::chrono::seconds(10))) return -1;
     return pid;
 }
 
@@ -365,11 +343,11 @@ std::vector<std::string> xclip_data_targets(XSession& session) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         std::string name = text.substr(at, end - at);
         at = end + 1;
-        if (name.empty() || name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" || name == "SAVE_TARGETS")
+        if (name.empty() || name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" ||
+            name == "SAVE_TARGETS")
             continue;
         out.push_back(name);
     }

@@ -87,10 +87,8 @@ template <typename F>
 bool eventually(F condition, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

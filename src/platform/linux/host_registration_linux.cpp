@@ -30,8 +30,7 @@ private:
     static void copy_into(const std::filesystem::path& manifest, const std::filesystem::path& dir) {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        if (ec)
-            return;
+        if (ec) return;
         std::filesystem::copy_file(manifest, dir / (std::string(kNativeHostName) + ".json"),
                                    std::filesystem::copy_options::overwrite_existing, ec);
     }

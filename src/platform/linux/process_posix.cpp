@@ -81,8 +81,7 @@ Result<long> spawn_process(const std::filesystem::path& program, const std::vect
     // A detached child must not stay our zombie: spawn it from a short-lived
     // intermediate process that exits at once, so init adopts the child.
     int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0)
-        return make_error(std::string(std::strerror(errno)));
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return make_error(std::string(std::strerror(errno)));
     pid_t middle = fork();
     if (middle < 0) {
         close_fd(pipefd[0]);
@@ -104,8 +103,7 @@ Result<long> spawn_process(const std::filesystem::path& program, const std::vect
     int status = 0;
     waitpid(middle, &status, 0);
     if (got != static_cast<ssize_t>(sizeof report)) report[0] = EIO;
-    if (report[0] != 0)
-        return make_error(std::string(std::strerror(static_cast<int>(report[0]))));
+    if (report[0] != 0) return make_error(std::string(std::strerror(static_cast<int>(report[0]))));
     return report[1];
 }
 
@@ -145,7 +143,8 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
             pid_t done = waitpid(pid, &status, WNOHANG);
             exited = done == pid;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (!exited && left.count() <= 0) {
             timed_out = true;
             break;
@@ -192,7 +191,8 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
         if (!dir.empty()) {
             std::filesystem::path candidate = std::filesystem::path(dir) / name;
             struct stat st {};
-            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         if (colon == std::string_view::npos) break;

@@ -52,8 +52,8 @@ std::wstring command_line(const std::filesystem::path& program, const std::vecto
 
 Handle open_null(bool write) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return Handle(CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                              OPEN_EXISTING, 0, nullptr));
+    return Handle(CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
 }
 
 // Restricts inheritance to exactly `handles`, so a child never picks up
@@ -72,7 +72,8 @@ public:
             m_list = list;
     }
     ~InheritList() {
-        if (m_initialized) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data()));
+        if (m_initialized)
+            DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data()));
     }
     InheritList(const InheritList&) = delete;
     InheritList& operator=(const InheritList&) = delete;
@@ -132,7 +133,8 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
                                   std::chrono::milliseconds timeout) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     Handle out_read, out_write, err_read, err_write;
-    if (!CreatePipe(out_read.out(), out_write.out(), &sa, 0) || !CreatePipe(err_read.out(), err_write.out(), &sa, 0))
+    if (!CreatePipe(out_read.out(), out_write.out(), &sa, 0) ||
+        !CreatePipe(err_read.out(), err_write.out(), &sa, 0))
         return make_error(win32::error_text(GetLastError()));
     SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
@@ -152,8 +154,8 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(program.wstring().c_str(), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                        &si.StartupInfo, &pi))
+    if (!CreateProcessW(program.wstring().c_str(), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        nullptr, &si.StartupInfo, &pi))
         return make_error(win32::error_text(GetLastError()));
     Handle process(pi.hProcess), thread(pi.hThread);
     out_write.reset();
@@ -167,7 +169,8 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
         while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
             char buf[4096];
             DWORD got = 0;
-            if (!ReadFile(pipe, buf, std::min<DWORD>(available, sizeof buf), &got, nullptr) || got == 0) break;
+            if (!ReadFile(pipe, buf, std::min<DWORD>(available, sizeof buf), &got, nullptr) || got == 0)
+                break;
             sink.append(buf, got);
         }
     };

@@ -28,18 +28,17 @@ constexpr auto kSearchBudget = std::chrono::milliseconds(400);
 constexpr int kUiaProbeLength = 64;
 
 bool bus_reachable() {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
     // Without a session bus the accessibility bus can still be announced on the root window.
     auto display = x11::open_display();
     return display && x11::get_property(display.get(), DefaultRootWindow(display.get()),
-                                        x11::intern(display.get(), "AT_SPI_BUS")).has_value();
+                                        x11::intern(display.get(), "AT_SPI_BUS"))
+                          .has_value();
 }
 
 bool ensure_initialised() {
     static bool ready = [] {
-        if (!bus_reachable())
-            return false;
+        if (!bus_reachable()) return false;
         g_atspi_context = g_main_context_new();
         atspi_set_main_context(g_atspi_context);
         atspi_set_timeout(800, 2000);
@@ -60,23 +59,20 @@ struct GObjectRef {
         return *this;
     }
     ~GObjectRef() {
-        if (ptr)
-            g_object_unref(ptr);
+        if (ptr) g_object_unref(ptr);
     }
 };
 
 bool has_state(AtspiAccessible* accessible, AtspiStateType state) {
     AtspiStateSet* set = atspi_accessible_get_state_set(accessible);
-    if (!set)
-        return false;
+    if (!set) return false;
     bool found = atspi_state_set_contains(set, state);
     g_object_unref(set);
     return found;
 }
 
 std::string take_string(gchar* text) {
-    if (!text)
-        return {};
+    if (!text) return {};
     std::string out = text;
     g_free(text);
     return out;
@@ -84,12 +80,10 @@ std::string take_string(gchar* text) {
 
 // The first `max_chars` code points of `utf8`.
 std::string clip_chars(const std::string& utf8, int max_chars) {
-    if (max_chars < 0)
-        return utf8;
+    if (max_chars < 0) return utf8;
     const char* begin = utf8.c_str();
     glong count = g_utf8_strlen(begin, static_cast<gssize>(utf8.size()));
-    if (count <= max_chars)
-        return utf8;
+    if (count <= max_chars) return utf8;
     const char* end = g_utf8_offset_to_pointer(begin, max_chars);
     return std::string(begin, end);
 }
@@ -107,21 +101,17 @@ T walk_below(AtspiAccessible* node, Visit& visit, Enter& enter, int& visited,
         return T{};
     }
     for (gint i = 0; i < count; ++i) {
-        if (++visited > kMaxVisited || depth > 64 || std::chrono::steady_clock::now() > deadline)
-            return T{};
+        if (++visited > kMaxVisited || depth > 64 || std::chrono::steady_clock::now() > deadline) return T{};
         GObjectRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
         if (error) {
             g_error_free(error);
             error = nullptr;
             continue;
         }
-        if (!child.ptr)
-            continue;
-        if (T found = visit(child.ptr))
-            return found;
+        if (!child.ptr) continue;
+        if (T found = visit(child.ptr)) return found;
         if (enter(child.ptr, depth)) {
-            if (T found = walk_below<T>(child.ptr, visit, enter, visited, deadline, depth + 1))
-                return found;
+            if (T found = walk_below<T>(child.ptr, visit, enter, visited, deadline, depth + 1)) return found;
         }
     }
     return T{};
@@ -129,12 +119,12 @@ T walk_below(AtspiAccessible* node, Visit& visit, Enter& enter, int& visited,
 
 class AtspiTextSpan final : public AccessibleTextRange {
 public:
-    AtspiTextSpan(GObjectRef<AtspiText> text, int start, int end, std::optional<std::string> content = std::nullopt)
+    AtspiTextSpan(GObjectRef<AtspiText> text, int start, int end,
+                  std::optional<std::string> content = std::nullopt)
         : m_text(std::move(text)), m_start(start), m_end(end), m_content(std::move(content)) {}
 
     std::optional<std::string> text(int max_length) override {
-        if (m_content)
-            return clip_chars(*m_content, max_length);
+        if (m_content) return clip_chars(*m_content, max_length);
         int end = max_length >= 0 ? std::min(m_end, m_start + max_length) : m_end;
         GError* error = nullptr;
         gchar* raw = atspi_text_get_text(m_text.ptr, m_start, end, &error);
@@ -148,10 +138,10 @@ public:
 
     std::unique_ptr<AccessibleTextRange> enclosing_line() override {
         GError* error = nullptr;
-        AtspiTextRange* line = atspi_text_get_string_at_offset(m_text.ptr, m_start, ATSPI_TEXT_GRANULARITY_LINE, &error);
+        AtspiTextRange* line =
+            atspi_text_get_string_at_offset(m_text.ptr, m_start, ATSPI_TEXT_GRANULARITY_LINE, &error);
         if (error || !line) {
-            if (error)
-                g_error_free(error);
+            if (error) g_error_free(error);
             return nullptr;
         }
         std::string content = line->content ? line->content : "";
@@ -160,7 +150,8 @@ public:
         g_free(line->content);
         g_free(line);
         g_object_ref(m_text.ptr);
-        return std::make_unique<AtspiTextSpan>(GObjectRef<AtspiText>(m_text.ptr), start, end, std::move(content));
+        return std::make_unique<AtspiTextSpan>(GObjectRef<AtspiText>(m_text.ptr), start, end,
+                                               std::move(content));
     }
 
 private:
@@ -182,30 +173,28 @@ public:
             return std::nullopt;
         }
         switch (role) {
-        case ATSPI_ROLE_TEXT:
-        case ATSPI_ROLE_ENTRY:
-        case ATSPI_ROLE_EDITBAR:
-        case ATSPI_ROLE_SPIN_BUTTON:
-            return uia::kEditControlType;
-        case ATSPI_ROLE_DOCUMENT_FRAME:
-        case ATSPI_ROLE_DOCUMENT_TEXT:
-        case ATSPI_ROLE_DOCUMENT_WEB:
-        case ATSPI_ROLE_DOCUMENT_EMAIL:
-        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
-        case ATSPI_ROLE_DOCUMENT_PRESENTATION:
-            return uia::kDocumentControlType;
-        default:
-            return kPaneControlType;
+            case ATSPI_ROLE_TEXT:
+            case ATSPI_ROLE_ENTRY:
+            case ATSPI_ROLE_EDITBAR:
+            case ATSPI_ROLE_SPIN_BUTTON:
+                return uia::kEditControlType;
+            case ATSPI_ROLE_DOCUMENT_FRAME:
+            case ATSPI_ROLE_DOCUMENT_TEXT:
+            case ATSPI_ROLE_DOCUMENT_WEB:
+            case ATSPI_ROLE_DOCUMENT_EMAIL:
+            case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
+            case ATSPI_ROLE_DOCUMENT_PRESENTATION:
+                return uia::kDocumentControlType;
+            default:
+                return kPaneControlType;
         }
     }
 
     std::optional<bool> value_is_read_only() override {
-        if (has_state(m_accessible.ptr, ATSPI_STATE_READ_ONLY))
-            return true;
+        if (has_state(m_accessible.ptr, ATSPI_STATE_READ_ONLY)) return true;
         // Only text-bearing elements answer; others have no value to edit.
         AtspiText* text = atspi_accessible_get_text_iface(m_accessible.ptr);
-        if (!text)
-            return std::nullopt;
+        if (!text) return std::nullopt;
         g_object_unref(text);
         return !has_state(m_accessible.ptr, ATSPI_STATE_EDITABLE);
     }
@@ -217,13 +206,10 @@ public:
         // each of those as one object replacement character.
         if (own) {
             auto text = own->text(kUiaProbeLength);
-            if (!text || text->find("\xEF\xBF\xBC") == std::string::npos)
-                return own;
+            if (!text || text->find("\xEF\xBF\xBC") == std::string::npos) return own;
         }
-        if (control_type() != uia::kDocumentControlType)
-            return own;
-        if (auto inner = selection_below(m_accessible.ptr))
-            return inner;
+        if (control_type() != uia::kDocumentControlType) return own;
+        if (auto inner = selection_below(m_accessible.ptr)) return inner;
         return own;
     }
 
@@ -232,23 +218,19 @@ private:
         GError* error = nullptr;
         // Never read the text of a password field.
         if (atspi_accessible_get_role(accessible, &error) == ATSPI_ROLE_PASSWORD_TEXT || error) {
-            if (error)
-                g_error_free(error);
+            if (error) g_error_free(error);
             return nullptr;
         }
         GObjectRef<AtspiText> text(atspi_accessible_get_text_iface(accessible));
-        if (!text.ptr)
-            return nullptr;
+        if (!text.ptr) return nullptr;
         gint count = atspi_text_get_n_selections(text.ptr, &error);
         if (error || count < 1) {
-            if (error)
-                g_error_free(error);
+            if (error) g_error_free(error);
             return nullptr;
         }
         AtspiRange* range = atspi_text_get_selection(text.ptr, 0, &error);
         if (error || !range) {
-            if (error)
-                g_error_free(error);
+            if (error) g_error_free(error);
             return nullptr;
         }
         int start = range->start_offset;
@@ -260,32 +242,32 @@ private:
     static std::unique_ptr<AccessibleTextRange> selection_below(AtspiAccessible* node) {
         auto visit = [](AtspiAccessible* child) -> std::unique_ptr<AccessibleTextRange> {
             auto range = selected_range_of(child);
-            if (!range)
-                return nullptr;
+            if (!range) return nullptr;
             auto text = range->text(kUiaProbeLength);
-            if (!text || text->empty() || text->find("\xEF\xBF\xBC") != std::string::npos)
-                return nullptr;
+            if (!text || text->empty() || text->find("\xEF\xBF\xBC") != std::string::npos) return nullptr;
             return range;
         };
         auto enter = [](AtspiAccessible*, int) { return true; };
         int visited = 0;
-        return walk_below<std::unique_ptr<AccessibleTextRange>>(node, visit, enter, visited,
-                                                                std::chrono::steady_clock::now() + kSearchBudget);
+        return walk_below<std::unique_ptr<AccessibleTextRange>>(
+            node, visit, enter, visited, std::chrono::steady_clock::now() + kSearchBudget);
     }
 
     GObjectRef<AtspiAccessible> m_accessible;
 };
 
 // The element with the focused state below an application.
-AtspiAccessible* find_focused(AtspiAccessible* app, int& visited, std::chrono::steady_clock::time_point deadline) {
+AtspiAccessible* find_focused(AtspiAccessible* app, int& visited,
+                              std::chrono::steady_clock::time_point deadline) {
     auto visit = [](AtspiAccessible* child) -> AtspiAccessible* {
-        if (!has_state(child, ATSPI_STATE_FOCUSED))
-            return nullptr;
+        if (!has_state(child, ATSPI_STATE_FOCUSED)) return nullptr;
         g_object_ref(child);
         return child;
     };
     // Hidden subtrees cannot hold the focus (top-level windows are always looked into).
-    auto enter = [](AtspiAccessible* child, int depth) { return depth == 0 || has_state(child, ATSPI_STATE_SHOWING); };
+    auto enter = [](AtspiAccessible* child, int depth) {
+        return depth == 0 || has_state(child, ATSPI_STATE_SHOWING);
+    };
     return walk_below<AtspiAccessible*>(app, visit, enter, visited, deadline);
 }
 
@@ -300,8 +282,7 @@ public:
         }
         const long pid = x11::active_window().pid;
         GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-        if (!desktop.ptr)
-            return nullptr;
+        if (!desktop.ptr) return nullptr;
         GError* error = nullptr;
         gint apps = atspi_accessible_get_child_count(desktop.ptr, &error);
         if (error) {
@@ -317,16 +298,14 @@ public:
                 error = nullptr;
                 continue;
             }
-            if (!app.ptr)
-                continue;
+            if (!app.ptr) continue;
             guint app_pid = atspi_accessible_get_process_id(app.ptr, &error);
             if (error) {
                 g_error_free(error);
                 error = nullptr;
                 continue;
             }
-            if (pid != 0 && static_cast<long>(app_pid) != pid)
-                continue;
+            if (pid != 0 && static_cast<long>(app_pid) != pid) continue;
             if (AtspiAccessible* found = find_focused(app.ptr, visited, deadline))
                 return std::make_unique<AtspiElement>(GObjectRef<AtspiAccessible>(found));
         }
@@ -341,8 +320,7 @@ class AtspiAccessibility final : public Accessibility {
 public:
     std::unique_ptr<AccessibilitySession> open_session() override {
         std::unique_lock lock(g_atspi_mutex);
-        if (!ensure_initialised())
-            return nullptr;
+        if (!ensure_initialised()) return nullptr;
         return std::make_unique<AtspiSession>(std::move(lock));
     }
 };

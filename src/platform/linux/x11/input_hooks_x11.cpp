@@ -19,8 +19,7 @@ class X11InputState final : public InputState {
 public:
     X11InputState() : m_double_click(x11::double_click_time()) {}
     bool is_key_down(std::uint32_t vk) override {
-        if (vk == 0x11 || vk == 0xA2 || vk == 0xA3)
-            return g_ctrl_down.load(std::memory_order_relaxed);
+        if (vk == 0x11 || vk == 0xA2 || vk == 0xA3) return g_ctrl_down.load(std::memory_order_relaxed);
         return false;
     }
     std::chrono::milliseconds double_click_time() override { return m_double_click; }
@@ -33,27 +32,38 @@ class X11InputHooks final : public InputHooks {
 public:
     void start(InputHookSink& sink) override {
         std::lock_guard lock(m_mutex);
-        if (m_observer)
-            return;
+        if (m_observer) return;
         m_observer = x11::InputObserver::start(
             [&sink](const x11::InputEvent& event) {
                 g_ctrl_down.store(event.ctrl_down, std::memory_order_relaxed);
                 MouseInput mouse{MouseMessage::Other, event.x, event.y};
                 KeyInput key{KeyMessage::KeyDown, event.vk, event.injected};
                 switch (event.kind) {
-                case x11::InputKind::LeftDown: mouse.message = MouseMessage::LeftDown; break;
-                case x11::InputKind::LeftUp: mouse.message = MouseMessage::LeftUp; break;
-                case x11::InputKind::RightDown: mouse.message = MouseMessage::RightDown; break;
-                case x11::InputKind::RightUp: mouse.message = MouseMessage::RightUp; break;
-                case x11::InputKind::Wheel: mouse.message = MouseMessage::Wheel; break;
-                case x11::InputKind::OtherMouse: break;
-                case x11::InputKind::KeyDown: return sink.on_key(key) == HookVerdict::Swallow;
-                case x11::InputKind::SysKeyDown:
-                    key.message = KeyMessage::SysKeyDown;
-                    return sink.on_key(key) == HookVerdict::Swallow;
-                case x11::InputKind::KeyUp:
-                    key.message = KeyMessage::KeyUp;
-                    return sink.on_key(key) == HookVerdict::Swallow;
+                    case x11::InputKind::LeftDown:
+                        mouse.message = MouseMessage::LeftDown;
+                        break;
+                    case x11::InputKind::LeftUp:
+                        mouse.message = MouseMessage::LeftUp;
+                        break;
+                    case x11::InputKind::RightDown:
+                        mouse.message = MouseMessage::RightDown;
+                        break;
+                    case x11::InputKind::RightUp:
+                        mouse.message = MouseMessage::RightUp;
+                        break;
+                    case x11::InputKind::Wheel:
+                        mouse.message = MouseMessage::Wheel;
+                        break;
+                    case x11::InputKind::OtherMouse:
+                        break;
+                    case x11::InputKind::KeyDown:
+                        return sink.on_key(key) == HookVerdict::Swallow;
+                    case x11::InputKind::SysKeyDown:
+                        key.message = KeyMessage::SysKeyDown;
+                        return sink.on_key(key) == HookVerdict::Swallow;
+                    case x11::InputKind::KeyUp:
+                        key.message = KeyMessage::KeyUp;
+                        return sink.on_key(key) == HookVerdict::Swallow;
                 }
                 return sink.on_mouse(mouse) == HookVerdict::Swallow;
             },

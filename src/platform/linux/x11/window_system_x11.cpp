@@ -20,8 +20,7 @@ public:
 
     std::uint32_t window_process_id(NativeWindow window) override {
         auto display = x11::open_display();
-        if (!display || window == 0)
-            return 0;
+        if (!display || window == 0) return 0;
         auto pid = x11::get_cardinal(display.get(), static_cast<Window>(window), "_NET_WM_PID");
         return pid ? static_cast<std::uint32_t>(*pid) : 0;
     }
@@ -47,22 +46,19 @@ public:
 
     std::optional<ScreenRect> work_area_near(ScreenPoint point) override {
         auto area = x11::work_area_near(point.x, point.y);
-        if (!area)
-            return std::nullopt;
+        if (!area) return std::nullopt;
         return ScreenRect{area->left, area->top, area->right, area->bottom};
     }
 
     std::optional<ScreenPoint> cursor_position() override {
         auto p = x11::pointer_position();
-        if (!p)
-            return std::nullopt;
+        if (!p) return std::nullopt;
         return ScreenPoint{p->x, p->y};
     }
 
     void set_foreground_window(NativeWindow window) override {
         x11::activate_window(static_cast<std::uint64_t>(window));
     }
-
 };
 
 }  // namespace

@@ -36,8 +36,7 @@ void install_error_handler() {
 }  // namespace
 
 void DisplayCloser::operator()(Display* display) const {
-    if (!display)
-        return;
+    if (!display) return;
     XCloseDisplay(display);
     std::lock_guard lock(g_lost_mutex);
     g_lost.erase(display);
@@ -46,8 +45,7 @@ void DisplayCloser::operator()(Display* display) const {
 DisplayPtr open_display() {
     install_error_handler();
     Display* display = XOpenDisplay(nullptr);
-    if (display)
-        XSetIOErrorExitHandler(display, on_connection_lost, nullptr);
+    if (display) XSetIOErrorExitHandler(display, on_connection_lost, nullptr);
     return DisplayPtr(display);
 }
 
@@ -67,13 +65,11 @@ std::optional<Property> get_property(Display* display, Window window, Atom prope
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        int status = XGetWindowProperty(display, window, property, offset, 1 << 20, False, AnyPropertyType, &type,
-                                        &format, &count, &after, &data);
+        int status = XGetWindowProperty(display, window, property, offset, 1 << 20, False, AnyPropertyType,
+                                        &type, &format, &count, &after, &data);
         if (status != Success || type == None) {
-            if (data)
-                XFree(data);
-            if (offset == 0)
-                return std::nullopt;
+            if (data) XFree(data);
+            if (offset == 0) return std::nullopt;
             break;
         }
         out.type = type;
@@ -88,52 +84,42 @@ std::optional<Property> get_property(Display* display, Window window, Atom prope
             offset += static_cast<long>(size / 4);
         }
         XFree(data);
-        if (after == 0)
-            break;
+        if (after == 0) break;
     }
-    if (remove)
-        XDeleteProperty(display, window, property);
+    if (remove) XDeleteProperty(display, window, property);
     return out;
 }
 
 std::optional<unsigned long> get_cardinal(Display* display, Window window, const char* name) {
     auto values = get_cardinals(display, window, name);
-    if (values.empty())
-        return std::nullopt;
+    if (values.empty()) return std::nullopt;
     return values.front();
 }
 
 std::vector<unsigned long> get_cardinals(Display* display, Window window, const char* name) {
     auto prop = get_property(display, window, intern(display, name));
-    if (!prop || prop->format != 32)
-        return {};
+    if (!prop || prop->format != 32) return {};
     return prop->items;
 }
 
 std::string window_title(Display* display, Window window) {
     auto prop = get_property(display, window, intern(display, "_NET_WM_NAME"));
-    if (!prop || prop->format != 8 || prop->bytes.empty())
-        prop = get_property(display, window, XA_WM_NAME);
-    if (!prop || prop->format != 8)
-        return {};
+    if (!prop || prop->format != 8 || prop->bytes.empty()) prop = get_property(display, window, XA_WM_NAME);
+    if (!prop || prop->format != 8) return {};
     std::string title(prop->bytes.begin(), prop->bytes.end());
-    if (auto nul = title.find('\0'); nul != std::string::npos)
-        title.resize(nul);
+    if (auto nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
     return title;
 }
 
 std::string process_name_of(long pid) {
-    if (pid <= 0)
-        return {};
+    if (pid <= 0) return {};
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
     if (!ec && !exe.empty()) {
         std::string name = exe.filename().string();
         // A replaced executable reads "name (deleted)".
-        if (auto cut = name.find(" (deleted)"); cut != std::string::npos)
-            name.resize(cut);
-        if (!name.empty())
-            return name;
+        if (auto cut = name.find(" (deleted)"); cut != std::string::npos) name.resize(cut);
+        if (!name.empty()) return name;
     }
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;

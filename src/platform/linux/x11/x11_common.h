@@ -34,8 +34,8 @@ Atom intern(Display* display, const char* name);
 struct Property {
     Atom type = 0;
     int format = 0;
-    std::vector<unsigned char> bytes;    // format 8 (and 16, as raw bytes)
-    std::vector<unsigned long> items;    // format 32
+    std::vector<unsigned char> bytes;  // format 8 (and 16, as raw bytes)
+    std::vector<unsigned long> items;  // format 32
 };
 std::optional<Property> get_property(Display* display, Window window, Atom property, bool remove = false);
 

@@ -30,11 +30,9 @@ Window current_active(Display* display) {
 ActiveWindow active_window() {
     ActiveWindow out;
     auto display = open_display();
-    if (!display)
-        return out;
+    if (!display) return out;
     Window window = current_active(display.get());
-    if (window == None)
-        return out;
+    if (window == None) return out;
     out.window = window;
     out.pid = window_pid(display.get(), window);
     out.process_name = process_name_of(out.pid);
@@ -44,8 +42,7 @@ ActiveWindow active_window() {
 std::vector<ClientWindow> client_windows() {
     std::vector<ClientWindow> out;
     auto display = open_display();
-    if (!display)
-        return out;
+    if (!display) return out;
     Window root = DefaultRootWindow(display.get());
     auto stacking = get_cardinals(display.get(), root, "_NET_CLIENT_LIST_STACKING");
     if (stacking.empty()) {
@@ -66,28 +63,27 @@ std::vector<ClientWindow> client_windows() {
 
 std::optional<Point> pointer_position() {
     auto display = open_display();
-    if (!display)
-        return std::nullopt;
+    if (!display) return std::nullopt;
     Window root_return = None, child = None;
     int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(display.get(), DefaultRootWindow(display.get()), &root_return, &child, &root_x, &root_y,
-                       &win_x, &win_y, &mask))
+    if (!XQueryPointer(display.get(), DefaultRootWindow(display.get()), &root_return, &child, &root_x,
+                       &root_y, &win_x, &win_y, &mask))
         return std::nullopt;
     return Point{root_x, root_y};
 }
 
 std::optional<Rect> work_area_near(int x, int y) {
     auto display = open_display();
-    if (!display)
-        return std::nullopt;
+    if (!display) return std::nullopt;
     Display* d = display.get();
     Window root = DefaultRootWindow(d);
     std::vector<Rect> monitors;
     int count = 0;
     if (XRRMonitorInfo* info = XRRGetMonitors(d, root, True, &count)) {
         for (int i = 0; i < count; ++i)
-            monitors.push_back(Rect{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height});
+            monitors.push_back(
+                Rect{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height});
         XRRFreeMonitors(info);
     }
     if (monitors.empty()) {
@@ -110,26 +106,24 @@ std::optional<Rect> work_area_near(int x, int y) {
     auto work = get_cardinals(d, root, "_NET_WORKAREA");
     if (work.size() >= 4) {
         size_t desktop = get_cardinal(d, root, "_NET_CURRENT_DESKTOP").value_or(0);
-        if (work.size() < (desktop + 1) * 4)
-            desktop = 0;
+        if (work.size() < (desktop + 1) * 4) desktop = 0;
         const long left = static_cast<long>(work[desktop * 4]);
         const long top = static_cast<long>(work[desktop * 4 + 1]);
         const long right = left + static_cast<long>(work[desktop * 4 + 2]);
         const long bottom = top + static_cast<long>(work[desktop * 4 + 3]);
-        Rect cut{std::max<int>(area.left, static_cast<int>(left)), std::max<int>(area.top, static_cast<int>(top)),
+        Rect cut{std::max<int>(area.left, static_cast<int>(left)),
+                 std::max<int>(area.top, static_cast<int>(top)),
                  std::min<int>(area.right, static_cast<int>(right)),
                  std::min<int>(area.bottom, static_cast<int>(bottom))};
         // The desktop-wide work area spans all monitors; keep the monitor when they do not meet.
-        if (cut.left < cut.right && cut.top < cut.bottom)
-            area = cut;
+        if (cut.left < cut.right && cut.top < cut.bottom) area = cut;
     }
     return area;
 }
 
 bool activate_window(std::uint64_t window, std::chrono::milliseconds wait) {
     auto display = open_display();
-    if (!display || window == 0)
-        return false;
+    if (!display || window == 0) return false;
     Display* d = display.get();
     Window root = DefaultRootWindow(d);
     XEvent event{};
@@ -149,60 +143,53 @@ bool activate_window(std::uint64_t window, std::chrono::milliseconds wait) {
             Window focus = None;
             int revert = 0;
             XGetInputFocus(d, &focus, &revert);
-            if (focus != None && focus != PointerRoot)
-                return true;
+            if (focus != None && focus != PointerRoot) return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
-std::optional<std::int32_t> xsettings_integer(const std::vector<unsigned char>& blob, const std::string& name) {
-    if (blob.size() < 12)
-        return std::nullopt;
+std::optional<std::int32_t> xsettings_integer(const std::vector<unsigned char>& blob,
+                                              const std::string& name) {
+    if (blob.size() < 12) return std::nullopt;
     const bool big_endian = blob[0] != 0;  // MSBFirst = 1
     auto u16 = [&](size_t at) -> std::uint32_t {
-        return big_endian ? (std::uint32_t(blob[at]) << 8) | blob[at + 1] : (std::uint32_t(blob[at + 1]) << 8) | blob[at];
+        return big_endian ? (std::uint32_t(blob[at]) << 8) | blob[at + 1]
+                          : (std::uint32_t(blob[at + 1]) << 8) | blob[at];
     };
     auto u32 = [&](size_t at) -> std::uint32_t {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= std::uint32_t(blob[at + (big_endian ? 3 - i : i)]) << (8 * i);
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t(blob[at + (big_endian ? 3 - i : i)]) << (8 * i);
         return v;
     };
     auto pad4 = [](size_t n) { return (n + 3) & ~size_t(3); };
     const std::uint32_t count = u32(8);
     size_t at = 12;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + 4 > blob.size())
-            return std::nullopt;
+        if (at + 4 > blob.size()) return std::nullopt;
         const unsigned type = blob[at];
         const size_t name_len = u16(at + 2);
         at += 4;
-        if (at + pad4(name_len) + 4 > blob.size())
-            return std::nullopt;
+        if (at + pad4(name_len) + 4 > blob.size()) return std::nullopt;
         std::string setting(reinterpret_cast<const char*>(blob.data() + at), name_len);
         at += pad4(name_len) + 4;  // name, last-change serial
         switch (type) {
-        case 0:  // integer
-            if (at + 4 > blob.size())
+            case 0:  // integer
+                if (at + 4 > blob.size()) return std::nullopt;
+                if (setting == name) return static_cast<std::int32_t>(u32(at));
+                at += 4;
+                break;
+            case 1: {  // string
+                if (at + 4 > blob.size()) return std::nullopt;
+                at += 4 + pad4(u32(at));
+                break;
+            }
+            case 2:  // colour
+                at += 8;
+                break;
+            default:
                 return std::nullopt;
-            if (setting == name)
-                return static_cast<std::int32_t>(u32(at));
-            at += 4;
-            break;
-        case 1: {  // string
-            if (at + 4 > blob.size())
-                return std::nullopt;
-            at += 4 + pad4(u32(at));
-            break;
-        }
-        case 2:  // colour
-            at += 8;
-            break;
-        default:
-            return std::nullopt;
         }
     }
     return std::nullopt;
@@ -211,19 +198,15 @@ std::optional<std::int32_t> xsettings_integer(const std::vector<unsigned char>& 
 std::chrono::milliseconds double_click_time() {
     constexpr std::chrono::milliseconds fallback(400);
     auto display = open_display();
-    if (!display)
-        return fallback;
+    if (!display) return fallback;
     Display* d = display.get();
     std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(d));
     Window owner = XGetSelectionOwner(d, intern(d, selection.c_str()));
-    if (owner == None)
-        return fallback;
+    if (owner == None) return fallback;
     auto prop = get_property(d, owner, intern(d, "_XSETTINGS_SETTINGS"));
-    if (!prop || prop->format != 8)
-        return fallback;
+    if (!prop || prop->format != 8) return fallback;
     auto value = xsettings_integer(prop->bytes, "Net/DoubleClickTime");
-    if (!value || *value <= 0)
-        return fallback;
+    if (!value || *value <= 0) return fallback;
     return std::chrono::milliseconds(*value);
 }
 

@@ -52,6 +52,7 @@ bool activate_window(std::uint64_t window, std::chrono::milliseconds wait = std:
 std::chrono::milliseconds double_click_time();
 
 // Parses an _XSETTINGS_SETTINGS blob for an integer setting.
-std::optional<std::int32_t> xsettings_integer(const std::vector<unsigned char>& blob, const std::string& name);
+std::optional<std::int32_t> xsettings_integer(const std::vector<unsigned char>& blob,
+                                              const std::string& name);
 
 }  // namespace vorlane::x11

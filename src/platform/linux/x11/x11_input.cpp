@@ -41,8 +41,7 @@ void expect(unsigned keycode, bool press) {
 bool take(unsigned keycode, bool press) {
     std::lock_guard lock(g_mutex);
     const auto now = std::chrono::steady_clock::now();
-    while (!g_entries.empty() && g_entries.front().expires < now)
-        g_entries.pop_front();
+    while (!g_entries.empty() && g_entries.front().expires < now) g_entries.pop_front();
     for (auto it = g_entries.begin(); it != g_entries.end(); ++it) {
         if (it->keycode == keycode && it->press == press) {
             g_entries.erase(it);
@@ -55,45 +54,76 @@ bool take(unsigned keycode, bool press) {
 }  // namespace key_ledger
 
 unsigned keysym_to_vk(unsigned long keysym) {
-    if (keysym >= XK_a && keysym <= XK_z)
-        return static_cast<unsigned>('A' + (keysym - XK_a));
-    if (keysym >= XK_A && keysym <= XK_Z)
-        return static_cast<unsigned>('A' + (keysym - XK_A));
-    if (keysym >= XK_0 && keysym <= XK_9)
-        return static_cast<unsigned>('0' + (keysym - XK_0));
-    if (keysym >= XK_F1 && keysym <= XK_F24)
-        return static_cast<unsigned>(0x70 + (keysym - XK_F1));
+    if (keysym >= XK_a && keysym <= XK_z) return static_cast<unsigned>('A' + (keysym - XK_a));
+    if (keysym >= XK_A && keysym <= XK_Z) return static_cast<unsigned>('A' + (keysym - XK_A));
+    if (keysym >= XK_0 && keysym <= XK_9) return static_cast<unsigned>('0' + (keysym - XK_0));
+    if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<unsigned>(0x70 + (keysym - XK_F1));
     switch (keysym) {
-    case XK_Control_L: return 0xA2;
-    case XK_Control_R: return 0xA3;
-    case XK_Shift_L: return 0xA0;
-    case XK_Shift_R: return 0xA1;
-    case XK_Alt_L: return 0xA4;
-    case XK_Alt_R: case XK_ISO_Level3_Shift: return 0xA5;
-    case XK_Super_L: case XK_Meta_L: return 0x5B;
-    case XK_Super_R: case XK_Meta_R: return 0x5C;
-    case XK_Menu: return 0x5D;
-    case XK_BackSpace: return 0x08;
-    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
-    case XK_Return: case XK_KP_Enter: return 0x0D;
-    case XK_Pause: return 0x13;
-    case XK_Caps_Lock: return 0x14;
-    case XK_Escape: return 0x1B;
-    case XK_space: return 0x20;
-    case XK_Prior: return 0x21;
-    case XK_Next: return 0x22;
-    case XK_End: return 0x23;
-    case XK_Home: return 0x24;
-    case XK_Left: return 0x25;
-    case XK_Up: return 0x26;
-    case XK_Right: return 0x27;
-    case XK_Down: return 0x28;
-    case XK_Print: return 0x2C;
-    case XK_Insert: return 0x2D;
-    case XK_Delete: return 0x2E;
-    case XK_Num_Lock: return 0x90;
-    case XK_Scroll_Lock: return 0x91;
-    default: return 0xE8;  // a code the hook logic treats as "any other key"
+        case XK_Control_L:
+            return 0xA2;
+        case XK_Control_R:
+            return 0xA3;
+        case XK_Shift_L:
+            return 0xA0;
+        case XK_Shift_R:
+            return 0xA1;
+        case XK_Alt_L:
+            return 0xA4;
+        case XK_Alt_R:
+        case XK_ISO_Level3_Shift:
+            return 0xA5;
+        case XK_Super_L:
+        case XK_Meta_L:
+            return 0x5B;
+        case XK_Super_R:
+        case XK_Meta_R:
+            return 0x5C;
+        case XK_Menu:
+            return 0x5D;
+        case XK_BackSpace:
+            return 0x08;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            return 0x09;
+        case XK_Return:
+        case XK_KP_Enter:
+            return 0x0D;
+        case XK_Pause:
+            return 0x13;
+        case XK_Caps_Lock:
+            return 0x14;
+        case XK_Escape:
+            return 0x1B;
+        case XK_space:
+            return 0x20;
+        case XK_Prior:
+            return 0x21;
+        case XK_Next:
+            return 0x22;
+        case XK_End:
+            return 0x23;
+        case XK_Home:
+            return 0x24;
+        case XK_Left:
+            return 0x25;
+        case XK_Up:
+            return 0x26;
+        case XK_Right:
+            return 0x27;
+        case XK_Down:
+            return 0x28;
+        case XK_Print:
+            return 0x2C;
+        case XK_Insert:
+            return 0x2D;
+        case XK_Delete:
+            return 0x2E;
+        case XK_Num_Lock:
+            return 0x90;
+        case XK_Scroll_Lock:
+            return 0x91;
+        default:
+            return 0xE8;  // a code the hook logic treats as "any other key"
     }
 }
 
@@ -107,8 +137,7 @@ std::array<unsigned, 32> ctrl_grab_masks(unsigned num_lock) {
     for (unsigned i = 0; i < 32; ++i) {
         unsigned m = ControlMask;
         for (unsigned bit = 0; bit < 5; ++bit)
-            if (i & (1u << bit))
-                m |= extra[bit];
+            if (i & (1u << bit)) m |= extra[bit];
         masks[i] = m;
     }
     return masks;
@@ -117,13 +146,11 @@ std::array<unsigned, 32> ctrl_grab_masks(unsigned num_lock) {
 unsigned num_lock_mask(Display* display) {
     unsigned mask = 0;
     XModifierKeymap* map = XGetModifierMapping(display);
-    if (!map)
-        return Mod2Mask;
+    if (!map) return Mod2Mask;
     const KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
     for (int mod = 0; mod < 8; ++mod)
         for (int k = 0; k < map->max_keypermod; ++k)
-            if (num_lock != 0 && map->modifiermap[mod * map->max_keypermod + k] == num_lock)
-                mask = 1u << mod;
+            if (num_lock != 0 && map->modifiermap[mod * map->max_keypermod + k] == num_lock) mask = 1u << mod;
     XFreeModifiermap(map);
     return mask ? mask : Mod2Mask;
 }
@@ -147,10 +174,10 @@ struct InputObserver::Impl {
         int min_code = 0, max_code = 0;
         XDisplayKeycodes(control.get(), &min_code, &max_code);
         int per = 0;
-        KeySym* syms = XGetKeyboardMapping(control.get(), static_cast<KeyCode>(min_code), max_code - min_code + 1, &per);
+        KeySym* syms =
+            XGetKeyboardMapping(control.get(), static_cast<KeyCode>(min_code), max_code - min_code + 1, &per);
         keysyms.fill(0);
-        if (!syms)
-            return;
+        if (!syms) return;
         for (int code = min_code; code <= max_code && code < 256; ++code)
             keysyms[static_cast<size_t>(code)] = syms[(code - min_code) * per];
         XFree(syms);
@@ -166,16 +193,28 @@ struct InputObserver::Impl {
         event.injected = injected;
         const bool alt_held = alt_l || alt_r;
         switch (sym) {
-        case XK_Control_L: ctrl_l = press; break;
-        case XK_Control_R: ctrl_r = press; break;
-        case XK_Alt_L: case XK_Meta_L: alt_l = press; break;
-        case XK_Alt_R: case XK_Meta_R: alt_r = press; break;
-        default: break;
+            case XK_Control_L:
+                ctrl_l = press;
+                break;
+            case XK_Control_R:
+                ctrl_r = press;
+                break;
+            case XK_Alt_L:
+            case XK_Meta_L:
+                alt_l = press;
+                break;
+            case XK_Alt_R:
+            case XK_Meta_R:
+                alt_r = press;
+                break;
+            default:
+                break;
         }
         event.ctrl_down = ctrl_down();
         if (!press) {
             event.kind = InputKind::KeyUp;
-        } else if (((alt_held || sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R) &&
+        } else if (((alt_held || sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L ||
+                     sym == XK_Meta_R) &&
                     !ctrl_down()) ||
                    sym == XK_F10) {
             // As on Windows: Alt without Ctrl (Ctrl+Alt is AltGr there), and F10.
@@ -192,18 +231,20 @@ struct InputObserver::Impl {
         event.y = y;
         event.ctrl_down = ctrl_down();
         switch (button) {
-        case Button1: event.kind = press ? InputKind::LeftDown : InputKind::LeftUp; break;
-        case Button3: return;  // decided through the grab (see on_grabbed_button)
-        case Button4: case Button5:
-            if (!press)
-                return;  // one wheel message per notch
-            event.kind = InputKind::Wheel;
-            break;
-        default:
-            if (!press)
-                return;
-            event.kind = InputKind::OtherMouse;
-            break;
+            case Button1:
+                event.kind = press ? InputKind::LeftDown : InputKind::LeftUp;
+                break;
+            case Button3:
+                return;  // decided through the grab (see on_grabbed_button)
+            case Button4:
+            case Button5:
+                if (!press) return;  // one wheel message per notch
+                event.kind = InputKind::Wheel;
+                break;
+            default:
+                if (!press) return;
+                event.kind = InputKind::OtherMouse;
+                break;
         }
         handler(event);
     }
@@ -221,11 +262,20 @@ struct InputObserver::Impl {
             const int x = event->u.keyButtonPointer.rootX;
             const int y = event->u.keyButtonPointer.rootY;
             switch (type) {
-            case KeyPress: self->on_key(detail, true); break;
-            case KeyRelease: self->on_key(detail, false); break;
-            case ButtonPress: self->on_button(detail, true, x, y); break;
-            case ButtonRelease: self->on_button(detail, false, x, y); break;
-            default: break;
+                case KeyPress:
+                    self->on_key(detail, true);
+                    break;
+                case KeyRelease:
+                    self->on_key(detail, false);
+                    break;
+                case ButtonPress:
+                    self->on_button(detail, true, x, y);
+                    break;
+                case ButtonRelease:
+                    self->on_button(detail, false, x, y);
+                    break;
+                default:
+                    break;
             }
         }
         XRecordFreeData(record);
@@ -256,7 +306,8 @@ struct InputObserver::Impl {
         while (XPending(d) > 0) {
             XEvent event;
             XNextEvent(d, &event);
-            if ((event.type == ButtonPress || event.type == ButtonRelease) && event.xbutton.button == Button3) {
+            if ((event.type == ButtonPress || event.type == ButtonRelease) &&
+                event.xbutton.button == Button3) {
                 on_grabbed_button(event.xbutton);
             } else if (event.type == MappingNotify) {
                 XRefreshKeyboardMapping(&event.xmapping);
@@ -280,17 +331,17 @@ struct InputObserver::Impl {
 
     void run() {
         Display* d = data.get();
-        pollfd fds[3] = {{ConnectionNumber(d), POLLIN, 0}, {ConnectionNumber(control.get()), POLLIN, 0}, {wake[0], POLLIN, 0}};
+        pollfd fds[3] = {{ConnectionNumber(d), POLLIN, 0},
+                         {ConnectionNumber(control.get()), POLLIN, 0},
+                         {wake[0], POLLIN, 0}};
         for (;;) {
             XRecordProcessReplies(d);
             drain_control();
             if (display_lost(d) || display_lost(control.get()))
                 return;  // the server is gone; nothing to release
             fds[0].revents = fds[1].revents = fds[2].revents = 0;
-            if (poll(fds, 3, -1) < 0)
-                continue;
-            if (fds[2].revents)
-                break;
+            if (poll(fds, 3, -1) < 0) continue;
+            if (fds[2].revents) break;
         }
         grab(false);
         XRecordDisableContext(control.get(), context);
@@ -312,35 +363,28 @@ std::unique_ptr<InputObserver> InputObserver::start(InputHandler handler, const 
     impl->handler = std::move(handler);
     impl->control = open_display();
     impl->data = open_display();
-    if (!impl->control || !impl->data)
-        return nullptr;
+    if (!impl->control || !impl->data) return nullptr;
     int major = 0, minor = 0;
-    if (!XRecordQueryVersion(impl->control.get(), &major, &minor))
-        return nullptr;
+    if (!XRecordQueryVersion(impl->control.get(), &major, &minor)) return nullptr;
     impl->load_keymap();
     // Ctrl may already be held when observation starts.
     char keys[32] = {};
     XQueryKeymap(impl->control.get(), keys);
     for (unsigned code = 8; code < 256; ++code) {
-        if (!(keys[code / 8] & (1 << (code % 8))))
-            continue;
-        if (impl->keysyms[code] == XK_Control_L)
-            impl->ctrl_l = true;
-        if (impl->keysyms[code] == XK_Control_R)
-            impl->ctrl_r = true;
+        if (!(keys[code / 8] & (1 << (code % 8)))) continue;
+        if (impl->keysyms[code] == XK_Control_L) impl->ctrl_l = true;
+        if (impl->keysyms[code] == XK_Control_R) impl->ctrl_r = true;
     }
     impl->grab_masks = ctrl_grab_masks(num_lock_mask(impl->control.get()));
 
     XRecordRange* range = XRecordAllocRange();
-    if (!range)
-        return nullptr;
+    if (!range) return nullptr;
     range->device_events.first = KeyPress;
     range->device_events.last = ButtonRelease;
     XRecordClientSpec clients = XRecordAllClients;
     impl->context = XRecordCreateContext(impl->control.get(), 0, &clients, 1, &range, 1);
     XFree(range);
-    if (!impl->context)
-        return nullptr;
+    if (!impl->context) return nullptr;
     XSync(impl->control.get(), False);
     if (!XRecordEnableContextAsync(impl->data.get(), impl->context, &Impl::record_callback,
                                    reinterpret_cast<XPointer>(impl.get()))) {
@@ -355,8 +399,7 @@ std::unique_ptr<InputObserver> InputObserver::start(InputHandler handler, const 
         XRecordProcessReplies(impl->data.get());
     }
     impl->grab(true);
-    if (pipe2(impl->wake, O_CLOEXEC) != 0)
-        return nullptr;
+    if (pipe2(impl->wake, O_CLOEXEC) != 0) return nullptr;
 
     std::unique_ptr<InputObserver> observer(new InputObserver());
     Impl* raw = impl.get();
@@ -370,8 +413,7 @@ std::unique_ptr<InputObserver> InputObserver::start(InputHandler handler, const 
 }
 
 void InputObserver::stop() {
-    if (!m_impl || !m_impl->thread.joinable())
-        return;
+    if (!m_impl || !m_impl->thread.joinable()) return;
     char byte = 1;
     if (write(m_impl->wake[1], &byte, 1) < 0) {
         // The thread then runs until the process ends; nothing else to do.
@@ -383,8 +425,7 @@ InputObserver::~InputObserver() {
     stop();
     if (m_impl) {
         for (int fd : m_impl->wake)
-            if (fd >= 0)
-                close(fd);
+            if (fd >= 0) close(fd);
     }
 }
 

@@ -31,9 +31,9 @@ struct InputEvent {
     InputKind kind = InputKind::OtherMouse;
     int x = 0;  // root coordinates (mouse kinds)
     int y = 0;
-    unsigned vk = 0;        // Windows virtual-key code (key kinds)
-    bool injected = false;  // synthesized by this process (see key_ledger)
-    bool ctrl_down = false; // Control_L or Control_R held when the event happened
+    unsigned vk = 0;         // Windows virtual-key code (key kinds)
+    bool injected = false;   // synthesized by this process (see key_ledger)
+    bool ctrl_down = false;  // Control_L or Control_R held when the event happened
 };
 
 // Answer of the handler: true swallows the event. Only right-button events
@@ -50,7 +50,8 @@ public:
     // display or the RECORD extension is missing. Returns once the record
     // context is enabled and the grabs are in place, so input from then on is
     // seen.
-    static std::unique_ptr<InputObserver> start(InputHandler handler, const char* thread_name = "vorlane-x11-input");
+    static std::unique_ptr<InputObserver> start(InputHandler handler,
+                                                const char* thread_name = "vorlane-x11-input");
 
     // Stops the thread and releases the grabs.
     void stop();

@@ -18,30 +18,50 @@ namespace {
 std::mutex g_mutex;
 
 KeySym vk_to_keysym(unsigned vk) {
-    if (vk >= 'A' && vk <= 'Z')
-        return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9')
-        return XK_0 + (vk - '0');
+    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
     switch (vk) {
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
-    case 0x0D: return XK_Return;
-    case 0x1B: return XK_Escape;
-    case 0x20: return XK_space;
-    case 0x23: return XK_End;
-    case 0x24: return XK_Home;
-    case 0x25: return XK_Left;
-    case 0x26: return XK_Up;
-    case 0x27: return XK_Right;
-    case 0x28: return XK_Down;
-    case 0x2E: return XK_Delete;
-    case 0x10: case 0xA0: return XK_Shift_L;
-    case 0xA1: return XK_Shift_R;
-    case 0x11: case 0xA2: return XK_Control_L;
-    case 0xA3: return XK_Control_R;
-    case 0x12: case 0xA4: return XK_Alt_L;
-    case 0xA5: return XK_Alt_R;
-    default: return NoSymbol;
+        case 0x08:
+            return XK_BackSpace;
+        case 0x09:
+            return XK_Tab;
+        case 0x0D:
+            return XK_Return;
+        case 0x1B:
+            return XK_Escape;
+        case 0x20:
+            return XK_space;
+        case 0x23:
+            return XK_End;
+        case 0x24:
+            return XK_Home;
+        case 0x25:
+            return XK_Left;
+        case 0x26:
+            return XK_Up;
+        case 0x27:
+            return XK_Right;
+        case 0x28:
+            return XK_Down;
+        case 0x2E:
+            return XK_Delete;
+        case 0x10:
+        case 0xA0:
+            return XK_Shift_L;
+        case 0xA1:
+            return XK_Shift_R;
+        case 0x11:
+        case 0xA2:
+            return XK_Control_L;
+        case 0xA3:
+            return XK_Control_R;
+        case 0x12:
+        case 0xA4:
+            return XK_Alt_L;
+        case 0xA5:
+            return XK_Alt_R;
+        default:
+            return NoSymbol;
     }
 }
 
@@ -51,21 +71,16 @@ bool send_keys(const std::vector<std::pair<KeySym, bool>>& keys) {
     static DisplayPtr display;
     // A round trip first: a connection to a server that went away is only
     // noticed when it is used, and the keys must reach the current one.
-    if (display && !display_lost(display.get()))
-        XSync(display.get(), False);
-    if (!display || display_lost(display.get()))
-        display = open_display();
-    if (!display)
-        return false;
+    if (display && !display_lost(display.get())) XSync(display.get(), False);
+    if (!display || display_lost(display.get())) display = open_display();
+    if (!display) return false;
     Display* d = display.get();
     int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
-        return false;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) return false;
     std::vector<std::pair<KeyCode, bool>> codes;
     for (auto [sym, press] : keys) {
         KeyCode code = XKeysymToKeycode(d, sym);
-        if (code == 0)
-            return false;
+        if (code == 0) return false;
         codes.emplace_back(code, press);
     }
     for (auto [code, press] : codes) {
@@ -82,8 +97,7 @@ bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes) {
     std::vector<std::pair<KeySym, bool>> keys;
     for (auto [vk, press] : strokes) {
         KeySym sym = vk_to_keysym(vk);
-        if (sym == NoSymbol)
-            return false;
+        if (sym == NoSymbol) return false;
         keys.emplace_back(sym, press);
     }
     return send_keys(keys);
@@ -91,8 +105,7 @@ bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes) {
 
 bool send_ctrl_chord(unsigned vk) {
     KeySym key = vk_to_keysym(vk);
-    if (key == NoSymbol)
-        return false;
+    if (key == NoSymbol) return false;
     return send_keys({{XK_Control_L, true}, {key, true}, {key, false}, {XK_Control_L, false}});
 }
 

@@ -85,7 +85,6 @@ public:
     }
 
     void set_foreground_window(NativeWindow window) override { SetForegroundWindow(to_hwnd(window)); }
-
 };
 
 }  // namespace
