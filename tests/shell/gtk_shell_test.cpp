@@ -325,22 +325,25 @@ TEST_F(GtkShellTest, RefusesCallsFromFramesAndOtherPagesAndKeepsItsOrigin) {
     EXPECT_EQ(run_case("dashboard", "navigate"), "vorlane://app/index.html");
     EXPECT_STREQ(webkit_web_view_get_uri(gtk_window("dashboard")->web_view()), "vorlane://app/index.html");
 
-    // A page of another origin, loaded past the navigation policy, may post
-    // to the handler but is never heard.
+    // A page of another origin, loaded past the navigation policy (the
+    // window's own handlers blocked), may post to the handler but is never heard.
     WebKitWebView* view = gtk_window("popover")->web_view();
-    g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_ID,
-                                    g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr,
-                                    nullptr, nullptr);
+    const guint blocked = g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                          gtk_window("popover"));
+    ASSERT_GT(blocked, 0u);
     webkit_web_view_load_html(view,
-                              "<script>window.webkit.messageHandlers.vorlane.postMessage("
+                              "<title>loaded</title><script>"
+                              "try { window.webkit.messageHandlers.vorlane.postMessage("
                               "{command: 'echo', args: {value: 1}, token: String(window.vorlane)})"
                               ".then(() => document.title = 'answered', e => document.title = 'refused: ' + "
-                              "e.message)</script>",
+                              "e.message); } catch (e) { document.title = 'threw: ' + e; }</script>",
                               "http://127.0.0.1:9/");
     ASSERT_TRUE(pump_until([&] {
         const char* title = webkit_web_view_get_title(view);
-        return title && std::string(title).starts_with("refused");
-    })) << webkit_web_view_get_title(view);
+        const std::string text = title ? title : "";
+        return text.starts_with("refused") || text.starts_with("threw") || text.starts_with("answered");
+    })) << (webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "(no title)") << " at "
+        << webkit_web_view_get_uri(view);
     EXPECT_STREQ(webkit_web_view_get_title(view), "refused: The call was refused");
     EXPECT_EQ(calls["echo"], 0);
 }
@@ -445,7 +448,9 @@ TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
     const Window popover_window = xid("popover");
     popover->move_to(500, 150);
     popover->show(true);
-    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == popover_window; }));
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == popover_window; }))
+        << "viewable " << viewable(popover_window) << " active " << x11::active_window().window << " popover "
+        << popover_window << " terminal " << terminal;
     EXPECT_TRUE(pump_until([&] { return contains_kind(popover_events, WindowEventKind::FocusGained); }));
     popover->set_inner_size(376, 250);
     EXPECT_TRUE(pump_until([&] { return geometry(popover_window).height == 250; }));
@@ -525,9 +530,16 @@ TEST_F(GtkShellTest, XEmbedTrayReportsLeftClicksAndOpensTheMenu) {
     GtkStatusIcon* icon = tray->status_icon();
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     ASSERT_TRUE(pump_until([&] { return gtk_status_icon_is_embedded(icon); }, 15s));
-    GdkRectangle area{};
-    ASSERT_TRUE(pump_until(
-        [&] { return gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr) && area.width > 0; }));
+    // Where the tray finally put it: trayer lays its icons out again as they embed.
+    GdkRectangle area{}, last{};
+    int steady = 0;
+    ASSERT_TRUE(pump_until([&] {
+        std::this_thread::sleep_for(50ms);
+        if (!gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr) || area.width <= 0) return false;
+        steady = (area.x == last.x && area.y == last.y && area.width == last.width) ? steady + 1 : 0;
+        last = area;
+        return steady >= 5;
+    }));
     G_GNUC_END_IGNORE_DEPRECATIONS
     const std::string x = std::to_string(area.x + area.width / 2),
                       y = std::to_string(area.y + area.height / 2);
