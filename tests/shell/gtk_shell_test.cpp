@@ -233,6 +233,19 @@ protected:
         return names;
     }
 
+    // With VORLANE_TEST_SCREENSHOT=<file.png>: the three windows, to look at.
+    void screenshot(const std::string& suffix) {
+        const char* shot = std::getenv("VORLANE_TEST_SCREENSHOT");
+        if (!shot) return;
+        shell->window("pill")->move_to(60, 60);
+        shell->window("pill")->show(false);
+        shell->window("popover")->move_to(860, 300);
+        shell->window("popover")->show(true);
+        shell->events().emit("ping", "{}");
+        pump_for(1500ms);
+        session->run({"import", "-window", "root", std::string(shot) + suffix + ".png"});
+    }
+
     std::unique_ptr<XSession> session;
     x11::DisplayPtr display;
     std::unique_ptr<Shell> shell;
@@ -392,15 +405,7 @@ TEST_F(GtkShellTest, ThreeWindowsWithOnlyTheDashboardMappedCentredAndUndecorated
     EXPECT_TRUE(pump_until([&] { return x11::active_window().window == dashboard; }));
     EXPECT_FALSE(contains(atom_names(dashboard, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
 
-    if (const char* shot = std::getenv("VORLANE_TEST_SCREENSHOT")) {
-        shell->window("pill")->move_to(60, 60);
-        shell->window("pill")->show(false);
-        shell->window("popover")->move_to(860, 300);
-        shell->window("popover")->show(true);
-        shell->events().emit("ping", "{}");
-        pump_for(1500ms);
-        session->run({"import", "-window", "root", shot});
-    }
+    screenshot("");
 }
 
 TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
@@ -408,8 +413,12 @@ TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
     const pid_t xterm = session->spawn({"xterm", "-geometry", "40x10+20+500"});
     const Window terminal = session->wait_for_window(xterm);
     ASSERT_NE(terminal, 0u);
-    session->run({"xdotool", "windowactivate", "--sync", std::to_string(terminal)});
-    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == terminal; }));
+    // The dashboard first takes the focus as it appears; then the terminal.
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == xid("dashboard"); }));
+    ASSERT_TRUE(pump_until([&] {
+        run_pumping({"xdotool", "windowactivate", "--sync", std::to_string(terminal)});
+        return x11::active_window().window == terminal;
+    }));
 
     // Asked from another thread, done on the main loop, in order.
     ShellWindow* pill = shell->window("pill");
@@ -496,6 +505,7 @@ TEST_P(GtkShellTransparencyTest, RgbaWindowsOnlyWhereACompositorRuns) {
     EXPECT_EQ(geometry(xid("pill")).depth, compositor ? 32 : 24);
     EXPECT_EQ(geometry(xid("popover")).depth, compositor ? 32 : 24);
     EXPECT_EQ(geometry(xid("dashboard")).depth, 24);
+    screenshot(compositor ? "-composited" : "-opaque");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, GtkShellTransparencyTest, ::testing::Values(false, true));
