@@ -614,7 +614,7 @@ TEST_F(GtkShellTest, ShortcutPressReleasesTheKeyboardAndRefusedGrabsFail) {
               GrabSuccess);
     XUngrabKeyboard(d, CurrentTime);
     XSync(d, False);
-    pump_for(700ms);
+    pump_for(1200ms);  // past the server's auto-repeat delay
     run_pumping({"xdotool", "keyup", "ctrl+alt+k"});
     EXPECT_TRUE(pump_until([&] { return released == 3; }));
     EXPECT_EQ(pressed, 3);
@@ -664,6 +664,37 @@ TEST(GtkShellAutostart, EntryRunsThisExecutableAndComesAndGoes) {
         const std::string entry = gtk::autostart_entry_text("Vorlane", path);
         EXPECT_NE(entry.find(std::string("\n") + line + "\n"), std::string::npos) << path << "\n" << entry;
     }
+}
+
+TEST(GtkShellOpenUrl, HandsTheUrlAsOneArgumentToTheOpener) {
+    char pattern[] = "/tmp/vorlane-open-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir = pattern;
+    // A stand-in opener that writes down what it was given.
+    {
+        std::ofstream script(dir / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << (dir / "got.tmp").string() << "\"\nmv \""
+               << (dir / "got.tmp").string() << "\" \"" << (dir / "got").string() << "\"\n";
+    }
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+
+    auto shell = make_system_shell();
+    const std::string url = "https://example.org/a b?x=1&y=$(touch " + (dir / "pwned").string() + ");z";
+    ASSERT_TRUE(shell->open_url(url));
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(dir / "got"); }, 10s));
+    std::ifstream in(dir / "got");
+    std::string count, got;
+    std::getline(in, count);
+    std::getline(in, got);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(got, url);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+    setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(shell->resource_dir(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
 }
 
 pid_t spawn_in(const std::filesystem::path& dir, const std::vector<std::string>& argv) {
