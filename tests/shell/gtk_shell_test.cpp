@@ -138,7 +138,8 @@ protected:
         shell = make_system_shell();
         auto built = shell->build(test_context(), [this](Invocation& call) { return handle(call); });
         ASSERT_TRUE(built) << built.error();
-        ASSERT_TRUE(pump_until([&] { return ready.size() == 3; }, 60s)) << ready.size() << " pages ready";
+        ASSERT_TRUE(pump_until([&] { return ready.size() == 3; }, 60s))
+            << ready.size() << " pages ready" << page_states();
     }
 
     bool handle(Invocation& call) {
@@ -194,6 +195,20 @@ protected:
         for (std::size_t i = before; i < reports.size(); ++i)
             if (reports[i].name == name) return reports[i].value;
         return nullptr;
+    }
+
+    std::string page_states() {
+        std::string out;
+        for (const char* label : {"pill", "popover", "dashboard"}) {
+            WebKitWebView* view = gtk_window(label)->web_view();
+            const char* uri = webkit_web_view_get_uri(view);
+            const char* title = webkit_web_view_get_title(view);
+            out += std::string("\n") + label + ": " + (uri ? uri : "-") + " title " + (title ? title : "-") +
+                   " loading " + std::to_string(webkit_web_view_is_loading(view)) + " progress " +
+                   std::to_string(webkit_web_view_get_estimated_load_progress(view)) + " loaded " +
+                   std::to_string(gtk_window(label)->page_loaded());
+        }
+        return out;
     }
 
     gtk::GtkShellWindow* gtk_window(const char* label) {
@@ -355,8 +370,8 @@ TEST_F(GtkShellTest, RefusesCallsFromFramesAndOtherPagesAndKeepsItsOrigin) {
         const char* title = webkit_web_view_get_title(view);
         const std::string text = title ? title : "";
         return text.starts_with("refused") || text.starts_with("threw") || text.starts_with("answered");
-    })) << (webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "(no title)") << " at "
-        << webkit_web_view_get_uri(view);
+    })) << (webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "(no title)")
+        << " at " << webkit_web_view_get_uri(view);
     EXPECT_STREQ(webkit_web_view_get_title(view), "refused: The call was refused");
     EXPECT_EQ(calls["echo"], 0);
 }
@@ -410,11 +425,12 @@ TEST_F(GtkShellTest, ThreeWindowsWithOnlyTheDashboardMappedCentredAndUndecorated
 
 TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
     build();
+    // The dashboard first takes the focus as it appears.
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == xid("dashboard"); }));
     const pid_t xterm = session->spawn({"xterm", "-geometry", "40x10+20+500"});
     const Window terminal = session->wait_for_window(xterm);
     ASSERT_NE(terminal, 0u);
-    // The dashboard first takes the focus as it appears; then the terminal.
-    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == xid("dashboard"); }));
+    // Then the terminal takes it.
     ASSERT_TRUE(pump_until([&] {
         run_pumping({"xdotool", "windowactivate", "--sync", std::to_string(terminal)});
         return x11::active_window().window == terminal;
