@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "shell/gtk/gtk_shell.h"
@@ -273,6 +274,24 @@ protected:
     bool off_main = false;
 };
 
+// Child processes of this one with this executable name.
+int children_named(const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1) == name.substr(0, 15)) ++count;
+    }
+    return count;
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -419,6 +438,8 @@ TEST_F(GtkShellTest, ThreeWindowsWithOnlyTheDashboardMappedCentredAndUndecorated
               (std::vector<unsigned long>{0, 0, 0, 0}));
     EXPECT_TRUE(pump_until([&] { return x11::active_window().window == dashboard; }));
     EXPECT_FALSE(contains(atom_names(dashboard, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+    // The three pages share one web process.
+    EXPECT_EQ(children_named("WebKitWebProcess"), 1);
 
     screenshot("");
 }
