@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "shell/gtk/gtk_shell.h"
@@ -138,7 +139,8 @@ protected:
         shell = make_system_shell();
         auto built = shell->build(test_context(), [this](Invocation& call) { return handle(call); });
         ASSERT_TRUE(built) << built.error();
-        ASSERT_TRUE(pump_until([&] { return ready.size() == 3; }, 60s)) << ready.size() << " pages ready";
+        ASSERT_TRUE(pump_until([&] { return ready.size() == 3; }, 60s))
+            << ready.size() << " pages ready" << page_states();
     }
 
     bool handle(Invocation& call) {
@@ -196,6 +198,20 @@ protected:
         return nullptr;
     }
 
+    std::string page_states() {
+        std::string out;
+        for (const char* label : {"pill", "popover", "dashboard"}) {
+            WebKitWebView* view = gtk_window(label)->web_view();
+            const char* uri = webkit_web_view_get_uri(view);
+            const char* title = webkit_web_view_get_title(view);
+            out += std::string("\n") + label + ": " + (uri ? uri : "-") + " title " + (title ? title : "-") +
+                   " loading " + std::to_string(webkit_web_view_is_loading(view)) + " progress " +
+                   std::to_string(webkit_web_view_get_estimated_load_progress(view)) + " loaded " +
+                   std::to_string(gtk_window(label)->page_loaded());
+        }
+        return out;
+    }
+
     gtk::GtkShellWindow* gtk_window(const char* label) {
         return static_cast<gtk::GtkShell*>(shell.get())->gtk_window(label);
     }
@@ -233,6 +249,19 @@ protected:
         return names;
     }
 
+    // With VORLANE_TEST_SCREENSHOT=<file.png>: the three windows, to look at.
+    void screenshot(const std::string& suffix) {
+        const char* shot = std::getenv("VORLANE_TEST_SCREENSHOT");
+        if (!shot) return;
+        shell->window("pill")->move_to(60, 60);
+        shell->window("pill")->show(false);
+        shell->window("popover")->move_to(860, 300);
+        shell->window("popover")->show(true);
+        shell->events().emit("ping", "{}");
+        pump_for(1500ms);
+        session->run({"import", "-window", "root", std::string(shot) + suffix + ".png"});
+    }
+
     std::unique_ptr<XSession> session;
     x11::DisplayPtr display;
     std::unique_ptr<Shell> shell;
@@ -244,6 +273,24 @@ protected:
     std::vector<std::thread> threads;
     bool off_main = false;
 };
+
+// Child processes of this one with this executable name.
+int children_named(const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1) == name.substr(0, 15)) ++count;
+    }
+    return count;
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -325,22 +372,25 @@ TEST_F(GtkShellTest, RefusesCallsFromFramesAndOtherPagesAndKeepsItsOrigin) {
     EXPECT_EQ(run_case("dashboard", "navigate"), "vorlane://app/index.html");
     EXPECT_STREQ(webkit_web_view_get_uri(gtk_window("dashboard")->web_view()), "vorlane://app/index.html");
 
-    // A page of another origin, loaded past the navigation policy, may post
-    // to the handler but is never heard.
+    // A page of another origin, loaded past the navigation policy (the
+    // window's own handlers blocked), may post to the handler but is never heard.
     WebKitWebView* view = gtk_window("popover")->web_view();
-    g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_ID,
-                                    g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr,
-                                    nullptr, nullptr);
+    const guint blocked = g_signal_handlers_block_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                          gtk_window("popover"));
+    ASSERT_GT(blocked, 0u);
     webkit_web_view_load_html(view,
-                              "<script>window.webkit.messageHandlers.vorlane.postMessage("
+                              "<title>loaded</title><script>"
+                              "try { window.webkit.messageHandlers.vorlane.postMessage("
                               "{command: 'echo', args: {value: 1}, token: String(window.vorlane)})"
                               ".then(() => document.title = 'answered', e => document.title = 'refused: ' + "
-                              "e.message)</script>",
+                              "e.message); } catch (e) { document.title = 'threw: ' + e; }</script>",
                               "http://127.0.0.1:9/");
     ASSERT_TRUE(pump_until([&] {
         const char* title = webkit_web_view_get_title(view);
-        return title && std::string(title).starts_with("refused");
-    })) << webkit_web_view_get_title(view);
+        const std::string text = title ? title : "";
+        return text.starts_with("refused") || text.starts_with("threw") || text.starts_with("answered");
+    })) << (webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "(no title)")
+        << " at " << webkit_web_view_get_uri(view);
     EXPECT_STREQ(webkit_web_view_get_title(view), "refused: The call was refused");
     EXPECT_EQ(calls["echo"], 0);
 }
@@ -388,25 +438,24 @@ TEST_F(GtkShellTest, ThreeWindowsWithOnlyTheDashboardMappedCentredAndUndecorated
               (std::vector<unsigned long>{0, 0, 0, 0}));
     EXPECT_TRUE(pump_until([&] { return x11::active_window().window == dashboard; }));
     EXPECT_FALSE(contains(atom_names(dashboard, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+    // The three pages share one web process.
+    EXPECT_EQ(children_named("WebKitWebProcess"), 1);
 
-    if (const char* shot = std::getenv("VORLANE_TEST_SCREENSHOT")) {
-        shell->window("pill")->move_to(60, 60);
-        shell->window("pill")->show(false);
-        shell->window("popover")->move_to(860, 300);
-        shell->window("popover")->show(true);
-        shell->events().emit("ping", "{}");
-        pump_for(1500ms);
-        session->run({"import", "-window", "root", shot});
-    }
+    screenshot("");
 }
 
 TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
     build();
+    // The dashboard first takes the focus as it appears.
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == xid("dashboard"); }));
     const pid_t xterm = session->spawn({"xterm", "-geometry", "40x10+20+500"});
     const Window terminal = session->wait_for_window(xterm);
     ASSERT_NE(terminal, 0u);
-    session->run({"xdotool", "windowactivate", "--sync", std::to_string(terminal)});
-    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == terminal; }));
+    // Then the terminal takes it.
+    ASSERT_TRUE(pump_until([&] {
+        run_pumping({"xdotool", "windowactivate", "--sync", std::to_string(terminal)});
+        return x11::active_window().window == terminal;
+    }));
 
     // Asked from another thread, done on the main loop, in order.
     ShellWindow* pill = shell->window("pill");
@@ -445,7 +494,9 @@ TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
     const Window popover_window = xid("popover");
     popover->move_to(500, 150);
     popover->show(true);
-    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == popover_window; }));
+    ASSERT_TRUE(pump_until([&] { return x11::active_window().window == popover_window; }))
+        << "viewable " << viewable(popover_window) << " active " << x11::active_window().window << " popover "
+        << popover_window << " terminal " << terminal;
     EXPECT_TRUE(pump_until([&] { return contains_kind(popover_events, WindowEventKind::FocusGained); }));
     popover->set_inner_size(376, 250);
     EXPECT_TRUE(pump_until([&] { return geometry(popover_window).height == 250; }));
@@ -491,6 +542,7 @@ TEST_P(GtkShellTransparencyTest, RgbaWindowsOnlyWhereACompositorRuns) {
     EXPECT_EQ(geometry(xid("pill")).depth, compositor ? 32 : 24);
     EXPECT_EQ(geometry(xid("popover")).depth, compositor ? 32 : 24);
     EXPECT_EQ(geometry(xid("dashboard")).depth, 24);
+    screenshot(compositor ? "-composited" : "-opaque");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, GtkShellTransparencyTest, ::testing::Values(false, true));
@@ -525,9 +577,16 @@ TEST_F(GtkShellTest, XEmbedTrayReportsLeftClicksAndOpensTheMenu) {
     GtkStatusIcon* icon = tray->status_icon();
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     ASSERT_TRUE(pump_until([&] { return gtk_status_icon_is_embedded(icon); }, 15s));
-    GdkRectangle area{};
-    ASSERT_TRUE(pump_until(
-        [&] { return gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr) && area.width > 0; }));
+    // Where the tray finally put it: trayer lays its icons out again as they embed.
+    GdkRectangle area{}, last{};
+    int steady = 0;
+    ASSERT_TRUE(pump_until([&] {
+        std::this_thread::sleep_for(50ms);
+        if (!gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr) || area.width <= 0) return false;
+        steady = (area.x == last.x && area.y == last.y && area.width == last.width) ? steady + 1 : 0;
+        last = area;
+        return steady >= 5;
+    }));
     G_GNUC_END_IGNORE_DEPRECATIONS
     const std::string x = std::to_string(area.x + area.width / 2),
                       y = std::to_string(area.y + area.height / 2);
@@ -592,7 +651,7 @@ TEST_F(GtkShellTest, ShortcutPressReleasesTheKeyboardAndRefusedGrabsFail) {
               GrabSuccess);
     XUngrabKeyboard(d, CurrentTime);
     XSync(d, False);
-    pump_for(700ms);
+    pump_for(1200ms);  // past the server's auto-repeat delay
     run_pumping({"xdotool", "keyup", "ctrl+alt+k"});
     EXPECT_TRUE(pump_until([&] { return released == 3; }));
     EXPECT_EQ(pressed, 3);
@@ -642,6 +701,37 @@ TEST(GtkShellAutostart, EntryRunsThisExecutableAndComesAndGoes) {
         const std::string entry = gtk::autostart_entry_text("Vorlane", path);
         EXPECT_NE(entry.find(std::string("\n") + line + "\n"), std::string::npos) << path << "\n" << entry;
     }
+}
+
+TEST(GtkShellOpenUrl, HandsTheUrlAsOneArgumentToTheOpener) {
+    char pattern[] = "/tmp/vorlane-open-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir = pattern;
+    // A stand-in opener that writes down what it was given.
+    {
+        std::ofstream script(dir / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << (dir / "got.tmp").string() << "\"\nmv \""
+               << (dir / "got.tmp").string() << "\" \"" << (dir / "got").string() << "\"\n";
+    }
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+
+    auto shell = make_system_shell();
+    const std::string url = "https://example.org/a b?x=1&y=$(touch " + (dir / "pwned").string() + ");z";
+    ASSERT_TRUE(shell->open_url(url));
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(dir / "got"); }, 10s));
+    std::ifstream in(dir / "got");
+    std::string count, got;
+    std::getline(in, count);
+    std::getline(in, got);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(got, url);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+    setenv("PATH", path.c_str(), 1);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(shell->resource_dir(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
 }
 
 pid_t spawn_in(const std::filesystem::path& dir, const std::vector<std::string>& argv) {

@@ -99,6 +99,7 @@ private:
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
     static void on_realize(GtkWidget*, gpointer self);
+    static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer self);
@@ -115,6 +116,7 @@ private:
     WebKitWebView* m_view = nullptr;
     bool m_transparent = false;
     bool m_loaded = false;
+    bool m_activate_on_map = false;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?
     std::string m_token;
     WindowEventHandler m_event_handler;

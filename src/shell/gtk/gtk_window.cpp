@@ -123,6 +123,7 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(m_window, "realize", G_CALLBACK(on_realize), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(on_map), this);
     if (m_transparent) g_signal_connect(m_window, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -171,7 +172,9 @@ void GtkShellWindow::present(bool focus) {
         gtk_window_set_accept_focus(m_window, TRUE);
         gtk_window_set_focus_on_map(m_window, TRUE);
         // A fresh server timestamp: focus-stealing prevention lets a window
-        // activated "now" take the keys.
+        // activated "now" take the keys. A window still unmapped is asked
+        // again once mapped: a window manager activates only mapped windows.
+        m_activate_on_map = !was_visible;
         gtk_window_present_with_time(m_window, fresh_server_time(m_window));
     } else {
         if (!was_visible) {
@@ -192,6 +195,7 @@ void GtkShellWindow::hide() {
     on_main([this] {
         if (!m_window) return;
         m_pending_show.reset();
+        m_activate_on_map = false;
         gtk_widget_hide(GTK_WIDGET(m_window));
         gtk_window_set_accept_focus(m_window, m_def.focusable);
         gtk_window_set_focus_on_map(m_window, m_def.focusable);
@@ -310,6 +314,15 @@ void GtkShellWindow::on_realize(GtkWidget* widget, gpointer self) {
     if (gdk_window && GDK_IS_X11_WINDOW(gdk_window))
         static_cast<GtkShellWindow*>(self)->m_handle.store(
             static_cast<NativeWindow>(GDK_WINDOW_XID(gdk_window)));
+}
+
+gboolean GtkShellWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    if (window->m_activate_on_map) {
+        window->m_activate_on_map = false;
+        gtk_window_present_with_time(window->m_window, fresh_server_time(window->m_window));
+    }
+    return FALSE;
 }
 
 void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
