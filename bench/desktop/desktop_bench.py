@@ -118,9 +118,9 @@ def main():
             wait(lambda: len(reports(db, "loaded")) >= 3 * (round_ + 1), 30)
 
             run("xdotool", "windowactivate", "--sync", term_window)
-            run("xdotool", "mousemove", "--sync", "110", "318")
+            run("xdotool", "mousemove", "--sync", "104", "329")
             run("xdotool", "mousedown", "1")
-            run("xdotool", "mousemove", "--sync", "420", "318")
+            run("xdotool", "mousemove", "--sync", "300", "329")
             t1 = time.monotonic()
             run("xdotool", "mouseup", "1")
             if wait(lambda: mapped("Vorlane Pill"), 5):

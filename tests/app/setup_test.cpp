@@ -83,15 +83,16 @@ TEST_F(SetUpTest, FailuresThatEndTheStartAndOnesThatDoNot) {
     ASSERT_FALSE(no_tray);
     EXPECT_EQ(no_tray.error(), "no tray");
     threads.clear();
+}
 
-    // No dictionary: the databases' failure, nothing else runs.
-    std::filesystem::remove(lexicon);
-    shell.fail_tray.reset();
-    const int hooks_before = hooks.starts;
+TEST_F(SetUpTest, WithoutADictionaryNothingElseRuns) {
+    std::filesystem::remove(lexicon);  // before anything opened it
     auto no_db = setup_app(services, "");
     ASSERT_FALSE(no_db);
     EXPECT_EQ(no_db.error().rfind("Failed to initialize Vorlane databases: ", 0), 0u) << no_db.error();
-    EXPECT_EQ(hooks.starts, hooks_before);
+    EXPECT_EQ(hooks.starts, 0);
+    EXPECT_EQ(browsers.calls, 0);
+    EXPECT_FALSE(shell.tray);
 }
 
 TEST_F(SetUpTest, SecondStartHandsOverAndTheFirstBringsTheDashboardBack) {

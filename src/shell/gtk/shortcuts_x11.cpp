@@ -10,73 +10,12 @@
 
 #include <mutex>
 
+#include "platform/linux/x11/x11_keys.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace vorlane::gtk {
 
 namespace {
-
-KeySym keysym_of(std::uint32_t vk) {
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
-    switch (vk) {
-        case 0x08:
-            return XK_BackSpace;
-        case 0x09:
-            return XK_Tab;
-        case 0x0D:
-            return XK_Return;
-        case 0x1B:
-            return XK_Escape;
-        case 0x20:
-            return XK_space;
-        case 0x21:
-            return XK_Prior;
-        case 0x22:
-            return XK_Next;
-        case 0x23:
-            return XK_End;
-        case 0x24:
-            return XK_Home;
-        case 0x25:
-            return XK_Left;
-        case 0x26:
-            return XK_Up;
-        case 0x27:
-            return XK_Right;
-        case 0x28:
-            return XK_Down;
-        case 0x2D:
-            return XK_Insert;
-        case 0x2E:
-            return XK_Delete;
-        case 0xBA:
-            return XK_semicolon;
-        case 0xBB:
-            return XK_equal;
-        case 0xBC:
-            return XK_comma;
-        case 0xBD:
-            return XK_minus;
-        case 0xBE:
-            return XK_period;
-        case 0xBF:
-            return XK_slash;
-        case 0xC0:
-            return XK_grave;
-        case 0xDB:
-            return XK_bracketleft;
-        case 0xDC:
-            return XK_backslash;
-        case 0xDD:
-            return XK_bracketright;
-        case 0xDE:
-            return XK_apostrophe;
-        default:
-            return NoSymbol;
-    }
-}
 
 unsigned x_modifiers(std::uint32_t modifiers) {
     unsigned mask = 0;
@@ -255,7 +194,7 @@ Status X11Shortcuts::register_shortcut(const Accelerator& accelerator,
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->open()) return make_error("Couldn't open the X11 display for the shortcut");
     Display* display = m_impl->display;
-    const KeySym sym = keysym_of(accelerator.key);
+    const KeySym sym = static_cast<KeySym>(x11::keysym_for_vk(accelerator.key));
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
     if (code == 0) return make_error("The key has no key code on this keyboard");
     const unsigned modifiers = x_modifiers(accelerator.modifiers);

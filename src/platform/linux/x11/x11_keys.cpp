@@ -13,13 +13,10 @@
 
 namespace vorlane::x11 {
 
-namespace {
-
-std::mutex g_mutex;
-
-KeySym vk_to_keysym(unsigned vk) {
+unsigned long keysym_for_vk(unsigned vk) {
     if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
     if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
     switch (vk) {
         case 0x08:
             return XK_BackSpace;
@@ -31,6 +28,10 @@ KeySym vk_to_keysym(unsigned vk) {
             return XK_Escape;
         case 0x20:
             return XK_space;
+        case 0x21:
+            return XK_Prior;
+        case 0x22:
+            return XK_Next;
         case 0x23:
             return XK_End;
         case 0x24:
@@ -43,6 +44,8 @@ KeySym vk_to_keysym(unsigned vk) {
             return XK_Right;
         case 0x28:
             return XK_Down;
+        case 0x2D:
+            return XK_Insert;
         case 0x2E:
             return XK_Delete;
         case 0x10:
@@ -60,10 +63,36 @@ KeySym vk_to_keysym(unsigned vk) {
             return XK_Alt_L;
         case 0xA5:
             return XK_Alt_R;
+        case 0xBA:
+            return XK_semicolon;
+        case 0xBB:
+            return XK_equal;
+        case 0xBC:
+            return XK_comma;
+        case 0xBD:
+            return XK_minus;
+        case 0xBE:
+            return XK_period;
+        case 0xBF:
+            return XK_slash;
+        case 0xC0:
+            return XK_grave;
+        case 0xDB:
+            return XK_bracketleft;
+        case 0xDC:
+            return XK_backslash;
+        case 0xDD:
+            return XK_bracketright;
+        case 0xDE:
+            return XK_apostrophe;
         default:
             return NoSymbol;
     }
 }
+
+namespace {
+
+std::mutex g_mutex;
 
 // Sends (keysym, press) pairs in order, all or nothing.
 bool send_keys(const std::vector<std::pair<KeySym, bool>>& keys) {
@@ -96,7 +125,7 @@ bool send_keys(const std::vector<std::pair<KeySym, bool>>& keys) {
 bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes) {
     std::vector<std::pair<KeySym, bool>> keys;
     for (auto [vk, press] : strokes) {
-        KeySym sym = vk_to_keysym(vk);
+        KeySym sym = keysym_for_vk(vk);
         if (sym == NoSymbol) return false;
         keys.emplace_back(sym, press);
     }
@@ -104,7 +133,7 @@ bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes) {
 }
 
 bool send_ctrl_chord(unsigned vk) {
-    KeySym key = vk_to_keysym(vk);
+    KeySym key = keysym_for_vk(vk);
     if (key == NoSymbol) return false;
     return send_keys({{XK_Control_L, true}, {key, true}, {key, false}, {XK_Control_L, false}});
 }

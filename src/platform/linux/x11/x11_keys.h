@@ -8,6 +8,9 @@
 
 namespace vorlane::x11 {
 
+// The keysym of a Windows virtual-key code; NoSymbol (0) for one it lacks.
+unsigned long keysym_for_vk(unsigned vk);
+
 // Sends (Windows virtual-key code, press) events in order, all or nothing:
 // false when a code has no key on this keyboard or XTest is missing.
 bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes);
