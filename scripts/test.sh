@@ -10,12 +10,16 @@ jobs=$(nproc)
 passed=0
 failed=0
 skips=0
-count() { passed=$((passed + $1)); failed=$((failed + $2)); }
-stage() { echo; echo "=== $*"; }
+failures=()  # what failed, named again at the end where a short log still shows it
+count() {  # passed failed [what failed]
+  passed=$((passed + $1)); failed=$((failed + $2))
+  if (($2 > 0)); then failures+=("${3:-${current_stage:-?}}"); fi
+}
+stage() { echo; echo "=== $*"; current_stage="$*"; }
 build_or_fail() {  # preset
   if ! { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }; then
     echo "build of preset $1 failed"
-    count 0 1
+    count 0 1 "build of preset $1"
     return 1
   fi
 }
@@ -29,7 +33,7 @@ done
 if ((${#unformatted[@]})); then
   echo "not formatted (run clang-format -i on them):"
   printf '  %s\n' "${unformatted[@]}"
-  count 0 1
+  count 0 1 "format: ${unformatted[*]}"
 else
   echo "${#sources[@]} files formatted"
   count 1 0
@@ -43,7 +47,14 @@ ctest_pass() {  # ctest arguments...
   total=$(grep -oP 'tests failed out of \K[0-9]+' "$log" | tail -1)
   bad=$(grep -oP '[0-9]+(?= tests failed out of)' "$log" | tail -1)
   skipped=$(grep -cP '\*\*\*Skipped' "$log")
-  if [[ -n "$total" ]]; then count $((total - bad - skipped)) "$bad"; skips=$((skips + skipped)); elif ! grep -q 'No tests were found' "$log"; then count 0 1; fi
+  local names
+  names=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -oP '^\s+[0-9]+ - \K\S+' | paste -sd' ')
+  if [[ -n "$total" ]]; then
+    count $((total - bad - skipped)) "$bad" "ctest: $names"
+    skips=$((skips + skipped))
+  elif ! grep -q 'No tests were found' "$log"; then
+    count 0 1 "ctest $*: no summary"
+  fi
   rm -f "$log"
 }
 if build_or_fail linux-debug; then
@@ -67,7 +78,7 @@ if build_or_fail mingw; then
       bad=$(grep -oP '\[  FAILED  \] \K[0-9]+(?= test)' "$log" | tail -1)
       ok=${ok:-0}; bad=${bad:-0}
       if ((rc != 0 && bad == 0)); then bad=1; fi
-      count "$ok" "$bad"
+      count "$ok" "$bad" "wine $(basename "$exe") (rc $rc): $(grep -oP '^\[  FAILED  \] \K\S+\.\S+' "$log" | sort -u | paste -sd' ')"
       rm -f "$log"
     done <build/mingw/wine-tests.txt
   fi
@@ -77,11 +88,11 @@ if build_or_fail mingw; then
   if cmake --build --preset mingw --target vorlane_package >/dev/null; then
     zip=build/mingw/vorlane-3.8.3-windows-x64.zip
   else
-    echo "packaging failed"; count 0 1
+    echo "packaging failed"; count 0 1 "windows packaging"
   fi
   log=$(mktemp)
   /usr/bin/python3 tests/shell/check_windows_build.py build/mingw/vorlane.exe $zip | tee "$log"
-  count "$(grep -c '^PASS' "$log")" "$(grep -c '^FAIL' "$log")"
+  count "$(grep -c '^PASS' "$log")" "$(grep -c '^FAIL' "$log")" "windows build checks: $(grep '^FAIL' "$log" | paste -sd' ')"
   rm -f "$log"
 fi
 
@@ -98,7 +109,7 @@ if grep -rqs 'vorlane_fuzz(' --include=CMakeLists.txt src tests fuzz 2>/dev/null
       if "$f" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
         echo "$name: no crash in 20 s"; count 1 0
       else
-        tail -n 30 "build/fuzz/$name.log"; count 0 1
+        tail -n 30 "build/fuzz/$name.log"; count 0 1 "fuzz $name"
       fi
     done
   fi
@@ -114,10 +125,14 @@ if [[ -f ui/package.json ]]; then
   ok=$(grep -oP '^\s*Tests\s+.*?\K[0-9]+(?= passed)' "$log" | awk '{s+=$1} END {print s+0}')
   bad=$(grep -oP '^\s*Tests\s+\K[0-9]+(?= failed)' "$log" | awk '{s+=$1} END {print s+0}')
   if ((rc != 0 && bad == 0)); then bad=1; fi
-  count "$ok" "$bad"
+  count "$ok" "$bad" "page tests: $(grep -oP '^\s*(✗|×|FAIL)\s+\K.*' "$log" | head -5 | paste -sd';')"
   rm -f "$log"
 fi
 
 echo
+if ((${#failures[@]})); then
+  echo "failed:"
+  printf '  %s\n' "${failures[@]}"
+fi
 echo "$passed passed, $failed failed, $skips skipped"
 ((failed == 0))
