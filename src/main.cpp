@@ -2,37 +2,25 @@
 // a browser starts. The role is chosen before anything else happens, since in
 // host mode standard output is the protocol channel.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "db/database.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
-#include "native_host/registration.h"
-#include "platform/host_registration.h"
 #include "platform/data_protection.h"
+#include "platform/heap.h"
+#include "platform/host_registration.h"
 #include "platform/http.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
-
-namespace {
-
-int run_app() {
-    auto folders = vorlane::make_system_known_folders();
-    auto browsers = vorlane::make_system_browser_host_entries(*folders);
-    if (auto registered = vorlane::register_native_host(*folders, *browsers); !registered)
-        std::printf("WARN vorlane: Native messaging host registration skipped: %s\n", registered.error().c_str());
-    std::puts("[Vorlane] The desktop program is not built yet.");
-    return 0;
-}
-
-}  // namespace
+#include "platform/program_modules.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (vorlane::is_native_host_invocation(args)) {
         vorlane::prepare_native_host_stdio();
+        vorlane::keep_freed_memory_for_reuse();
         // The host answers one request after another for as long as the
         // browser keeps it: reusing idle user-database connections saves an
         // open per operation (the host never forks while it runs).
@@ -43,5 +31,5 @@ int main(int argc, char** argv) {
         vorlane::run_native_host({*folders, *protection, *http, &vorlane::spawn_process});
         return 0;
     }
-    return run_app();
+    return vorlane::run_desktop_program(argc, argv);
 }

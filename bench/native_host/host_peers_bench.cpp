@@ -68,11 +68,11 @@ Stats stats_of(std::vector<double> samples) {
 void print_ratio(const char* label, double ours, double peer, const char* unit, const char* peer_name,
                  const char* goal) {
     if (peer > 0)
-        std::printf("%-44s %10.1f %-5s %-22s %10.1f %-5s %6.2fx   goal %s\n", label, ours, unit, peer_name, peer,
-                    unit, ours / peer, goal);
+        std::printf("%-44s %10.1f %-5s %-22s %10.1f %-5s %6.2fx   goal %s\n", label, ours, unit, peer_name,
+                    peer, unit, ours / peer, goal);
     else
-        std::printf("%-44s %10.1f %-5s (no peer measured)                         goal %s\n", label, ours, unit,
-                    goal);
+        std::printf("%-44s %10.1f %-5s (no peer measured)                         goal %s\n", label, ours,
+                    unit, goal);
 }
 
 // --- words ---------------------------------------------------------------------
@@ -80,16 +80,19 @@ void print_ratio(const char* label, double ours, double peer, const char* unit, 
 std::vector<std::string> frequent_words(const fs::path& lexicon, int count, int offset) {
     std::vector<std::string> words;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(lexicon.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("no dictionary");
+    if (sqlite3_open_v2(lexicon.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail("no dictionary");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT lemma FROM words WHERE freq > 0 AND lemma NOT LIKE '% %' AND lemma NOT LIKE '%-%' "
-                       "AND lemma NOT LIKE '%''%' AND LENGTH(lemma) >= 3 AND lemma = LOWER(lemma) "
-                       "ORDER BY freq DESC LIMIT ?1 OFFSET ?2",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT lemma FROM words WHERE freq > 0 AND lemma NOT LIKE '% %' AND lemma NOT LIKE '%-%' "
+        "AND lemma NOT LIKE '%''%' AND LENGTH(lemma) >= 3 AND lemma = LOWER(lemma) "
+        "ORDER BY freq DESC LIMIT ?1 OFFSET ?2",
+        -1, &st, nullptr);
     sqlite3_bind_int(st, 1, count);
     sqlite3_bind_int(st, 2, offset);
-    while (sqlite3_step(st) == SQLITE_ROW) words.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        words.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
     return words;
@@ -97,8 +100,10 @@ std::vector<std::string> frequent_words(const fs::path& lexicon, int count, int 
 
 bool in_lexicon(sqlite3* db, const std::string& word) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT 1 FROM words WHERE lemma = ?1 COLLATE NOCASE UNION ALL "
-                           "SELECT 1 FROM forms WHERE inflected = ?1 COLLATE NOCASE", -1, &st, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT 1 FROM words WHERE lemma = ?1 COLLATE NOCASE UNION ALL "
+                       "SELECT 1 FROM forms WHERE inflected = ?1 COLLATE NOCASE",
+                       -1, &st, nullptr);
     sqlite3_bind_text(st, 1, word.c_str(), -1, SQLITE_TRANSIENT);
     bool found = sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
@@ -107,7 +112,8 @@ bool in_lexicon(sqlite3* db, const std::string& word) {
 
 // Misspellings: two inner letters swapped, kept only when neither the
 // dictionary nor its forms know the result.
-std::vector<std::string> misspelled_words(const fs::path& lexicon, const std::vector<std::string>& words, int count) {
+std::vector<std::string> misspelled_words(const fs::path& lexicon, const std::vector<std::string>& words,
+                                          int count) {
     std::vector<std::string> misses;
     sqlite3* db = nullptr;
     sqlite3_open_v2(lexicon.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -174,14 +180,15 @@ public:
     Dictd() {
         fs::create_directories(m_dir);
         fs::permissions(m_dir, fs::perms::all);  // dictd drops to its own user
-        std::ofstream(m_dir / "dictd.conf") << "global {\n  listen_to 127.0.0.1\n  limit_queries 0\n  limit_time 86400\n}\n"
-                                               "access { allow * }\n"
-                                               "database wn {\n  data \"/usr/share/dictd/wn.dict.dz\"\n"
-                                               "  index \"/usr/share/dictd/wn.index\"\n}\n";
+        std::ofstream(m_dir / "dictd.conf")
+            << "global {\n  listen_to 127.0.0.1\n  limit_queries 0\n  limit_time 86400\n}\n"
+               "access { allow * }\n"
+               "database wn {\n  data \"/usr/share/dictd/wn.dict.dz\"\n"
+               "  index \"/usr/share/dictd/wn.index\"\n}\n";
         m_port = 20000 + static_cast<int>(std::random_device{}() % 20000);
         std::string conf = (m_dir / "dictd.conf").string(), port = std::to_string(m_port);
-        std::vector<std::string> args{"/usr/sbin/dictd", "-c", conf, "-p", port, "-d", "nodetach",
-                                      "--limit", "64"};
+        std::vector<std::string> args{"/usr/sbin/dictd", "-c",      conf, "-p", port, "-d",
+                                      "nodetach",        "--limit", "64"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -280,7 +287,8 @@ private:
 
 long dictd_pss_kb(pid_t parent) {
     long total = pss_kb(parent);
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
     for (pid_t child; children >> child;) total += pss_kb(child);
     return total;
 }
@@ -291,14 +299,18 @@ class SqliteFloor {
 public:
     explicit SqliteFloor(const fs::path& lexicon) {
         sqlite3_open_v2(lexicon.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(m_db, "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;",
+        sqlite3_exec(m_db,
+                     "PRAGMA mmap_size = 67108864; PRAGMA cache_size = -8000; PRAGMA temp_store = MEMORY;",
                      nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(m_db, "SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1",
-                           -1, &m_head, nullptr);
-        sqlite3_prepare_v2(m_db,
-                           "SELECT pos, definition, example, synonyms, antonyms, rank FROM senses WHERE word_id = ?1 "
-                           "ORDER BY rank ASC, id ASC LIMIT 16",
-                           -1, &m_senses, nullptr);
+        sqlite3_prepare_v2(
+            m_db,
+            "SELECT id, lemma, phonetic, derivations FROM words WHERE lemma = ?1 COLLATE NOCASE LIMIT 1", -1,
+            &m_head, nullptr);
+        sqlite3_prepare_v2(
+            m_db,
+            "SELECT pos, definition, example, synonyms, antonyms, rank FROM senses WHERE word_id = ?1 "
+            "ORDER BY rank ASC, id ASC LIMIT 16",
+            -1, &m_senses, nullptr);
     }
     ~SqliteFloor() {
         sqlite3_finalize(m_head);
@@ -344,7 +356,8 @@ double run_to_exit_us(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     auto start = Clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) fail("cannot start " + args[0]);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        fail("cannot start " + args[0]);
     waitpid(pid, nullptr, 0);
     double us = us_since(start);
     posix_spawn_file_actions_destroy(&actions);
@@ -377,8 +390,8 @@ std::int64_t history_sequence(const fs::path& userdata) {
     std::int64_t seq = 0;
     if (sqlite3_open_v2(userdata.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name = 'lookup_history'", -1, &st, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name = 'lookup_history'", -1, &st,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             seq = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
@@ -404,12 +417,14 @@ int main(int argc, char** argv) {
     }
     const bool peers = Dictd::available() && fs::exists("/usr/bin/wn");
     if (!peers)
-        std::printf("dictd or wn missing: the peer figures are skipped. Install them with\n"
-                    "    apt-get install dictd dict-wn wordnet\n\n");
+        std::printf(
+            "dictd or wn missing: the peer figures are skipped. Install them with\n"
+            "    apt-get install dictd dict-wn wordnet\n\n");
 
     const auto words = frequent_words(lexicon, 200, 100);
     const auto misses = misspelled_words(lexicon, frequent_words(lexicon, 400, 300), 50);
-    std::printf("%zu words, %zu misspellings, %d interleaved rounds\n\n", words.size(), misses.size(), rounds);
+    std::printf("%zu words, %zu misspellings, %d interleaved rounds\n\n", words.size(), misses.size(),
+                rounds);
 
     std::unique_ptr<Dictd> dictd;
     std::unique_ptr<DictClient> dict;
@@ -462,23 +477,27 @@ int main(int argc, char** argv) {
             }
     }
     if (host_not_found > 0 || dict_not_found > 0)
-        std::printf("(not found: host %d, dictd %d of %zu)\n", host_not_found, dict_not_found, host_rt.size());
+        std::printf("(not found: host %d, dictd %d of %zu)\n", host_not_found, dict_not_found,
+                    host_rt.size());
 
     auto h = stats_of(host_rt), d = stats_of(dict_rt), ph = stats_of(host_phase), fl = stats_of(floor_us);
     auto hm = stats_of(host_miss), dm = stats_of(dict_miss);
     print_ratio("look-up round trip, median", h.median, d.median, "us", "dictd", "<= 1.0x");
     print_ratio("look-up round trip, p99", h.p99, d.p99, "us", "dictd", "<= 1.5x");
-    print_ratio("dictionary phase (lookup_ms), median", ph.median, fl.median, "us", "SQLite floor", "<= 1.2x");
-    print_ratio("miss with suggestions, median", hm.median, dm.median, "us", "dictd DEFINE+MATCH", "<= 2000 us");
+    print_ratio("dictionary phase (lookup_ms), median", ph.median, fl.median, "us", "SQLite floor",
+                "<= 1.2x");
+    print_ratio("miss with suggestions, median", hm.median, dm.median, "us", "dictd DEFINE+MATCH",
+                "<= 2000 us");
     std::printf("%-44s %10.1f us\n", "miss with suggestions, p99", hm.p99);
 
     // PSS after the look-ups (1,000 at least), host idle.
-    for (std::size_t i = host_rt.size() + host_miss.size(); i < 1000; ++i) (void)ask_lookup(host, words[i % words.size()]);
+    for (std::size_t i = host_rt.size() + host_miss.size(); i < 1000; ++i)
+        (void)ask_lookup(host, words[i % words.size()]);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     long host_pss = pss_kb(host.pid());
     long dict_pss = dictd ? dictd_pss_kb(dictd->pid()) : 0;
-    print_ratio("PSS of an idle host after 1,000 look-ups", host_pss / 1024.0, dict_pss / 1024.0, "MiB", "dictd",
-                "<= 20 MiB");
+    print_ratio("PSS of an idle host after 1,000 look-ups", host_pss / 1024.0, dict_pss / 1024.0, "MiB",
+                "dictd", "<= 20 MiB");
     std::printf("%-44s %10d\n", "shared objects mapped by the host", mapped_libraries(host.pid()));
     end_host(host);
     dict.reset();
@@ -493,11 +512,14 @@ int main(int argc, char** argv) {
             (void)ask_lookup(fresh, words[static_cast<std::size_t>(i) % words.size()]);
             start_host.push_back(us_since(start));
         }
-        if (peers) start_wn.push_back(run_to_exit_us({"/usr/bin/wn", words[static_cast<std::size_t>(i) % words.size()], "-over"}));
+        if (peers)
+            start_wn.push_back(
+                run_to_exit_us({"/usr/bin/wn", words[static_cast<std::size_t>(i) % words.size()], "-over"}));
         start_true.push_back(run_to_exit_us({"/bin/true"}));
     }
     auto sh = stats_of(start_host), sw = stats_of(start_wn), st = stats_of(start_true);
-    print_ratio("start to first answer, median", sh.median / 1000, sw.median / 1000, "ms", "wn WORD -over", "<= 1.5x");
+    print_ratio("start to first answer, median", sh.median / 1000, sw.median / 1000, "ms", "wn WORD -over",
+                "<= 1.5x");
     print_ratio("  (spawning /bin/true)", st.median / 1000, sw.median / 1000, "ms", "wn WORD -over", "");
 
     // Parallel hosts.
@@ -511,7 +533,8 @@ int main(int argc, char** argv) {
             (void)ask_lookup(*hosts.back(), "house");
         }
         double rate = throughput(count, seconds, [&](int w, long i) {
-            (void)ask_lookup(*hosts[static_cast<std::size_t>(w)], words[static_cast<std::size_t>(i * 7 + w) % words.size()]);
+            (void)ask_lookup(*hosts[static_cast<std::size_t>(w)],
+                             words[static_cast<std::size_t>(i * 7 + w) % words.size()]);
         });
         for (auto& host_i : hosts) end_host(*host_i);
         return rate;
@@ -520,13 +543,15 @@ int main(int argc, char** argv) {
         std::vector<std::unique_ptr<DictClient>> clients;
         for (int i = 0; i < count; ++i) clients.push_back(std::make_unique<DictClient>(dictd->port()));
         return throughput(count, seconds, [&](int w, long i) {
-            (void)clients[static_cast<std::size_t>(w)]->define(words[static_cast<std::size_t>(i * 7 + w) % words.size()]);
+            (void)clients[static_cast<std::size_t>(w)]->define(
+                words[static_cast<std::size_t>(i * 7 + w) % words.size()]);
         });
     };
     double one_host = hosts_rate(1), eight_hosts = hosts_rate(8);
     double one_dict = dictd ? dictd_rate(1) : 0, eight_dict = dictd ? dictd_rate(8) : 0;
     print_ratio("1 host, look-ups/s", one_host, one_dict, "/s", "dictd, 1 connection", "");
-    print_ratio("8 hosts, separate HOMEs, look-ups/s", eight_hosts, eight_dict, "/s", "dictd, 8 connections", "");
+    print_ratio("8 hosts, separate HOMEs, look-ups/s", eight_hosts, eight_dict, "/s", "dictd, 8 connections",
+                "");
     std::printf("%-44s %10.2fx one host                                   goal >= 5x\n", "  8 hosts / 1 host",
                 eight_hosts / one_host);
 
@@ -553,8 +578,9 @@ int main(int argc, char** argv) {
         const std::int64_t added = history_sequence(shared.userdata()) - before;
         std::printf("%-44s %10.1f /s  %6.2fx one host                       goal >= 2x\n",
                     "8 hosts, one shared userdata.db", rate, rate / one_host);
-        std::printf("%-44s %10ld look-ups, %ld history rows added, %ld lost   goal 0 lost\n", "  history under sharing",
-                    static_cast<long>(asked), static_cast<long>(added), static_cast<long>(asked - added));
+        std::printf("%-44s %10ld look-ups, %ld history rows added, %ld lost   goal 0 lost\n",
+                    "  history under sharing", static_cast<long>(asked), static_cast<long>(added),
+                    static_cast<long>(asked - added));
     }
     return 0;
 }

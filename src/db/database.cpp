@@ -2,13 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,22 @@ namespace {
 constexpr const char* kDevelopmentFolder = "build/linux-release";
 
 constexpr int kAutoCheckpointPages = 64;
+// With connections kept open (reuse on), a passive checkpoint on a thread of
+// its own once the log holds this many pages: the next writer then starts the
+// log over, and no look-up waits for the checkpoint's fsyncs.
+constexpr int kBackgroundCheckpointPages = 512;
+// Past this, a commit truncates the log itself (another process's readers
+// can keep a passive checkpoint from ever letting the log start over).
+constexpr int kLogLimitPages = 4096;
+// A log that started over is cut back to this size.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
+
+void truncate_log(sqlite3* db, const char* schema) {
+    (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+void request_background_checkpoint(const char* path);
+bool background_checkpoints_enabled();
 
 // How far a checkpoint got is kept only in the shared-memory index, which the
 // next first connection rebuilds from the log with nothing marked as copied.
@@ -33,10 +52,17 @@ constexpr int kAutoCheckpointPages = 64;
 // checkpoint therefore never lets the log start over: it grew by a page per
 // history write and every open re-read all of it. A truncating checkpoint
 // empties the log once it holds 64 pages. Its failure (another process
-// busy past the time-out) only postpones it to a later commit.
-int truncate_log_when_full(void*, sqlite3* db, const char* schema, int pages) {
-    if (pages >= kAutoCheckpointPages)
-        (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+// busy past the time-out) only postpones it to a later commit. A process that
+// keeps its connections open keeps the index, so there the background
+// checkpoint suffices.
+int checkpoint_when_full(void*, sqlite3* db, const char* schema, int pages) {
+    if (!background_checkpoints_enabled()) {
+        if (pages >= kAutoCheckpointPages) truncate_log(db, schema);
+    } else if (pages >= kLogLimitPages) {
+        truncate_log(db, schema);
+    } else if (pages >= kBackgroundCheckpointPages) {
+        request_background_checkpoint(sqlite3_db_filename(db, schema));
+    }
     return SQLITE_OK;
 }
 
@@ -134,6 +160,17 @@ void seed_paused_apps(sqlite::Connection& db) {
 
 }  // namespace
 
+Result<sqlite::Statement*> LexiconConnection::Lock::statement(std::string_view sql) {
+    auto& statements = m_owner->m_statements;
+    auto found = statements.find(sql);
+    if (found == statements.end()) {
+        auto prepared = m_owner->m_connection.prepare(sql);
+        if (!prepared) return std::move(prepared).take_error();
+        found = statements.emplace(std::string(sql), std::move(prepared).value()).first;
+    }
+    return &found->second;
+}
+
 fs::path development_lexicon_path() { return fs::path(kDevelopmentFolder) / "resources" / "lexicon.db"; }
 
 fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::path>& resource_dir) {
@@ -153,6 +190,69 @@ fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::
 }
 
 namespace {
+
+// Passive checkpoints on a thread of their own, each database through a
+// connection of the thread's own. Started on the first request.
+class Checkpointer {
+public:
+    ~Checkpointer() { stop(); }
+
+    void request(std::string path) {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
+        if (std::find(m_pending.begin(), m_pending.end(), path) == m_pending.end())
+            m_pending.push_back(std::move(path));
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        m_wake.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable()) m_thread.join();
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+        m_pending.clear();
+    }
+
+private:
+    void run() {
+        std::vector<std::pair<std::string, sqlite::Connection>> connections;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
+            if (m_stopping) break;
+            std::vector<std::string> paths;
+            paths.swap(m_pending);
+            lock.unlock();
+            for (const auto& path : paths) {
+                auto it = std::find_if(connections.begin(), connections.end(),
+                                       [&](const auto& entry) { return entry.first == path; });
+                if (it == connections.end()) {
+                    auto db = sqlite::Connection::open(path, sqlite::kReadWrite | sqlite::kNoMutex);
+                    if (!db) continue;
+                    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                    connections.emplace_back(path, std::move(db).value());
+                    it = std::prev(connections.end());
+                }
+                // Passive: copies what no reader still needs and never makes
+                // a writer wait; a busy answer only postpones it.
+                (void)sqlite3_wal_checkpoint_v2(it->second.handle(), "main", SQLITE_CHECKPOINT_PASSIVE,
+                                                nullptr, nullptr);
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::string> m_pending;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 // Idle user-database connections, reused by later operations of this process
 // when reuse is on. Opening costs ~100 us (file, shared index, schema); a
@@ -208,17 +308,21 @@ public:
     }
 
     void clear() {
+        m_checkpointer.stop();
         std::vector<Idle> closing;
         std::lock_guard lock(m_mutex);
         closing.swap(m_idle);
     }
+
+    Checkpointer& checkpointer() { return m_checkpointer; }
 
     // Only a connection left exactly as a fresh one would be: no open
     // transaction, no live statement, and still on the file at that path (a
     // replaced or deleted file must not receive later writes).
     static bool reusable(const sqlite::Connection& db) {
         sqlite3* handle = db.handle();
-        if (handle == nullptr || !sqlite3_get_autocommit(handle) || sqlite3_next_stmt(handle, nullptr) != nullptr)
+        if (handle == nullptr || !sqlite3_get_autocommit(handle) ||
+            sqlite3_next_stmt(handle, nullptr) != nullptr)
             return false;
         int moved = 1;
         if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
@@ -236,7 +340,14 @@ private:
     std::unordered_map<sqlite3*, std::string> m_lent;
     std::atomic<bool> m_defaults_known{false};
     std::atomic<bool> m_secure_delete_default{false};
+    Checkpointer m_checkpointer;
 };
+
+void request_background_checkpoint(const char* path) {
+    if (path != nullptr && *path != '\0') IdleConnections::instance().checkpointer().request(path);
+}
+
+bool background_checkpoints_enabled() { return IdleConnections::instance().enabled; }
 
 std::string pool_key(const fs::path& path) {
     std::error_code ec;
@@ -244,7 +355,9 @@ std::string pool_key(const fs::path& path) {
     return (ec ? path : absolute).lexically_normal().string();
 }
 
-void recycle_user_connection(sqlite::Connection&& db) { IdleConnections::instance().give_back(std::move(db)); }
+void recycle_user_connection(sqlite::Connection&& db) {
+    IdleConnections::instance().give_back(std::move(db));
+}
 
 }  // namespace
 
@@ -262,8 +375,9 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
             // Per-operation settings are set again: a previous user may have
             // changed them (the sealed key turns on secure_delete).
             std::string reset = durability == Durability::normal ? "PRAGMA synchronous = NORMAL; "
-                                                                  : "PRAGMA synchronous = FULL; ";
-            reset += idle.secure_delete_default() ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
+                                                                 : "PRAGMA synchronous = FULL; ";
+            reset +=
+                idle.secure_delete_default() ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
             if (!reused->exec(reset)) continue;
             idle.lend(*reused, key);
             reused->set_recycler(&recycle_user_connection);
@@ -276,11 +390,12 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     (void)db->set_busy_timeout(500);
     // A per-operation connection is usually the last one on the file, and
     // closing the last connection would checkpoint the log with its fsyncs at
-    // every operation. Instead a commit empties the log once it holds 64
-    // pages, which keeps it small, so the next first connection rebuilds its
-    // index quickly.
+    // every operation. Instead commits keep the log small (see
+    // checkpoint_when_full), so the next first connection rebuilds its index
+    // quickly.
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_wal_hook(db->handle(), &truncate_log_when_full, nullptr);
+    sqlite3_wal_hook(db->handle(), &checkpoint_when_full, nullptr);
+    (void)db->exec(kJournalSizeLimit);
     if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
     if (idle.enabled) {
         idle.learn_defaults(*db);
@@ -288,6 +403,18 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
         db->set_recycler(&recycle_user_connection);
     }
     return db;
+}
+
+void finish_user_database(const fs::path& userdata_path) {
+    IdleConnections::instance().checkpointer().stop();
+    auto db = open_user_database(userdata_path);
+    if (!db) return;
+    // Copy first without the writer lock, then empty the log only if that
+    // needs no waiting: other processes' writes never wait on us for long.
+    (void)sqlite3_wal_checkpoint_v2(db->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    (void)db->set_busy_timeout(0);
+    (void)sqlite3_wal_checkpoint_v2(db->handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    (void)db->set_busy_timeout(500);
 }
 
 Status checkpoint_user_database(const fs::path& userdata_path) {
@@ -322,6 +449,10 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
             fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), lexicon.error()));
     (void)lexicon->set_busy_timeout(5000);
     (void)lexicon->exec(kLexiconPragmas);
+    // Nothing ever writes the dictionary: its shared lock is kept from the
+    // first read on, which saves each look-up's read transaction two lock
+    // calls and the test for a journal beside the file.
+    (void)lexicon->exec("PRAGMA locking_mode = EXCLUSIVE");
     // SQLite reads the file lazily; read the schema now so a file that is not
     // a database fails here rather than at the first look-up.
     if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe)
@@ -336,12 +467,19 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         if (auto schema = user->exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
         seed_paused_apps(*user);
-        // Fold in the log a previous run left beside the file.
-        (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        // Fold in the log a previous run left beside the file. A process
+        // that keeps its connections leaves that to its checkpoint thread:
+        // the checkpoint's fsyncs would otherwise delay its first answer.
+        if (!background_checkpoints_enabled()) {
+            (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } else {
+            std::error_code ec;
+            if (fs::file_size(state.userdata_path.string() + "-wal", ec) > 0 && !ec)
+                request_background_checkpoint(sqlite3_db_filename(user->handle(), "main"));
+        }
     }
 
-    state.lexicon = std::make_unique<LexiconConnection>();
-    state.lexicon->connection = std::move(lexicon).value();
+    state.lexicon = std::make_unique<LexiconConnection>(std::move(lexicon).value());
     return state;
 }
 

@@ -20,6 +20,8 @@ namespace {
 class ProgramBackend final : public HostBackend {
 public:
     ProgramBackend(const HostPorts& ports, DbState state) : m_ports(ports), m_db(std::move(state)) {}
+    // The browser closed the channel: leave userdata.db holding everything.
+    ~ProgramBackend() override { finish_user_database(m_db.userdata_path); }
 
     AppSettings settings_or_defaults() override {
         auto settings = load_settings(m_db.userdata_path);
@@ -39,22 +41,25 @@ public:
     }
     Result<HostJson> list_stowed(const std::optional<std::string>& search) override {
         auto words = query_stowed_words(m_db.userdata_path, search);
-        if (!words)
-            return std::move(words).take_error();
+        if (!words) return std::move(words).take_error();
         return build_stowed_words_json(*words);
     }
     Result<HostJson> list_recent() override {
         auto recent = query_recent_lookups(m_db.userdata_path);
-        if (!recent)
-            return std::move(recent).take_error();
+        if (!recent) return std::move(recent).take_error();
         return build_recent_lookups_json(*recent);
     }
-    Status delete_stowed(std::int64_t id) override { return delete_stowed_word_by_id(m_db.userdata_path, id); }
-    Result<AppSettings> settings_with_api_key() override { return load_settings_with_api_key(m_db, m_ports.protection); }
+    Status delete_stowed(std::int64_t id) override {
+        return delete_stowed_word_by_id(m_db.userdata_path, id);
+    }
+    Result<AppSettings> settings_with_api_key() override {
+        return load_settings_with_api_key(m_db, m_ports.protection);
+    }
     Result<HostJson> explain(const AppSettings& settings, const std::string& word,
                              const std::optional<std::string>& context_sentence,
                              const std::string& source_app) override;
-    Result<HostJson> rewrite(const AppSettings& settings, const std::string& phrase, const std::string& style) override;
+    Result<HostJson> rewrite(const AppSettings& settings, const std::string& phrase,
+                             const std::string& style) override;
 
     Status launch_desktop() override {
         auto exe = m_ports.folders.executable_path();
@@ -78,8 +83,7 @@ private:
 
 Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::optional<std::string>& context) {
     auto result = lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt);
-    if (!result)
-        return std::move(result).take_error();
+    if (!result) return std::move(result).take_error();
     return build_lookup_result_json(*result);
 }
 // The context-AI requests run to their end on the host's one thread; requests
@@ -87,17 +91,16 @@ Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::opti
 Result<HostJson> ProgramBackend::explain(const AppSettings& settings, const std::string& word,
                                          const std::optional<std::string>& context_sentence,
                                          const std::string& source_app) {
-    auto explanation = explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http});
-    if (!explanation)
-        return std::move(explanation).take_error();
+    auto explanation =
+        explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http});
+    if (!explanation) return std::move(explanation).take_error();
     return build_context_explanation_json(*explanation);
 }
 
 Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std::string& phrase,
                                          const std::string& style) {
     auto rewrite = rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http});
-    if (!rewrite)
-        return std::move(rewrite).take_error();
+    if (!rewrite) return std::move(rewrite).take_error();
     return build_rewrite_result_json(*rewrite);
 }
 
@@ -105,17 +108,16 @@ Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std:
 
 Result<std::unique_ptr<HostBackend>> open_host_backend(const HostPorts& ports) {
     auto state = open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt));
-    if (!state)
-        return std::move(state).take_error();
+    if (!state) return std::move(state).take_error();
     return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state).value()));
 }
 
 void run_native_host(const HostPorts& ports) {
     auto backend = open_host_backend(ports);
     if (!backend) {
-        auto body = serialize_native_response(make_error_response("DB_INIT_FAILED", backend.error(), std::nullopt));
-        if (body)
-            (void)write_frame(stdout, *body);
+        auto body =
+            serialize_native_response(make_error_response("DB_INIT_FAILED", backend.error(), std::nullopt));
+        if (body) (void)write_frame(stdout, *body);
         return;
     }
     serve_native_requests(stream_reader(stdin), stdout, **backend);

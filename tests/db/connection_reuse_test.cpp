@@ -41,7 +41,8 @@ TEST_F(ConnectionReuseTest, AFinishedConnectionServesTheNextOperationWithItsOwnS
             ASSERT_TRUE(q.ok() && *q->step());
             fresh_secure_delete = q->column_int64(0);
         }
-        ASSERT_TRUE(db->exec(fresh_secure_delete ? "PRAGMA secure_delete = OFF" : "PRAGMA secure_delete = ON").ok());
+        ASSERT_TRUE(
+            db->exec(fresh_secure_delete ? "PRAGMA secure_delete = OFF" : "PRAGMA secure_delete = ON").ok());
     }
     auto db = open_user_database(state.userdata_path, Durability::full);
     ASSERT_TRUE(db.ok());
@@ -73,19 +74,43 @@ TEST_F(ConnectionReuseTest, AConnectionLeftInATransactionIsClosedAndItsWorkRolle
 
 TEST_F(ConnectionReuseTest, AReplacedFileGetsAFreshConnectionAndTheWritesLandInIt) {
     DbState state = open();
-    ASSERT_TRUE(toggle_stowed_entry(state.userdata_path, "before", std::nullopt, "d", {}, std::nullopt,
-                                    std::nullopt)
-                    .ok());
+    ASSERT_TRUE(
+        toggle_stowed_entry(state.userdata_path, "before", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+            .ok());
     // The user removes the database while the program runs; a new one is made.
     std::filesystem::remove(state.userdata_path);
     std::filesystem::remove(state.userdata_path.string() + "-wal");
     std::filesystem::remove(state.userdata_path.string() + "-shm");
     DbState again = open();
-    ASSERT_TRUE(toggle_stowed_entry(again.userdata_path, "after", std::nullopt, "d", {}, std::nullopt,
-                                    std::nullopt)
-                    .ok());
+    ASSERT_TRUE(
+        toggle_stowed_entry(again.userdata_path, "after", std::nullopt, "d", {}, std::nullopt, std::nullopt)
+            .ok());
     set_user_connection_reuse(false);  // read back through fresh connections only
     EXPECT_EQ(scalar(again.userdata_path, "SELECT group_concat(word) FROM stowed_words"), "after");
+}
+
+// With connections kept, commits hand checkpoints to a thread of their own
+// instead of truncating the log themselves: the log must still stay bounded,
+// no write may be lost, and the end of the process leaves the file whole.
+TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) {
+    DbState state = open();
+    const std::filesystem::path wal = state.userdata_path.string() + "-wal";
+    std::uintmax_t largest = 0;
+    for (int i = 0; i < 2500; ++i) {
+        ASSERT_TRUE(record_lookup_history(state, "word" + std::to_string(i)).ok());
+        std::error_code ec;
+        largest = std::max(largest, std::filesystem::file_size(wal, ec));
+    }
+    // A little over the page limit at most: one commit's pages past it.
+    EXPECT_LT(largest, 17u << 20) << "log of " << largest << " bytes";
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT seq FROM sqlite_sequence WHERE name = 'lookup_history'"),
+              "2500");
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT MIN(word) FROM lookup_history"), "word2450");
+
+    finish_user_database(state.userdata_path);
+    EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+    set_user_connection_reuse(false);
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "50");
 }
 
 }  // namespace
