@@ -1,10 +1,12 @@
+#include "host_process.h"
 #include "ai_context/ai_test_support.h"
 #include "native_host/json.h"
 #include "native_host/names.h"
-#include "host_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace vorlane::test {
@@ -51,11 +53,12 @@ TEST(HostProcess, StartsForEveryBrowserCommandLine) {
 TEST(HostProcess, AnswersBackToBackRequestsInOrder) {
     HostSandbox box;
     HostProcess host(box);
-    std::string batch = frame(R"({"action":"adapt_swap","payload":{"original":"walked","replacement":"stop"}})") +
-                        frame("this is not json") + frame(R"({"id":null,"action":"lookup"})") +
-                        frame(R"({"id":{"b":[1,2],"a":"x"},"action":"LOOKUP"})") + frame(R"(["s","adapt_swap",null])") +
-                        frame("{\"id\":2,\"action\":\"p\xffing\"}") +
-                        frame(R"({"id":3,"action":"delete_stowed","payload":{"id":"5"}})");
+    std::string batch =
+        frame(R"({"action":"adapt_swap","payload":{"original":"walked","replacement":"stop"}})") +
+        frame("this is not json") + frame(R"({"id":null,"action":"lookup"})") +
+        frame(R"({"id":{"b":[1,2],"a":"x"},"action":"LOOKUP"})") + frame(R"(["s","adapt_swap",null])") +
+        frame("{\"id\":2,\"action\":\"p\xffing\"}") +
+        frame(R"({"id":3,"action":"delete_stowed","payload":{"id":"5"}})");
     ASSERT_TRUE(host.write(batch));
     EXPECT_EQ(host.answer(), R"({"ok":true,"data":{"final_word":"stopped"}})");
     auto malformed = parse(host.answer());
@@ -63,8 +66,9 @@ TEST(HostProcess, AnswersBackToBackRequestsInOrder) {
     EXPECT_EQ(malformed["code"], "INVALID_JSON");
     EXPECT_EQ(malformed["error"].get<std::string>().rfind("Malformed request: ", 0), 0u);
     EXPECT_EQ(host.answer(), R"({"ok":false,"code":"BAD_REQUEST","error":"Missing word to look up."})");
-    EXPECT_EQ(host.answer(),
-              R"({"id":{"a":"x","b":[1,2]},"ok":false,"code":"UNKNOWN_ACTION","error":"Unsupported native host action: LOOKUP"})");
+    EXPECT_EQ(
+        host.answer(),
+        R"({"id":{"a":"x","b":[1,2]},"ok":false,"code":"UNKNOWN_ACTION","error":"Unsupported native host action: LOOKUP"})");
     EXPECT_EQ(host.answer(), R"({"id":"s","ok":true,"data":{"final_word":""}})");
     EXPECT_EQ(parse(host.answer())["code"], "INVALID_JSON");
     EXPECT_EQ(host.answer(), R"({"id":3,"ok":false,"code":"BAD_REQUEST","error":"Invalid stowed word id."})");
@@ -100,9 +104,9 @@ TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
         EXPECT_EQ(host.wait_exit(), 0);
     }
     std::vector<std::string> broken = {
-        std::string("\0\0\0\0", 4),               // zero length
-        std::string("\xff\xff\xff\xff", 4),       // far too long
-        std::string("\x10\0", 2),                 // input ends inside the header
+        std::string("\0\0\0\0", 4),                    // zero length
+        std::string("\xff\xff\xff\xff", 4),            // far too long
+        std::string("\x10\0", 2),                      // input ends inside the header
         frame("{\"action\":\"ping\"}").substr(0, 10),  // ... inside the body
     };
     for (const auto& input : broken) {
@@ -117,13 +121,15 @@ TEST(HostProcess, FrameLimitsAndBrokenInputEndTheHostQuietly) {
 TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
     HostSandbox box;
     HostProcess host(box);
-    auto lookup = parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"  run ","context_sentence":"  "}})"));
+    auto lookup =
+        parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"  run ","context_sentence":"  "}})"));
     EXPECT_EQ(lookup["ok"], true) << lookup.dump();
     EXPECT_EQ(lookup["data"]["result"]["query"], "run");
     EXPECT_EQ(lookup["data"]["result"]["found"], true);
     EXPECT_TRUE(lookup["data"].contains("settings"));
 
-    auto stow = R"({"action":"toggle_stow","payload":{"word":"run","definition":" move fast ","synonyms":["sprint",1,"dash"]}})";
+    auto stow =
+        R"({"action":"toggle_stow","payload":{"word":"run","definition":" move fast ","synonyms":["sprint",1,"dash"]}})";
     EXPECT_EQ(host.ask(stow), R"({"ok":true,"data":{"is_stowed":true}})");
     auto listed = parse(host.ask(R"({"action":"list_stowed","payload":{"search":"move"}})"));
     ASSERT_EQ(listed["data"]["items"].size(), 1u) << listed.dump();
@@ -132,17 +138,21 @@ TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
     EXPECT_EQ(item["definition"], "move fast");
     EXPECT_EQ(item["source_app"], "Browser Sidebar");
     EXPECT_EQ(item["synonyms"], HostJson::parse(R"(["sprint","dash"])"));
-    EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed","payload":{"search":"nothing like it"}})"))["data"]["items"],
+    EXPECT_EQ(parse(host.ask(
+                  R"({"action":"list_stowed","payload":{"search":"nothing like it"}})"))["data"]["items"],
               HostJson::array());
-    EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"RUN"}})"), R"({"ok":true,"data":{"is_stowed":false}})");
+    EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"RUN"}})"),
+              R"({"ok":true,"data":{"is_stowed":false}})");
     EXPECT_EQ(host.ask(R"({"action":"toggle_stow","payload":{"word":"bank","source_app":""}})"),
               R"({"ok":true,"data":{"is_stowed":true}})");
     auto bank = parse(host.ask(R"({"action":"list_stowed"})"))["data"]["items"];
     ASSERT_EQ(bank.size(), 1u);
     EXPECT_EQ(bank[0]["source_app"], "");
     std::string id = std::to_string(bank[0]["id"].get<std::int64_t>());
-    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":)" + id + "}}"), R"({"ok":true,"data":{"deleted":true}})");
-    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":12345}})"), R"({"ok":true,"data":{"deleted":true}})");
+    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":)" + id + "}}"),
+              R"({"ok":true,"data":{"deleted":true}})");
+    EXPECT_EQ(host.ask(R"({"action":"delete_stowed","payload":{"id":12345}})"),
+              R"({"ok":true,"data":{"deleted":true}})");
     EXPECT_EQ(parse(host.ask(R"({"action":"list_stowed"})"))["data"]["items"], HostJson::array());
 
     auto recent = parse(host.ask(R"({"action":"list_recent"})"))["data"]["items"];
@@ -172,7 +182,46 @@ TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
     auto ping = parse(host.ask(R"({"id":1,"action":"ping"})"));
     EXPECT_EQ(ping["ok"], true);
     EXPECT_EQ(ping["data"]["settings"]["theme"], "system");
-    EXPECT_EQ(parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"], "system");
+    EXPECT_EQ(
+        parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"],
+        "system");
+    expect_clean_end(host);
+}
+
+// The shared objects the process has mapped whose names contain one of `names`.
+std::vector<std::string> mapped(pid_t pid, const std::vector<std::string>& names) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const auto& name : names)
+            if (line.find(name) != std::string::npos &&
+                std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A browser starts a host per connection: until a request needs the key or
+// the network, it loads none of the desktop's libraries nor libsecret and
+// libcurl (each start paid some 20 ms for them).
+TEST(HostProcess, LoadsTheDesktopAndNetworkLibrariesOnlyWhenARequestNeedsThem) {
+    const std::vector<std::string> heavy{"libvorlane-", "libgtk",  "libwebkit", "libX11",  "libatspi",
+                                         "libsecret",   "libcurl", "libcrypto", "libglib", "libgio"};
+    HostSandbox box;
+    FakeAiServer server;
+    server.on("/api/generate", 200,
+              HostJson{{"response", R"({"contextual_meaning":"a river's edge"})"}}.dump());
+    HostProcess host(box);
+    EXPECT_EQ(parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"bank"}})"))["ok"], true);
+    EXPECT_EQ(parse(host.ask(R"({"id":2,"action":"ping"})"))["ok"], true);
+    EXPECT_EQ(mapped(host.pid(), heavy), std::vector<std::string>{});
+
+    set_setting(box, "ai_provider", "ollama");
+    set_setting(box, "ai_endpoint", server.url());
+    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"explain_context","payload":{"word":"bank"}})"))["ok"],
+              true);
+    EXPECT_EQ(mapped(host.pid(), {"libvorlane-services", "libcurl", "libvorlane-desktop"}),
+              (std::vector<std::string>{"libcurl", "libvorlane-services"}));
     expect_clean_end(host);
 }
 
@@ -180,14 +229,16 @@ TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     HostSandbox box;
     FakeAiServer server;
     server.on("/api/generate", 200,
-              HostJson{{"response", R"({"contextual_meaning":"the edge of a river","better_alternatives":["shore"]})"}}
+              HostJson{{"response",
+                        R"({"contextual_meaning":"the edge of a river","better_alternatives":["shore"]})"}}
                   .dump());
     HostProcess host(box);
     // The default provider is offline, which refuses.
     auto refused = parse(host.ask(R"({"id":1,"action":"explain_context","payload":{"word":"bank"}})"));
     EXPECT_EQ(refused["code"], "AI_ERROR");
     EXPECT_FALSE(refused["error"].get<std::string>().empty());
-    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"rewrite_phrase","payload":{"phrase":" "}})"))["error"], "Missing phrase.");
+    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"rewrite_phrase","payload":{"phrase":" "}})"))["error"],
+              "Missing phrase.");
 
     set_setting(box, "ai_provider", "ollama");
     set_setting(box, "ai_endpoint", server.url());
@@ -200,8 +251,9 @@ TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     EXPECT_NE(server.requests().back().body.find("We sat on the bank."), std::string::npos);
 
     server.on("/api/generate", 500, "{}");
-    EXPECT_EQ(parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
-              "AI_ERROR");
+    EXPECT_EQ(
+        parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
+        "AI_ERROR");
     expect_clean_end(host);
 }
 
@@ -221,11 +273,11 @@ TEST(HostProcess, UnopenableDataAnswersOneStartFailure) {
 TEST(HostProcess, LaunchDesktopStartsADetachedCopyOffOurChannel) {
     HostSandbox box;
     HostProcess host(box);
-    EXPECT_EQ(host.ask(R"({"id":"go","action":"launch_desktop"})"), R"({"id":"go","ok":true,"data":{"launched":true}})");
+    EXPECT_EQ(host.ask(R"({"id":"go","action":"launch_desktop"})"),
+              R"({"id":"go","ok":true,"data":{"launched":true}})");
     // The copy runs the desktop start, which registers the host.
     auto manifest = box.native_host_dir() / std::string(kChromiumManifestName);
-    for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i)
-        std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(std::filesystem::exists(manifest));
     std::this_thread::sleep_for(200ms);
     // Its status lines went to the null device, not into our answer channel.
@@ -242,16 +294,20 @@ TEST(DesktopStart, RegistersTheHostOrWarnsAndGoesOn) {
         std::ifstream manifest(box.native_host_dir() / std::string(kChromiumManifestName));
         auto parsed = HostJson::parse(manifest);
         EXPECT_EQ(parsed["path"], vorlane_exe().string());
-        EXPECT_EQ(parsed["allowed_origins"], HostJson::array({"chrome-extension://" + std::string(kSidebarExtensionId) + "/"}));
-        EXPECT_TRUE(std::filesystem::exists(box.config_home / "chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json"));
-        EXPECT_TRUE(std::filesystem::exists(box.root / "home/.mozilla/native-messaging-hosts/com.pellmoorstudios.vorlane.json"));
+        EXPECT_EQ(parsed["allowed_origins"],
+                  HostJson::array({"chrome-extension://" + std::string(kSidebarExtensionId) + "/"}));
+        EXPECT_TRUE(std::filesystem::exists(
+            box.config_home / "chromium/NativeMessagingHosts/com.pellmoorstudios.vorlane.json"));
+        EXPECT_TRUE(std::filesystem::exists(
+            box.root / "home/.mozilla/native-messaging-hosts/com.pellmoorstudios.vorlane.json"));
     }
     std::filesystem::remove_all(box.root / "home/.local");
     std::ofstream(box.root / "home/.local") << "a file where the data folder should be";
     HostProcess desktop(box, {"--unrelated"});
     std::string output = desktop.rest();
-    EXPECT_NE(output.find("Native messaging host registration skipped: Failed to create native-host directory: "),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("Native messaging host registration skipped: Failed to create native-host directory: "),
+        std::string::npos)
         << output;
     EXPECT_NE(output.find("[Vorlane] The desktop program is not built yet."), std::string::npos);
     EXPECT_EQ(desktop.wait_exit(), 0);
@@ -259,7 +315,10 @@ TEST(DesktopStart, RegistersTheHostOrWarnsAndGoesOn) {
 
 TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
     HostSandbox box;
-    { HostProcess first(box); ASSERT_TRUE(first.ask(R"({"action":"ping"})")); }  // creates the database
+    {
+        HostProcess first(box);
+        ASSERT_TRUE(first.ask(R"({"action":"ping"})"));
+    }  // creates the database
     constexpr int kHosts = 4, kWords = 25;
     std::vector<std::thread> threads;
     std::vector<int> stowed(kHosts, 0);
@@ -269,16 +328,13 @@ TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
             for (int w = 0; w < kWords; ++w) {
                 std::string word = "word" + std::to_string(h) + "x" + std::to_string(w);
                 auto answer = host.ask(R"({"action":"toggle_stow","payload":{"word":")" + word + "\"}}");
-                if (answer == R"({"ok":true,"data":{"is_stowed":true}})")
-                    ++stowed[h];
+                if (answer == R"({"ok":true,"data":{"is_stowed":true}})") ++stowed[h];
                 host.ask(R"({"action":"lookup","payload":{"word":"run"}})");
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
-    for (int h = 0; h < kHosts; ++h)
-        EXPECT_EQ(stowed[h], kWords) << "host " << h;
+    for (auto& t : threads) t.join();
+    for (int h = 0; h < kHosts; ++h) EXPECT_EQ(stowed[h], kWords) << "host " << h;
     HostProcess reader(box);
     auto items = parse(reader.ask(R"({"action":"list_stowed"})"))["data"]["items"];
     EXPECT_EQ(items.size(), static_cast<std::size_t>(kHosts * kWords));
