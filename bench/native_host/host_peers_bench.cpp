@@ -12,7 +12,9 @@
 // dictd and wn are Debian packages the tests do not need; without them the
 // peer figures are skipped and the command to install them is printed.
 //
-// Usage: host_peers_bench [rounds]
+// Usage: host_peers_bench [rounds] [vorlane executable]
+// (another build of the program, for figures before and after a change; its
+// folder needs resources/lexicon.db).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -410,7 +412,10 @@ void end_host(HostProcess& host) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
-    const fs::path lexicon = vorlane::test::vorlane_exe().parent_path() / "resources" / "lexicon.db";
+    const fs::path exe = argc > 2 ? fs::absolute(argv[2]) : vorlane::test::vorlane_exe();
+    const fs::path lexicon = exe.parent_path() / "resources" / "lexicon.db";
+    const std::vector<std::string> host_args{"--native-host"};
+    std::printf("host: %s\n", exe.c_str());
     if (!fs::exists(lexicon)) {
         std::printf("no dictionary at %s (build vorlane_lexicon first); nothing measured\n", lexicon.c_str());
         return 0;
@@ -435,7 +440,7 @@ int main(int argc, char** argv) {
 
     // Round trips, interleaved.
     HostSandbox box;
-    HostProcess host(box);
+    HostProcess host(box, host_args, exe);
     for (const auto& w : words) (void)ask_lookup(host, w);  // warm-up
     for (const auto& w : misses) (void)ask_lookup(host, w);
     if (dict)
@@ -508,7 +513,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5 * rounds; ++i) {
         {
             auto start = Clock::now();
-            HostProcess fresh(box);
+            HostProcess fresh(box, host_args, exe);
             (void)ask_lookup(fresh, words[static_cast<std::size_t>(i) % words.size()]);
             start_host.push_back(us_since(start));
         }
@@ -529,7 +534,7 @@ int main(int argc, char** argv) {
         std::vector<std::unique_ptr<HostProcess>> hosts;
         for (int i = 0; i < count; ++i) {
             boxes.push_back(std::make_unique<HostSandbox>());
-            hosts.push_back(std::make_unique<HostProcess>(*boxes.back()));
+            hosts.push_back(std::make_unique<HostProcess>(*boxes.back(), host_args, exe));
             (void)ask_lookup(*hosts.back(), "house");
         }
         double rate = throughput(count, seconds, [&](int w, long i) {
@@ -561,7 +566,7 @@ int main(int argc, char** argv) {
         HostSandbox shared;
         std::vector<std::unique_ptr<HostProcess>> hosts;
         for (int i = 0; i < 8; ++i) {
-            hosts.push_back(std::make_unique<HostProcess>(shared));
+            hosts.push_back(std::make_unique<HostProcess>(shared, host_args, exe));
             (void)ask_lookup(*hosts.back(), "house");
         }
         const auto fresh = frequent_words(lexicon, 60000, 2000);
