@@ -92,25 +92,28 @@ TEST_F(ConnectionReuseTest, AReplacedFileGetsAFreshConnectionAndTheWritesLandInI
 // With connections kept, commits hand checkpoints to a thread of their own
 // instead of truncating the log themselves: the log must still stay bounded,
 // no write may be lost, and the end of the process leaves the file whole.
+// Each commit adds some seventeen pages, so 300 of them write more than the
+// log may ever hold.
 TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) {
     DbState state = open();
     const std::filesystem::path wal = state.userdata_path.string() + "-wal";
+    exec(state.userdata_path, "CREATE TABLE bulk(n INTEGER, data BLOB)");
     std::uintmax_t largest = 0;
-    for (int i = 0; i < 2500; ++i) {
-        ASSERT_TRUE(record_lookup_history(state, "word" + std::to_string(i)).ok());
+    for (int i = 0; i < 300; ++i) {
+        auto db = open_user_database(state.userdata_path, Durability::normal);
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec("INSERT INTO bulk VALUES (" + std::to_string(i) + ", zeroblob(65536))").ok());
         std::error_code ec;
         largest = std::max(largest, std::filesystem::file_size(wal, ec));
     }
-    // A little over the page limit at most: one commit's pages past it.
-    EXPECT_LT(largest, 17u << 20) << "log of " << largest << " bytes";
-    EXPECT_EQ(scalar(state.userdata_path, "SELECT seq FROM sqlite_sequence WHERE name = 'lookup_history'"),
-              "2500");
-    EXPECT_EQ(scalar(state.userdata_path, "SELECT MIN(word) FROM lookup_history"), "word2450");
+    // 4,096 pages of 4 KiB and one commit past them at most.
+    EXPECT_LT(largest, (16u << 20) + (1u << 20)) << "log of " << largest << " bytes";
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(DISTINCT n) FROM bulk"), "300");
 
     finish_user_database(state.userdata_path);
     EXPECT_EQ(std::filesystem::file_size(wal), 0u);
     set_user_connection_reuse(false);
-    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "50");
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT SUM(LENGTH(data)) FROM bulk"), std::to_string(300 * 65536));
 }
 
 }  // namespace
