@@ -220,7 +220,6 @@ public:
 
 private:
     void run() {
-        std::vector<std::pair<std::string, sqlite::Connection>> connections;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
@@ -228,20 +227,17 @@ private:
             std::vector<std::string> paths;
             paths.swap(m_pending);
             lock.unlock();
+            // A connection per checkpoint, closed again: one kept open would
+            // stop the file from being replaced or deleted (Windows), or keep
+            // a replaced one alive.
             for (const auto& path : paths) {
-                auto it = std::find_if(connections.begin(), connections.end(),
-                                       [&](const auto& entry) { return entry.first == path; });
-                if (it == connections.end()) {
-                    auto db = sqlite::Connection::open(path, sqlite::kReadWrite | sqlite::kNoMutex);
-                    if (!db) continue;
-                    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-                    connections.emplace_back(path, std::move(db).value());
-                    it = std::prev(connections.end());
-                }
+                auto db = sqlite::Connection::open(path, sqlite::kReadWrite | sqlite::kNoMutex);
+                if (!db) continue;
+                sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
                 // Passive: copies what no reader still needs and never makes
                 // a writer wait; a busy answer only postpones it.
-                (void)sqlite3_wal_checkpoint_v2(it->second.handle(), "main", SQLITE_CHECKPOINT_PASSIVE,
-                                                nullptr, nullptr);
+                (void)sqlite3_wal_checkpoint_v2(db->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                                nullptr);
             }
             lock.lock();
         }
@@ -284,7 +280,13 @@ public:
         if (m_defaults_known.exchange(true)) return;
         if (auto q = db.prepare("PRAGMA secure_delete"); q && q->step().value_or(false))
             m_secure_delete_default = q->column_int64(0) != 0;
+        // Reuse needs the test for a replaced file (reusable()); where the
+        // file system layer lacks it, connections are never kept.
+        int moved = 0;
+        m_can_keep = sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK;
     }
+    // Connections are kept, so the log's shared index outlives operations.
+    bool keeps_connections() const { return enabled && m_can_keep; }
 
     // Remembers which path a handed-out connection belongs to.
     void lend(const sqlite::Connection& db, std::string path) {
@@ -339,6 +341,7 @@ private:
     std::vector<Idle> m_idle;
     std::unordered_map<sqlite3*, std::string> m_lent;
     std::atomic<bool> m_defaults_known{false};
+    std::atomic<bool> m_can_keep{false};
     std::atomic<bool> m_secure_delete_default{false};
     Checkpointer m_checkpointer;
 };
@@ -347,7 +350,7 @@ void request_background_checkpoint(const char* path) {
     if (path != nullptr && *path != '\0') IdleConnections::instance().checkpointer().request(path);
 }
 
-bool background_checkpoints_enabled() { return IdleConnections::instance().enabled; }
+bool background_checkpoints_enabled() { return IdleConnections::instance().keeps_connections(); }
 
 std::string pool_key(const fs::path& path) {
     std::error_code ec;

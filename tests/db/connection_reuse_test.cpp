@@ -111,7 +111,9 @@ TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) 
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(DISTINCT n) FROM bulk"), "300");
 
     finish_user_database(state.userdata_path);
-    EXPECT_EQ(std::filesystem::file_size(wal), 0u);
+    std::error_code ec;
+    const auto left = std::filesystem::file_size(wal, ec);
+    EXPECT_EQ(ec ? 0u : left, 0u);  // empty, or gone with the last connection
     set_user_connection_reuse(false);
     EXPECT_EQ(scalar(state.userdata_path, "SELECT SUM(LENGTH(data)) FROM bulk"), std::to_string(300 * 65536));
 }
