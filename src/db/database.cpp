@@ -61,7 +61,14 @@ int checkpoint_when_full(void*, sqlite3* db, const char* schema, int pages) {
     } else if (pages >= kLogLimitPages) {
         truncate_log(db, schema);
     } else if (pages >= kBackgroundCheckpointPages) {
-        request_background_checkpoint(sqlite3_db_filename(db, schema));
+        // Once per 512 new pages, not at every commit until the log starts
+        // over (a smaller count than last time means it did).
+        static std::atomic<int> requested_at{0};
+        int last = requested_at.load();
+        if (pages < last) requested_at.compare_exchange_strong(last, 0);
+        last = requested_at.load();
+        if (pages >= last + kBackgroundCheckpointPages && requested_at.compare_exchange_strong(last, pages))
+            request_background_checkpoint(sqlite3_db_filename(db, schema));
     }
     return SQLITE_OK;
 }
@@ -191,6 +198,8 @@ fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::
 
 namespace {
 
+bool still_usable(const sqlite::Connection& db);
+
 // Passive checkpoints on a thread of their own, each database through a
 // connection of the thread's own. Started on the first request.
 class Checkpointer {
@@ -220,6 +229,7 @@ public:
 
 private:
     void run() {
+        std::vector<std::pair<std::string, sqlite::Connection>> connections;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
@@ -227,17 +237,28 @@ private:
             std::vector<std::string> paths;
             paths.swap(m_pending);
             lock.unlock();
-            // A connection per checkpoint, closed again: one kept open would
-            // stop the file from being replaced or deleted (Windows), or keep
-            // a replaced one alive.
             for (const auto& path : paths) {
-                auto db = sqlite::Connection::open(path, sqlite::kReadWrite | sqlite::kNoMutex);
-                if (!db) continue;
-                sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                auto it = std::find_if(connections.begin(), connections.end(),
+                                       [&](const auto& entry) { return entry.first == path; });
+                // A replaced or deleted file gets a fresh connection.
+                if (it != connections.end() && !still_usable(it->second)) {
+                    connections.erase(it);
+                    it = connections.end();
+                }
+                if (it == connections.end()) {
+                    auto db = sqlite::Connection::open(path, sqlite::kReadWrite | sqlite::kNoMutex);
+                    if (!db) continue;
+                    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                    // A connection finds the file in log mode only once it
+                    // reads it; until then a checkpoint does nothing.
+                    if (!db->exec("PRAGMA schema_version")) continue;
+                    connections.emplace_back(path, std::move(db).value());
+                    it = std::prev(connections.end());
+                }
                 // Passive: copies what no reader still needs and never makes
                 // a writer wait; a busy answer only postpones it.
-                (void)sqlite3_wal_checkpoint_v2(db->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                                nullptr);
+                (void)sqlite3_wal_checkpoint_v2(it->second.handle(), "main", SQLITE_CHECKPOINT_PASSIVE,
+                                                nullptr, nullptr);
             }
             lock.lock();
         }
@@ -345,6 +366,8 @@ private:
     std::atomic<bool> m_secure_delete_default{false};
     Checkpointer m_checkpointer;
 };
+
+bool still_usable(const sqlite::Connection& db) { return IdleConnections::reusable(db); }
 
 void request_background_checkpoint(const char* path) {
     if (path != nullptr && *path != '\0') IdleConnections::instance().checkpointer().request(path);
