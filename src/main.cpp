@@ -2,41 +2,25 @@
 // a browser starts. The role is chosen before anything else happens, since in
 // host mode standard output is the protocol channel.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "db/database.h"
-#include "desktop/desktop_main.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
-#include "native_host/registration.h"
 #include "platform/data_protection.h"
+#include "platform/heap.h"
 #include "platform/host_registration.h"
 #include "platform/http.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
-#include "shell/icon_png.h"
-
-namespace vorlane {
-const AssetTable& page_assets();
-}  // namespace vorlane
-
-namespace {
-
-[[noreturn]] void run_app(const std::vector<std::string>& args) {
-    vorlane::DesktopOptions options;
-    options.tray_icon_png = std::string(vorlane::icon_png_32());
-    options.page = &vorlane::page_assets();
-    vorlane::run_desktop(args, options);
-}
-
-}  // namespace
+#include "platform/program_modules.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (vorlane::is_native_host_invocation(args)) {
         vorlane::prepare_native_host_stdio();
+        vorlane::keep_freed_memory_for_reuse();
         // The host answers one request after another for as long as the
         // browser keeps it: reusing idle user-database connections saves an
         // open per operation (the host never forks while it runs).
@@ -47,5 +31,5 @@ int main(int argc, char** argv) {
         vorlane::run_native_host({*folders, *protection, *http, &vorlane::spawn_process});
         return 0;
     }
-    run_app(args);
+    return vorlane::run_desktop_program(argc, argv);
 }

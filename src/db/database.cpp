@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +29,22 @@ namespace {
 constexpr const char* kDevelopmentFolder = "build/linux-release";
 
 constexpr int kAutoCheckpointPages = 64;
+// With connections kept open (reuse on), a passive checkpoint on a thread of
+// its own once the log holds this many pages: the next writer then starts the
+// log over, and no look-up waits for the checkpoint's fsyncs.
+constexpr int kBackgroundCheckpointPages = 512;
+// Past this, a commit truncates the log itself (another process's readers
+// can keep a passive checkpoint from ever letting the log start over).
+constexpr int kLogLimitPages = 4096;
+// A log that started over is cut back to this size.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
+
+void truncate_log(sqlite3* db, const char* schema) {
+    (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+void request_background_checkpoint(const char* path);
+bool background_checkpoints_enabled();
 
 // How far a checkpoint got is kept only in the shared-memory index, which the
 // next first connection rebuilds from the log with nothing marked as copied.
@@ -33,10 +52,24 @@ constexpr int kAutoCheckpointPages = 64;
 // checkpoint therefore never lets the log start over: it grew by a page per
 // history write and every open re-read all of it. A truncating checkpoint
 // empties the log once it holds 64 pages. Its failure (another process
-// busy past the time-out) only postpones it to a later commit.
-int truncate_log_when_full(void*, sqlite3* db, const char* schema, int pages) {
-    if (pages >= kAutoCheckpointPages)
-        (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+// busy past the time-out) only postpones it to a later commit. A process that
+// keeps its connections open keeps the index, so there the background
+// checkpoint suffices.
+int checkpoint_when_full(void*, sqlite3* db, const char* schema, int pages) {
+    if (!background_checkpoints_enabled()) {
+        if (pages >= kAutoCheckpointPages) truncate_log(db, schema);
+    } else if (pages >= kLogLimitPages) {
+        truncate_log(db, schema);
+    } else if (pages >= kBackgroundCheckpointPages) {
+        // Once per 512 new pages, not at every commit until the log starts
+        // over (a smaller count than last time means it did).
+        static std::atomic<int> requested_at{0};
+        int last = requested_at.load();
+        if (pages < last) requested_at.compare_exchange_strong(last, 0);
+        last = requested_at.load();
+        if (pages >= last + kBackgroundCheckpointPages && requested_at.compare_exchange_strong(last, pages))
+            request_background_checkpoint(sqlite3_db_filename(db, schema));
+    }
     return SQLITE_OK;
 }
 
@@ -138,6 +171,17 @@ void seed_paused_apps(sqlite::Connection& db) {
 
 }  // namespace
 
+Result<sqlite::Statement*> LexiconConnection::Lock::statement(std::string_view sql) {
+    auto& statements = m_owner->m_statements;
+    auto found = statements.find(sql);
+    if (found == statements.end()) {
+        auto prepared = m_owner->m_connection.prepare(sql);
+        if (!prepared) return std::move(prepared).take_error();
+        found = statements.emplace(std::string(sql), std::move(prepared).value()).first;
+    }
+    return &found->second;
+}
+
 fs::path development_lexicon_path() { return fs::path(kDevelopmentFolder) / "resources" / "lexicon.db"; }
 
 fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::path>& resource_dir) {
@@ -157,6 +201,79 @@ fs::path find_lexicon_path(const KnownFolders& folders, const std::optional<fs::
 }
 
 namespace {
+
+bool still_usable(const sqlite::Connection& db);
+
+// Passive checkpoints on a thread of their own, each database through a
+// connection of the thread's own. Started on the first request.
+class Checkpointer {
+public:
+    ~Checkpointer() { stop(); }
+
+    void request(std::string path) {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
+        if (std::find(m_pending.begin(), m_pending.end(), path) == m_pending.end())
+            m_pending.push_back(std::move(path));
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        m_wake.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable()) m_thread.join();
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+        m_pending.clear();
+    }
+
+private:
+    void run() {
+        std::vector<std::pair<std::string, sqlite::Connection>> connections;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
+            if (m_stopping) break;
+            std::vector<std::string> paths;
+            paths.swap(m_pending);
+            lock.unlock();
+            for (const auto& path : paths) {
+                auto it = std::find_if(connections.begin(), connections.end(),
+                                       [&](const auto& entry) { return entry.first == path; });
+                // A replaced or deleted file gets a fresh connection.
+                if (it != connections.end() && !still_usable(it->second)) {
+                    connections.erase(it);
+                    it = connections.end();
+                }
+                if (it == connections.end()) {
+                    auto db = sqlite::Connection::open(path, sqlite::kReadWrite | sqlite::kNoMutex);
+                    if (!db) continue;
+                    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                    // A connection finds the file in log mode only once it
+                    // reads it; until then a checkpoint does nothing.
+                    if (!db->exec("PRAGMA schema_version")) continue;
+                    connections.emplace_back(path, std::move(db).value());
+                    it = std::prev(connections.end());
+                }
+                // Passive: copies what no reader still needs and never makes
+                // a writer wait; a busy answer only postpones it.
+                (void)sqlite3_wal_checkpoint_v2(it->second.handle(), "main", SQLITE_CHECKPOINT_PASSIVE,
+                                                nullptr, nullptr);
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::string> m_pending;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 // Idle user-database connections, reused by later operations of this process
 // when reuse is on. Opening costs ~100 us (file, shared index, schema); a
@@ -188,7 +305,13 @@ public:
         if (m_defaults_known.exchange(true)) return;
         if (auto q = db.prepare("PRAGMA secure_delete"); q && q->step().value_or(false))
             m_secure_delete_default = q->column_int64(0) != 0;
+        // Reuse needs the test for a replaced file (reusable()); where the
+        // file system layer lacks it, connections are never kept.
+        int moved = 0;
+        m_can_keep = sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK;
     }
+    // Connections are kept, so the log's shared index outlives operations.
+    bool keeps_connections() const { return enabled && m_can_keep; }
 
     // Remembers which path a handed-out connection belongs to.
     void lend(const sqlite::Connection& db, std::string path) {
@@ -212,10 +335,13 @@ public:
     }
 
     void clear() {
+        m_checkpointer.stop();
         std::vector<Idle> closing;
         std::lock_guard lock(m_mutex);
         closing.swap(m_idle);
     }
+
+    Checkpointer& checkpointer() { return m_checkpointer; }
 
     // Only a connection left exactly as a fresh one would be: no open
     // transaction, no live statement, and still on the file at that path (a
@@ -240,8 +366,18 @@ private:
     std::vector<Idle> m_idle;
     std::unordered_map<sqlite3*, std::string> m_lent;
     std::atomic<bool> m_defaults_known{false};
+    std::atomic<bool> m_can_keep{false};
     std::atomic<bool> m_secure_delete_default{false};
+    Checkpointer m_checkpointer;
 };
+
+bool still_usable(const sqlite::Connection& db) { return IdleConnections::reusable(db); }
+
+void request_background_checkpoint(const char* path) {
+    if (path != nullptr && *path != '\0') IdleConnections::instance().checkpointer().request(path);
+}
+
+bool background_checkpoints_enabled() { return IdleConnections::instance().keeps_connections(); }
 
 std::string pool_key(const fs::path& path) {
     std::error_code ec;
@@ -284,11 +420,12 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
     (void)db->set_busy_timeout(500);
     // A per-operation connection is usually the last one on the file, and
     // closing the last connection would checkpoint the log with its fsyncs at
-    // every operation. Instead a commit empties the log once it holds 64
-    // pages, which keeps it small, so the next first connection rebuilds its
-    // index quickly.
+    // every operation. Instead commits keep the log small (see
+    // checkpoint_when_full), so the next first connection rebuilds its index
+    // quickly.
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_wal_hook(db->handle(), &truncate_log_when_full, nullptr);
+    sqlite3_wal_hook(db->handle(), &checkpoint_when_full, nullptr);
+    (void)db->exec(kJournalSizeLimit);
     if (durability == Durability::normal) (void)db->exec("PRAGMA synchronous = NORMAL");
     if (idle.enabled) {
         idle.learn_defaults(*db);
@@ -296,6 +433,18 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
         db->set_recycler(&recycle_user_connection);
     }
     return db;
+}
+
+void finish_user_database(const fs::path& userdata_path) {
+    IdleConnections::instance().checkpointer().stop();
+    auto db = open_user_database(userdata_path);
+    if (!db) return;
+    // Copy first without the writer lock, then empty the log only if that
+    // needs no waiting: other processes' writes never wait on us for long.
+    (void)sqlite3_wal_checkpoint_v2(db->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    (void)db->set_busy_timeout(0);
+    (void)sqlite3_wal_checkpoint_v2(db->handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    (void)db->set_busy_timeout(500);
 }
 
 Status checkpoint_user_database(const fs::path& userdata_path) {
@@ -332,6 +481,10 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
             fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), lexicon.error()));
     (void)lexicon->set_busy_timeout(5000);
     (void)lexicon->exec(kLexiconPragmas);
+    // Nothing ever writes the dictionary: its shared lock is kept from the
+    // first read on, which saves each look-up's read transaction two lock
+    // calls and the test for a journal beside the file.
+    (void)lexicon->exec("PRAGMA locking_mode = EXCLUSIVE");
     // SQLite reads the file lazily; read the schema now so a file that is not
     // a database fails here rather than at the first look-up.
     if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe)
@@ -346,12 +499,19 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         if (auto schema = user->exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
         seed_paused_apps(*user);
-        // Fold in the log a previous run left beside the file.
-        (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        // Fold in the log a previous run left beside the file. A process
+        // that keeps its connections leaves that to its checkpoint thread:
+        // the checkpoint's fsyncs would otherwise delay its first answer.
+        if (!background_checkpoints_enabled()) {
+            (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } else {
+            std::error_code ec;
+            if (fs::file_size(state.userdata_path.string() + "-wal", ec) > 0 && !ec)
+                request_background_checkpoint(sqlite3_db_filename(user->handle(), "main"));
+        }
     }
 
-    state.lexicon = std::make_unique<LexiconConnection>();
-    state.lexicon->connection = std::move(lexicon).value();
+    state.lexicon = std::make_unique<LexiconConnection>(std::move(lexicon).value());
     return state;
 }
 

@@ -13,19 +13,18 @@
 //   history write 424 us; the three user-data steps of a look-up ~590 us
 //   instead of ~2.3 ms.
 // Every user-database connection skips the checkpoint on close (two fsyncs
-// at every operation otherwise) and lets a commit checkpoint once the log
-// holds 64 pages, so the log stays small and the next connection rebuilds its
-// index quickly. Durability::full (the default: stowed words, glossary,
-// settings, the sealed key) keeps an fsync at every commit, so the write
-// survives a power failure; Durability::normal (the look-up history) relies
-// on the log, which survives a crash of the program but may lose the newest
-// history rows on a power failure. The file stays consistent either way.
-// Opening is the larger part of a short operation (~100 us: the file, the
-// shared log index, the schema), so the desktop program and the host turn on
-// connection reuse (set_user_connection_reuse): a connection an operation
-// ends with goes back to a small per-process pool of idle connections instead
-// of closing, and the next operation on the same path takes it. Each
-// operation still has a connection of its own and runs no transaction across
+// at every operation otherwise). Without reuse a commit truncates the log
+// once it holds 64 pages, so the log stays small and the next connection
+// rebuilds its index quickly; with reuse a thread of the process checkpoints
+// passively at 512 pages and a commit truncates only past 4,096, so that no
+// look-up waits for a checkpoint's fsyncs (every 13th did at 64 pages). Durability::full (the default: stowed
+// words, glossary, settings, the sealed key) keeps an fsync at every commit, so the write survives a power
+// failure; Durability::normal (the look-up history) relies on the log, which survives a crash of the program
+// but may lose the newest history rows on a power failure. The file stays consistent either way. Opening is
+// the larger part of a short operation (~100 us: the file, the shared log index, the schema), so the desktop
+// program and the host turn on connection reuse (set_user_connection_reuse): a connection an operation ends
+// with goes back to a small per-process pool of idle connections instead of closing, and the next operation
+// on the same path takes it. Each operation still has a connection of its own and runs no transaction across
 // operations; a connection is reused only when it is left exactly as a fresh
 // one (no transaction, no statement) and its file was neither replaced nor
 // deleted meanwhile, and its synchronous level is set again for the new
@@ -35,6 +34,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/result.h"
 #include "db/sqlite.h"
@@ -45,11 +47,45 @@ class KnownFolders;
 
 inline constexpr const char* kAppFolderName = "Vorlane";
 
-// The dictionary connection and the lock that serialises its users (the
-// look-up's dictionary phase and the lexicon statistics).
-struct LexiconConnection {
-    std::mutex mutex;
-    sqlite::Connection connection;
+// The dictionary connection, the lock that serialises its users (the
+// look-up's dictionary phase and the lexicon statistics) and the statements
+// prepared on it. The connection is opened without SQLite's own mutex, so it
+// and its statements are reachable only through a Lock.
+class LexiconConnection {
+public:
+    explicit LexiconConnection(sqlite::Connection connection) : m_connection(std::move(connection)) {}
+    LexiconConnection(const LexiconConnection&) = delete;
+    LexiconConnection& operator=(const LexiconConnection&) = delete;
+
+    // Exclusive use of the connection for as long as it lives.
+    class Lock {
+    public:
+        sqlite::Connection& connection() { return m_owner->m_connection; }
+        // The statement for `sql`, prepared on first use and kept for later
+        // ones (preparing the look-up's statements costs more than running
+        // them). The caller resets it when done with it, so no statement
+        // holds a read lock between uses.
+        Result<sqlite::Statement*> statement(std::string_view sql);
+
+    private:
+        friend class LexiconConnection;
+        explicit Lock(LexiconConnection& owner) : m_owner(&owner), m_lock(owner.m_mutex) {}
+        LexiconConnection* m_owner;
+        std::unique_lock<std::mutex> m_lock;
+    };
+
+    Lock lock() { return Lock(*this); }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    std::mutex m_mutex;
+    sqlite::Connection m_connection;
+    // Declared after the connection: finalized before it closes.
+    std::unordered_map<std::string, sqlite::Statement, TextHash, std::equal_to<>> m_statements;
 };
 
 // One per process, built only by open_databases and never changed afterwards.
@@ -95,7 +131,12 @@ Result<sqlite::Connection> open_user_database(const std::filesystem::path& userd
 
 // Folds the write-ahead log into userdata.db and empties it; another
 // process's open read may keep part of it for later. open_databases does it at
-// every start.
+// every start (with reuse on, through the checkpoint thread).
 Status checkpoint_user_database(const std::filesystem::path& userdata_path);
+
+// For a process that kept its connections (reuse on), as it ends: stops the
+// checkpoint thread and folds the log in as far as that needs no waiting for
+// other processes, and empties it when none of them is using it.
+void finish_user_database(const std::filesystem::path& userdata_path);
 
 }  // namespace vorlane

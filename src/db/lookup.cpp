@@ -109,40 +109,6 @@ std::optional<CustomEntry> find_custom_word(const DbState& db, std::string_view 
     return entry;
 }
 
-// Prepared dictionary statements kept between look-ups: preparing the four
-// statements costs more than running them. One connection's statements at a
-// time (there is one dictionary connection per process); statements of a
-// connection being closed keep it alive only until they are replaced here,
-// since close_v2 waits for them. Used with the dictionary lock held, then
-// this cache's own mutex; every statement is reset when its step ends.
-class StatementCache {
-public:
-    static StatementCache& instance() {
-        static StatementCache cache;
-        return cache;
-    }
-    std::mutex& mutex() { return m_mutex; }
-
-    Result<sqlite::Statement*> get(sqlite::Connection& connection, const std::string& sql) {
-        if (connection.handle() != m_owner) {
-            m_statements.clear();
-            m_owner = connection.handle();
-        }
-        auto found = m_statements.find(sql);
-        if (found == m_statements.end()) {
-            auto prepared = connection.prepare(sql);
-            if (!prepared) return std::move(prepared).take_error();
-            found = m_statements.emplace(sql, std::move(prepared).value()).first;
-        }
-        return &found->second;
-    }
-
-private:
-    std::mutex m_mutex;
-    sqlite3* m_owner = nullptr;
-    std::unordered_map<std::string, sqlite::Statement> m_statements;
-};
-
 // Leaves a cached statement reset, so it holds no read lock between uses.
 class ResetAfterUse {
 public:
@@ -158,18 +124,35 @@ private:
     sqlite::Statement* m_statement;
 };
 
+using Dictionary = LexiconConnection::Lock;
+
+// BEGIN and ROLLBACK from the statement cache, not parsed at every look-up.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Dictionary& dictionary) : m_dictionary(dictionary) {
+        auto begin = m_dictionary.statement("BEGIN");
+        m_open = begin && (*begin)->run() && (*begin)->reset();
+    }
+    ~ReadTransaction() {
+        if (!m_open) return;
+        if (auto rollback = m_dictionary.statement("ROLLBACK")) {
+            (void)(*rollback)->run();
+            (void)(*rollback)->reset();
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Dictionary& m_dictionary;
+    bool m_open = false;
+};
+
 struct HeadWord {
     std::int64_t id = 0;
     std::string lemma;
     std::optional<std::string> phonetic;
     std::vector<WordDerivation> derivations;
-};
-
-struct Dictionary {
-    sqlite::Connection& connection;
-    StatementCache& statements;
-
-    Result<sqlite::Statement*> statement(const std::string& sql) { return statements.get(connection, sql); }
 };
 
 std::vector<std::string> forms_of(Dictionary& dictionary, const std::string& lower) {
@@ -421,15 +404,12 @@ Result<bool> lookup_in_dictionary(const DbState& db, std::string_view cleaned, s
     if (result.code_tokens.size() >= 2) candidates.push_back(identifier_head_part(result.code_tokens));
 
     const auto dictionary_start = Clock::now();
-    std::lock_guard lock(db.lexicon->mutex);
-    sqlite::Connection& lexicon = db.lexicon->connection;
-    StatementCache& cache = StatementCache::instance();
-    std::lock_guard cache_lock(cache.mutex());
-    Dictionary dictionary{lexicon, cache};
+    Dictionary dictionary = db.lexicon->lock();
+    sqlite::Connection& lexicon = dictionary.connection();
     // One read transaction for the phase: each statement would otherwise
     // take and drop the file lock on its own. It ends by rolling back, as
     // nothing is written; a failure to begin one only costs the time.
-    auto transaction = sqlite::Transaction::begin(lexicon);
+    ReadTransaction transaction(dictionary);
 
     auto head = find_head_word(dictionary, candidates);
     if (!head) return std::move(head).take_error();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -27,13 +28,18 @@ std::string message_of(sqlite3* db, int rc) {
 // SQLite's own busy handler sleeps ever longer (up to 100 ms a try), and a
 // sleeping waiter misses the moments the lock is free: with a dozen writers
 // some waited out the whole time-out while each commit held the lock for
-// about a millisecond. Polling every millisecond keeps the waits short.
+// about a millisecond. Polling at least every millisecond keeps the waits
+// short; the first polls come sooner still, since most locks are held for
+// tens of microseconds (a history write), and a full millisecond's sleep
+// each time made hosts sharing one file take turns slower than one alone.
 int Connection::BusyWait::handler(void* self, int attempt) {
     auto* wait = static_cast<BusyWait*>(self);
     auto now = std::chrono::steady_clock::now();
     if (attempt == 0) wait->started = now;
     if (now - wait->started >= wait->limit) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int shift = attempt < 5 ? attempt : 5;
+    std::this_thread::sleep_for(
+        std::min(std::chrono::microseconds(50 << shift), std::chrono::microseconds(1000)));
     return 1;
 }
 

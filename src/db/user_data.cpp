@@ -322,9 +322,9 @@ bool is_app_blacklisted(const DbState& state, std::string_view process_name) {
 LexiconStats query_lexicon_stats(const DbState& state) {
     LexiconStats stats;
     if (!state.lexicon) return stats;
-    std::lock_guard lock(state.lexicon->mutex);
+    auto lexicon = state.lexicon->lock();
     auto count = [&](const char* sql) -> std::int64_t {
-        auto query = state.lexicon->connection.prepare(sql);
+        auto query = lexicon.connection().prepare(sql);
         if (!query) return 0;
         auto row = query->step();
         return row.ok() && *row ? query->column_int64(0) : 0;

@@ -20,6 +20,8 @@ namespace {
 class ProgramBackend final : public HostBackend {
 public:
     ProgramBackend(const HostPorts& ports, DbState state) : m_ports(ports), m_db(std::move(state)) {}
+    // The browser closed the channel: leave userdata.db holding everything.
+    ~ProgramBackend() override { finish_user_database(m_db.userdata_path); }
 
     AppSettings settings_or_defaults() override {
         auto settings = load_settings(m_db.userdata_path);

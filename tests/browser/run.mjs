@@ -29,6 +29,9 @@ fs.mkdirSync(path.join(app, "resources"), { recursive: true });
 const exe = path.join(app, "vorlane");
 fs.copyFileSync(exeArg, exe);
 fs.chmodSync(exe, 0o755);
+// On Linux the program's modules live beside the executable.
+for (const name of fs.readdirSync(path.dirname(exeArg)))
+  if (/^libvorlane-.*\.so$/.test(name)) fs.copyFileSync(path.join(path.dirname(exeArg), name), path.join(app, name));
 // The generated dictionary when it is built, else the tests' small fixture.
 const lexicon = path.join(app, "resources", "lexicon.db");
 if (lexiconArg && fs.existsSync(lexiconArg)) fs.copyFileSync(lexiconArg, lexicon);

@@ -96,7 +96,7 @@ TEST_F(OpenDatabasesTest, ChoosesPortableOrRoamingLocation) {
         EXPECT_EQ(fs::exists(root.path() / "roaming"), !c.portable);
         EXPECT_EQ(state->lexicon_path, lexicon);
         ASSERT_NE(state->lexicon, nullptr);
-        EXPECT_TRUE(state->lexicon->connection.is_open());
+        EXPECT_TRUE(state->lexicon->lock().connection().is_open());
     }
 }
 

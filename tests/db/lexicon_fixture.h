@@ -79,10 +79,10 @@ inline DbState fixture_state(const TempFolder& folder, std::string_view rows,
     state.userdata_path = folder.path() / "userdata.db";
     run_sql(state.lexicon_path, std::string(tables) + std::string(rows));
     if (with_userdata) run_sql(state.userdata_path, kUserTables);
-    state.lexicon = std::make_unique<LexiconConnection>();
     auto connection = sqlite::Connection::open(state.lexicon_path, sqlite::kReadOnly);
     EXPECT_TRUE(connection.ok()) << connection.error();
-    if (connection) state.lexicon->connection = std::move(*connection);
+    state.lexicon =
+        std::make_unique<LexiconConnection>(connection ? std::move(*connection) : sqlite::Connection());
     return state;
 }
 

@@ -394,10 +394,9 @@ TEST(LookupRealLexiconTest, CommonWords) {
     db.lexicon_path = path;
     db.userdata_path = folder.path() / "userdata.db";
     run_sql(db.userdata_path, testing::kUserTables);
-    db.lexicon = std::make_unique<LexiconConnection>();
     auto connection = sqlite::Connection::open(path, sqlite::kReadOnly);
     ASSERT_TRUE(connection.ok()) << connection.error();
-    db.lexicon->connection = std::move(*connection);
+    db.lexicon = std::make_unique<LexiconConnection>(std::move(*connection));
 
     LookupResult run = look_up(db, "  Ran. ");
     EXPECT_TRUE(run.found);

@@ -189,9 +189,28 @@ TEST(StoredListsTest, StringListsReadOnlyWhenWhollyValid) {
         std::vector<std::string> list;
     };
     const Case cases[] = {
-        {std::nullopt, {}},      {"", {}},           {"[]", {}},         {R"(["a","b c"])", {"a", "b c"}},
-        {R"( [ "x" ] )", {"x"}}, {R"(["a",1])", {}}, {R"({"a":1})", {}}, {R"("a")", {}},
-        {"[\"a\"", {}},          {"not json", {}},   {"[\"\xC3\"]", {}},
+        {std::nullopt, {}},
+        {"", {}},
+        {"[]", {}},
+        {R"(["a","b c"])", {"a", "b c"}},
+        {R"( [ "x" ] )", {"x"}},
+        {R"(["a",1])", {}},
+        {R"({"a":1})", {}},
+        {R"("a")", {}},
+        {"[\"a\"", {}},
+        {"not json", {}},
+        {"[\"\xC3\"]", {}},
+        // Forms near the plain one, where a quick reader could go wrong.
+        {R"(["a",])", {}},
+        {R"(["a"] x)", {}},
+        {R"([,])", {}},
+        {R"(["a""b"])", {}},
+        {"[\"a\tb\"]", {}},
+        {R"([ "a" ,"b"  ]
+)",
+         {"a", "b"}},
+        {R"(["a\"b","\u00e9"])", {"a\"b", "\u00e9"}},
+        {R"([["a"]])", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_json_string_list(c.text), c.list) << c.text.value_or("NULL");
     EXPECT_EQ(write_json_string_list({}), "[]");

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace vorlane::test {
@@ -266,6 +268,43 @@ TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
     EXPECT_EQ(
         parse(host.ask(R"({"action":"lookup","payload":{"word":"bank"}})"))["data"]["settings"]["theme"],
         "system");
+    expect_clean_end(host);
+}
+
+// The shared objects the process has mapped whose names contain one of `names`.
+std::vector<std::string> mapped(pid_t pid, const std::vector<std::string>& names) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const auto& name : names)
+            if (line.find(name) != std::string::npos &&
+                std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A browser starts a host per connection: until a request needs the key or
+// the network, it loads none of the desktop's libraries nor libsecret and
+// libcurl (each start paid some 20 ms for them).
+TEST(HostProcess, LoadsTheDesktopAndNetworkLibrariesOnlyWhenARequestNeedsThem) {
+    const std::vector<std::string> heavy{"libvorlane-", "libgtk",  "libwebkit", "libX11",  "libatspi",
+                                         "libsecret",   "libcurl", "libcrypto", "libglib", "libgio"};
+    HostSandbox box;
+    FakeAiServer server;
+    server.on("/api/generate", 200,
+              HostJson{{"response", R"({"contextual_meaning":"a river's edge"})"}}.dump());
+    HostProcess host(box);
+    EXPECT_EQ(parse(host.ask(R"({"id":1,"action":"lookup","payload":{"word":"bank"}})"))["ok"], true);
+    EXPECT_EQ(parse(host.ask(R"({"id":2,"action":"ping"})"))["ok"], true);
+    EXPECT_EQ(mapped(host.pid(), heavy), std::vector<std::string>{});
+
+    set_setting(box, "ai_provider", "ollama");
+    set_setting(box, "ai_endpoint", server.url());
+    EXPECT_EQ(parse(host.ask(R"({"id":3,"action":"explain_context","payload":{"word":"bank"}})"))["ok"],
+              true);
+    EXPECT_EQ(mapped(host.pid(), {"libvorlane-services", "libcurl", "libvorlane-desktop"}),
+              (std::vector<std::string>{"libcurl", "libvorlane-services"}));
     expect_clean_end(host);
 }
 
