@@ -1,5 +1,7 @@
 #include "support/test_http_server.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,6 +13,7 @@ static void close_socket(socket_t s) { closesocket(s); }
 static const socket_t kBad = INVALID_SOCKET;
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -44,14 +47,47 @@ bool wait_readable(socket_t s, int ms) {
 #endif
 }
 
-bool send_all(socket_t s, const std::string& data) {
+bool wait_writable(socket_t s, int ms) {
+#ifdef _WIN32
+    WSAPOLLFD p{s, POLLWRNORM, 0};
+    return WSAPoll(&p, 1, ms) > 0;
+#else
+    pollfd p{s, POLLOUT, 0};
+    return ::poll(&p, 1, ms) > 0;
+#endif
+}
+
+void set_non_blocking(socket_t s) {
+#ifdef _WIN32
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+#else
+    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+#endif
+}
+
+bool would_block() {
+#ifdef _WIN32
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+#endif
+}
+
+// Gives up when the server stops: a client that refuses a large body may
+// leave it unread without closing its end (wine's WinHTTP does), and a
+// blocking send would then keep the server from ever stopping.
+bool send_all(socket_t s, const std::string& data, const std::atomic<bool>& stop) {
     std::size_t sent = 0;
     while (sent < data.size()) {
+        if (stop) return false;
+        if (!wait_writable(s, 50)) continue;
 #ifdef _WIN32
         int n = ::send(s, data.data() + sent, static_cast<int>(data.size() - sent), 0);
 #else
         auto n = ::send(s, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
 #endif
+        if (n < 0 && would_block()) continue;
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
@@ -133,6 +169,7 @@ void TestHttpServer::accept_loop() {
 
 void TestHttpServer::serve(std::intptr_t raw) {
     auto s = static_cast<socket_t>(raw);
+    set_non_blocking(s);
     std::string data;
     char buf[4096];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -165,6 +202,7 @@ void TestHttpServer::serve(std::intptr_t raw) {
         if (head_end != std::string::npos && data.size() >= head_end + 4 + body_len) break;
         if (!wait_readable(s, 50)) continue;
         auto n = ::recv(s, buf, sizeof buf, 0);
+        if (n < 0 && would_block()) continue;
         if (n <= 0) break;
         data.append(buf, static_cast<std::size_t>(n));
     }
@@ -191,20 +229,20 @@ void TestHttpServer::serve(std::intptr_t raw) {
     else
         head += "Transfer-Encoding: chunked\r\n";
     head += "\r\n";
-    bool ok = send_all(s, head);
+    bool ok = send_all(s, head, m_stop);
     for (std::size_t i = 0; ok && i < reply.pieces.size(); ++i) {
         if (i > 0 && reply.gap_between_pieces.count() > 0 && !pause(reply.gap_between_pieces)) ok = false;
         const auto& p = reply.pieces[i];
         if (!ok || p.empty()) continue;
         if (reply.declare_length) {
-            ok = send_all(s, p);
+            ok = send_all(s, p, m_stop);
         } else {
             char size[32];
             std::snprintf(size, sizeof size, "%zx\r\n", p.size());
-            ok = send_all(s, size + p + "\r\n");
+            ok = send_all(s, size + p + "\r\n", m_stop);
         }
     }
-    if (ok && !reply.declare_length && !reply.truncate) send_all(s, "0\r\n\r\n");
+    if (ok && !reply.declare_length && !reply.truncate) send_all(s, "0\r\n\r\n", m_stop);
 #ifdef _WIN32
     shutdown(s, SD_SEND);
 #else
