@@ -5,6 +5,7 @@ shortcut to the card mapped with its data drawn, a look-up through the real
 bridge, and the memory of every process of the program with its three
 windows loaded. Prints figures; asserts nothing."""
 
+import ctypes
 import json
 import os
 import re
@@ -35,9 +36,64 @@ def wait(cond, timeout=15.0, step=0.002):
     return None
 
 
-def mapped(title):
-    out = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
-    return bool(out.strip())
+class Display:
+    """The X server seen from this process: a window's map state read in a
+    round trip of well under a millisecond, and the pointer button pressed
+    or released through XTest, so that neither the press nor the polling
+    pays for starting a program (xdotool search takes 25-35 ms)."""
+
+    class Attributes(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                    ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                    ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                    ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                    ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                    ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                    ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                    ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                    ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+    IS_VIEWABLE = 2
+
+    def __init__(self, name):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        # A window that went away is "not mapped", not the end of the bench.
+        self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        self.x11.XSetErrorHandler(self._ignore)
+        self.dpy = self.x11.XOpenDisplay(name.encode())
+        self.ids = {}
+
+    def window(self, title):
+        if title not in self.ids:
+            found = run("xdotool", "search", "--name", f"^{title}$").split()
+            if not found:
+                return None
+            self.ids[title] = int(found[0])
+        return self.ids[title]
+
+    def forget(self):
+        self.ids.clear()
+
+    def mapped(self, title):
+        wid = self.window(title)
+        if wid is None:
+            return False
+        attrs = Display.Attributes()
+        if not self.x11.XGetWindowAttributes(self.dpy, wid, ctypes.byref(attrs)):
+            return False
+        return attrs.map_state == Display.IS_VIEWABLE
+
+    def button(self, down):
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)
+        self.x11.XSync(self.dpy, 0)
 
 
 def reports(db, kind):
@@ -98,6 +154,8 @@ def main():
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     db = f"{home}/config/Vorlane/userdata.db"
+    x = Display(display)
+    mapped = x.mapped
     starts, maps, pills, cards, pss = [], [], [], [], []
     lookup = None
     term = subprocess.Popen(["xterm", "-geometry", "80x10+100+300", "-e", "sh", "-c",
@@ -105,6 +163,7 @@ def main():
     term_window = wait(lambda: run("xdotool", "search", "--sync", "--pid", str(term.pid)).split())[0]
     try:
         for round_ in range(ROUNDS):
+            x.forget()  # a new process, new windows
             t0 = time.monotonic()
             prog = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, text=True)
             line = prog.stdout.readline()
@@ -113,25 +172,27 @@ def main():
                 print("desktop: the program did not start:", line.strip())
                 prog.kill()
                 return
-            wait(lambda: mapped("Vorlane"))
+            wait(lambda: mapped("Vorlane"), step=0.001)
             maps.append((time.monotonic() - t0) * 1000)
             wait(lambda: len(reports(db, "loaded")) >= 3 * (round_ + 1), 30)
 
             run("xdotool", "windowactivate", "--sync", term_window)
             run("xdotool", "mousemove", "--sync", "104", "329")
-            run("xdotool", "mousedown", "1")
+            x.button(True)
             run("xdotool", "mousemove", "--sync", "300", "329")
+            x.mapped("Vorlane Pill")  # its id looked up before the clock starts
             t1 = time.monotonic()
-            run("xdotool", "mouseup", "1")
-            if wait(lambda: mapped("Vorlane Pill"), 5):
+            x.button(False)
+            if wait(lambda: mapped("Vorlane Pill"), 5, step=0.001):
                 pills.append((time.monotonic() - t1) * 1000)
 
             run("xdotool", "windowactivate", "--sync", term_window)
             time.sleep(0.3)
             drawn_before = len(reports(db, "drawn"))
+            x.mapped("Vorlane Lookup")
             t2 = time.monotonic()
             run("xdotool", "key", "alt+d")
-            if wait(lambda: mapped("Vorlane Lookup") and len(reports(db, "drawn")) > drawn_before, 5):
+            if wait(lambda: mapped("Vorlane Lookup") and len(reports(db, "drawn")) > drawn_before, 5, step=0.001):
                 cards.append((time.monotonic() - t2) * 1000)
 
             got = wait(lambda: reports(db, "lookup")[round_:] or None, 30)
@@ -148,7 +209,7 @@ def main():
         xvfb.kill()
         shutil.rmtree(home, ignore_errors=True)
 
-    print(f"desktop ({ROUNDS} rounds, medians; polls of the window state add a few ms)")
+    print(f"desktop ({ROUNDS} rounds, medians; window states polled every millisecond)")
     print(f"  start to the ready line          {median(starts):8.1f} ms")
     print(f"  start to the dashboard mapped    {median(maps):8.1f} ms   (budget 300 ms)")
     print(f"  drag release to the pill mapped  {median(pills):8.1f} ms   (budget 75 ms settle + 45 ms)")
