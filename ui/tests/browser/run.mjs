@@ -128,10 +128,16 @@ async function card(label, data, opts = {}) {
 const cardBox = (page) => page.evaluate(() => document.querySelector("#root > div > div").getBoundingClientRect().toJSON());
 
 async function checkHeightReport(v) {
-  const box = await cardBox(v.page);
-  const sizes = await calls(v.page, "resize_popover_height");
+  // The report follows the layout by an animation frame, which a loaded
+  // machine may deliver late: wait for it to settle rather than a fixed time.
+  let box, sizes, last;
+  for (const end = Date.now() + 3000; ; await v.page.waitForTimeout(25)) {
+    box = await cardBox(v.page);
+    sizes = await calls(v.page, "resize_popover_height");
+    last = sizes.length ? sizes[sizes.length - 1].args.height : undefined;
+    if (last === Math.ceil(box.height) + 18 || Date.now() > end) break;
+  }
   check(sizes.length > 0, "no resize_popover_height");
-  const last = sizes[sizes.length - 1].args.height;
   check(last === Math.ceil(box.height) + 18, `reported ${last} for a card ${box.height} high`);
   check(box.width === 360 && box.height <= 442, `card ${box.width}x${box.height}`);
 }
