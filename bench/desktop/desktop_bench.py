@@ -19,7 +19,7 @@ import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux-release"
 PROGRAM = os.path.join(BUILD, "vorlane-bench-desktop")
-ROUNDS = 5
+ROUNDS = int(os.environ.get("ROUNDS", "5"))
 
 
 def run(*args, timeout=10):
@@ -71,25 +71,26 @@ class Display:
         self.dpy = self.x11.XOpenDisplay(name.encode())
         self.ids = {}
 
-    def window(self, title):
+    def windows(self, title):
+        # GTK names more than one window of a toplevel (its client leader too):
+        # every one with the title is watched.
         if title not in self.ids:
-            found = run("xdotool", "search", "--name", f"^{title}$").split()
+            found = [int(w) for w in run("xdotool", "search", "--name", f"^{title}$").split()]
             if not found:
-                return None
-            self.ids[title] = int(found[0])
+                return []
+            self.ids[title] = found
         return self.ids[title]
 
     def forget(self):
         self.ids.clear()
 
     def mapped(self, title):
-        wid = self.window(title)
-        if wid is None:
-            return False
         attrs = Display.Attributes()
-        if not self.x11.XGetWindowAttributes(self.dpy, wid, ctypes.byref(attrs)):
-            return False
-        return attrs.map_state == Display.IS_VIEWABLE
+        for wid in self.windows(title):
+            if (self.x11.XGetWindowAttributes(self.dpy, wid, ctypes.byref(attrs))
+                    and attrs.map_state == Display.IS_VIEWABLE):
+                return True
+        return False
 
     def button(self, down):
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)

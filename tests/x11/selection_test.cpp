@@ -64,6 +64,13 @@ TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
     auto text = capture_with_clipboard(devices, false);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "lantern");
+    // Another capture at once: the content just put back, which nobody has
+    // fetched, is replaced without the grace a paste gets (400 ms).
+    const auto again_at = std::chrono::steady_clock::now();
+    auto again = capture_with_clipboard(devices, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - again_at, 300ms);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, "lantern");
     expect_users_clipboard_back();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(session->wait_for_window(term, 1s), window) << "the terminal's program was interrupted";

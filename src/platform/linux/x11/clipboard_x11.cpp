@@ -92,16 +92,7 @@ public:
         return text;
     }
 
-    Status write_text(std::string_view text) override {
-        auto* o = owner();
-        if (!o) return make_error("no X display for the clipboard");
-        std::vector<x11::SelectionItem> items;
-        for (const char* target : {kUtf8Target, "text/plain;charset=utf-8", "TEXT"})
-            items.push_back({target, {kUtf8Target, 8, std::string(text)}});
-        if (!o->publish(std::move(items)))
-            return make_error("the X server did not hand over the clipboard selection");
-        return {};
-    }
+    Status write_text(std::string_view text) override { return publish_text(text, false); }
 
     // A terminal without a copy key has put its highlighted text into PRIMARY.
     bool copy_highlighted_text() override {
@@ -110,7 +101,18 @@ public:
         if (!reader) return false;
         auto text = reader->read_text();
         if (!text || text->empty()) return false;
-        return write_text(*text).ok();
+        return publish_text(*text, true).ok();
+    }
+
+    Status publish_text(std::string_view text, bool replace_unfetched) {
+        auto* o = owner();
+        if (!o) return make_error("no X display for the clipboard");
+        std::vector<x11::SelectionItem> items;
+        for (const char* target : {kUtf8Target, "text/plain;charset=utf-8", "TEXT"})
+            items.push_back({target, {kUtf8Target, 8, std::string(text)}});
+        if (!o->publish(std::move(items), replace_unfetched))
+            return make_error("the X server did not hand over the clipboard selection");
+        return {};
     }
 
     std::optional<std::string> target_of(std::uint32_t format) {

@@ -421,7 +421,7 @@ void SelectionOwner::hand_over() {
     impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; });
 }
 
-bool SelectionOwner::publish(std::vector<SelectionItem> items) {
+bool SelectionOwner::publish(std::vector<SelectionItem> items, bool replace_unfetched) {
     Impl* impl = m_impl;
     if (display_lost(impl->display.get())) return false;
     std::lock_guard serial(impl->publish_mutex);
@@ -433,7 +433,7 @@ bool SelectionOwner::publish(std::vector<SelectionItem> items) {
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
-    if (!impl->served && ms_now() - impl->published_at_ms < kFreshContentMs) {
+    if (!replace_unfetched && !impl->served && ms_now() - impl->published_at_ms < kFreshContentMs) {
         const auto until = ms_now() + kPasteGraceMs;
         while (!impl->served && ms_now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

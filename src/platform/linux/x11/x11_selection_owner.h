@@ -19,8 +19,12 @@ public:
     static SelectionOwner* instance();
 
     // Takes the CLIPBOARD selection with `items` (in this order). Blocks until
-    // the selection is ours; false when the server refused it.
-    bool publish(std::vector<SelectionItem> items);
+    // the selection is ours; false when the server refused it. Content we
+    // published a moment ago that nobody has fetched yet may be awaited by a
+    // paste, so it is kept a little longer first, unless `replace_unfetched`
+    // (a capture's copy: what it replaces is the user's content, which the
+    // capture saved and puts back itself).
+    bool publish(std::vector<SelectionItem> items, bool replace_unfetched = false);
     std::uint32_t sequence() const { return m_sequence.load(); }
     // Asks the desktop's clipboard manager to keep what we own (bounded);
     // runs by itself when the process exits.
