@@ -67,6 +67,24 @@ Stats stats_of(std::vector<double> samples) {
     std::exit(1);
 }
 
+// Starts `args` with its standard output and error on the null device; ends
+// the bench when it cannot.
+pid_t spawn_silenced(const std::vector<std::string>& args) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) fail("cannot start " + args[0]);
+    return pid;
+}
+
 void print_ratio(const char* label, double ours, double peer, const char* unit, const char* peer_name,
                  const char* goal) {
     if (peer > 0)
@@ -191,15 +209,7 @@ public:
         std::string conf = (m_dir / "dictd.conf").string(), port = std::to_string(m_port);
         std::vector<std::string> args{"/usr/sbin/dictd", "-c",      conf, "-p", port, "-d",
                                       "nodetach",        "--limit", "64"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) fail("dictd");
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = spawn_silenced(args);
     }
     ~Dictd() {
         kill(m_pid, SIGTERM);
@@ -348,22 +358,9 @@ private:
 // --- processes -------------------------------------------------------------------------
 
 double run_to_exit_us(const std::vector<std::string>& args) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     auto start = Clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        fail("cannot start " + args[0]);
-    waitpid(pid, nullptr, 0);
-    double us = us_since(start);
-    posix_spawn_file_actions_destroy(&actions);
-    return us;
+    waitpid(spawn_silenced(args), nullptr, 0);
+    return us_since(start);
 }
 
 // Look-ups per second of `clients` workers for `seconds`; each worker runs

@@ -92,14 +92,15 @@ TEST_F(ConnectionReuseTest, AReplacedFileGetsAFreshConnectionAndTheWritesLandInI
 // With connections kept, commits hand checkpoints to a thread of their own
 // instead of truncating the log themselves: the log must still stay bounded,
 // no write may be lost, and the end of the process leaves the file whole.
-// Each commit adds some five pages, so 2,000 of them write far more than the
-// log may ever hold.
+// Each commit adds some five pages, so 4,000 of them write some 80 MB, five
+// times what the log may hold before a commit truncates it.
 TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) {
     DbState state = open();
     const std::filesystem::path wal = state.userdata_path.string() + "-wal";
     exec(state.userdata_path, "CREATE TABLE bulk(n INTEGER, data BLOB)");
     std::uintmax_t largest = 0;
-    for (int i = 0; i < 2000; ++i) {
+    constexpr int kCommits = 4000;
+    for (int i = 0; i < kCommits; ++i) {
         auto db = open_user_database(state.userdata_path, Durability::normal);
         ASSERT_TRUE(db.ok()) << db.error();
         ASSERT_TRUE(db->exec("INSERT INTO bulk VALUES (" + std::to_string(i) + ", zeroblob(16384))").ok());
@@ -107,9 +108,11 @@ TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) 
         largest = std::max(largest, std::filesystem::file_size(wal, ec));
     }
     // 4,096 pages of 4 KiB, and what commits add while the thread's own
-    // checkpoint keeps the truncation waiting (40 MB were written).
-    EXPECT_LT(largest, 24u << 20) << "log of " << largest << " bytes";
-    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(DISTINCT n) FROM bulk"), "2000");
+    // checkpoint keeps the truncation waiting: on a loaded machine that lag
+    // has reached 9 MB, so the bound is generous, and still half of what an
+    // unbounded log would reach.
+    EXPECT_LT(largest, 40u << 20) << "log of " << largest << " bytes";
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(DISTINCT n) FROM bulk"), std::to_string(kCommits));
 
     finish_user_database(state.userdata_path);
     std::error_code ec;
@@ -117,7 +120,7 @@ TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) 
     EXPECT_EQ(ec ? 0u : left, 0u);  // empty, or gone with the last connection
     set_user_connection_reuse(false);
     EXPECT_EQ(scalar(state.userdata_path, "SELECT SUM(LENGTH(data)) FROM bulk"),
-              std::to_string(2000 * 16384));
+              std::to_string(kCommits * 16384));
 }
 
 }  // namespace

@@ -37,25 +37,19 @@ struct WinsockInit {
 };
 #endif
 
-bool wait_readable(socket_t s, int ms) {
+// Whether `s` becomes readable (or writable) within `ms`.
+bool wait_ready(socket_t s, bool for_writing, int ms) {
 #ifdef _WIN32
-    WSAPOLLFD p{s, POLLRDNORM, 0};
+    WSAPOLLFD p{s, static_cast<SHORT>(for_writing ? POLLWRNORM : POLLRDNORM), 0};
     return WSAPoll(&p, 1, ms) > 0;
 #else
-    pollfd p{s, POLLIN, 0};
+    pollfd p{s, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
     return ::poll(&p, 1, ms) > 0;
 #endif
 }
 
-bool wait_writable(socket_t s, int ms) {
-#ifdef _WIN32
-    WSAPOLLFD p{s, POLLWRNORM, 0};
-    return WSAPoll(&p, 1, ms) > 0;
-#else
-    pollfd p{s, POLLOUT, 0};
-    return ::poll(&p, 1, ms) > 0;
-#endif
-}
+bool wait_readable(socket_t s, int ms) { return wait_ready(s, false, ms); }
+bool wait_writable(socket_t s, int ms) { return wait_ready(s, true, ms); }
 
 void set_non_blocking(socket_t s) {
 #ifdef _WIN32
