@@ -343,5 +343,65 @@ TEST_F(DesktopProgram, AnInvalidShortcutOrAFailedRegistrationIsReportedAndThePro
     EXPECT_LT(failure, out.find("[Vorlane] Ready in System Tray (press Alt+D or highlight any word)."));
 }
 
+// The shipped program with its real page: a double-click in xterm, the pill,
+// the card, its stow button, and the word in the Vault tab. The page's own
+// tests check its views; this checks that they work inside the program.
+// Screenshots: desktop-real-card.png and desktop-real-vault.png.
+class RealDesktopProgram : public DesktopProgram {};
+
+TEST_F(RealDesktopProgram, AWordStowedFromTheCardAppearsInTheVault) {
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+100+300", "-fa", "Monospace", "-fs", "12", "-e",
+                                 "sh", "-c", "printf 'the river bank was muddy\\n'; sleep 600"});
+    const unsigned long term_window = session->wait_for_window(term);
+    ASSERT_NE(term_window, 0u);
+    program = session->spawn({VORLANE_REAL_PROGRAM}, true);
+    ASSERT_TRUE(session->wait_output(program, "[Vorlane] Ready in System Tray", 30s))
+        << session->read_output(program);
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 30s));
+    const auto dashboard = window("Vorlane");
+    // The dashboard's page has loaded and listed the (empty) vault.
+    std::this_thread::sleep_for(1500ms);
+
+    xdotool({"windowactivate", "--sync", std::to_string(term_window)});
+    ASSERT_TRUE(session->wait_active(term_window));
+    const std::string term_id = std::to_string(term_window);
+    // "bank" is the third word: characters 11 to 14 of the line.
+    const auto cell = describe(term_window).width / 80;
+    xdotool({"mousemove", "--sync", "--window", term_id, std::to_string(cell * 12 + 2), "10"});
+    xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane Pill").mapped; }, 10s))
+        << session->read_output(program);
+    const auto pill = window("Vorlane Pill");
+    xdotool({"mousemove", "--sync", "--window", std::to_string(pill.id), "22", "22"});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane Lookup").mapped; }, 10s));
+    std::this_thread::sleep_for(1s);  // drawn
+    screenshot("desktop-real-card");
+
+    // The bookmark in the card's header (the card is 360 wide inside an
+    // 8-pixel margin; the bookmark is the middle of its three buttons).
+    const auto card = window("Vorlane Lookup");
+    xdotool({"mousemove", "--sync", "--window", std::to_string(card.id), "302", "34"});
+    xdotool({"click", "1"});
+    auto stowed = [&] {
+        auto db = sqlite::Connection::open(userdata(), sqlite::kReadOnly);
+        if (!db) return std::string();
+        (void)db->set_busy_timeout(500);
+        auto rows = db->prepare("SELECT group_concat(word) FROM stowed_words");
+        if (!rows) return std::string();
+        auto row = rows->step();
+        return row && *row ? rows->column_text(0) : std::string();
+    };
+    ASSERT_TRUE(testing::eventually([&] { return stowed() == "bank"; }, 10s)) << stowed();
+
+    // In the dashboard: a search of the vault lists it.
+    xdotool({"windowactivate", "--sync", std::to_string(dashboard.id)});
+    xdotool({"mousemove", "--sync", "--window", std::to_string(dashboard.id), "560", "168"});
+    xdotool({"click", "1"});
+    xdotool({"type", "--delay", "40", "ban"});
+    std::this_thread::sleep_for(1500ms);
+    screenshot("desktop-real-vault");
+}
+
 }  // namespace
 }  // namespace vorlane
