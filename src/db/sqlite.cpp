@@ -39,7 +39,7 @@ int Connection::BusyWait::handler(void* self, int attempt) {
     if (now - wait->started >= wait->limit) return 0;
     const int shift = attempt < 5 ? attempt : 5;
     std::this_thread::sleep_for(
-        std::min(std::chrono::microseconds(50 << shift), std::chrono::microseconds(1000)));
+        std::min(std::chrono::microseconds(50 << shift), std::chrono::microseconds(200)));
     return 1;
 }
 

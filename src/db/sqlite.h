@@ -55,8 +55,9 @@ public:
     Result<Statement> prepare(std::string_view sql);
 
     // How long a statement waits for another connection's lock before
-    // SQLITE_BUSY. The lock is polled every millisecond, so under contention
-    // a waiter is not starved by others while it sleeps.
+    // SQLITE_BUSY. The lock is polled after 50 us, then ever less often but at
+    // least every 200 us: a commit holds the write lock for well under that,
+    // so a waiter is neither starved by others nor left sleeping on a free lock.
     Status set_busy_timeout(int milliseconds);
 
     std::int64_t last_insert_rowid() const;
