@@ -97,6 +97,9 @@ struct UserDbFixture : ::testing::Test {
     static std::string scalar(const std::filesystem::path& db_path, const std::string& sql) {
         auto db = sqlite::Connection::open(db_path);
         EXPECT_TRUE(db.ok());
+        // As the program's own connections: the checkpoint thread may hold
+        // the log for a moment.
+        (void)db->set_busy_timeout(2000);
         auto q = db->prepare(sql);
         EXPECT_TRUE(q.ok()) << q.error();
         if (!q.ok()) return {};
@@ -108,6 +111,7 @@ struct UserDbFixture : ::testing::Test {
     static void exec(const std::filesystem::path& db_path, const std::string& sql) {
         auto db = sqlite::Connection::open(db_path);
         ASSERT_TRUE(db.ok());
+        (void)db->set_busy_timeout(2000);
         auto r = db->exec(sql);
         ASSERT_TRUE(r.ok()) << r.error();
     }
