@@ -324,7 +324,7 @@ public:
     }
 
     // The cipher, whichever store holds its key (the Secret Service or the key file).
-    std::string_view mechanism() const override { return "AES-256-GCM"; }
+    std::string_view mechanism() const override { return kLinuxSealingMechanism; }
 
     Result<Bytes> unprotect(const Bytes& blob, std::string_view entropy) const override {
         if (blob.size() < kHeaderSize + kTagSize || blob[0] != kBlobVersion)

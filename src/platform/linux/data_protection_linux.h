@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "platform/data_protection.h"
 
@@ -21,6 +22,9 @@ struct LinuxDataProtectionOptions {
 };
 
 std::unique_ptr<DataProtection> make_linux_data_protection(LinuxDataProtectionOptions options);
+
+// What the sealing is called in error texts.
+inline constexpr std::string_view kLinuxSealingMechanism = "AES-256-GCM";
 
 // The fallback key file's name inside key_dir.
 inline constexpr const char* kSealingKeyFileName = "sealing.key";

@@ -12,6 +12,7 @@
 #include "platform/data_protection.h"
 #include "platform/http.h"
 #include "platform/known_folders.h"
+#include "platform/linux/data_protection_linux.h"
 #include "platform/linux/loader/module_path.h"
 #include "platform/linux/loader/services_module.h"
 
@@ -63,7 +64,7 @@ public:
         return real->unprotect(blob, entropy);
     }
     // Named without loading the module: only error texts ask for it.
-    std::string_view mechanism() const override { return "AES-256-GCM"; }
+    std::string_view mechanism() const override { return kLinuxSealingMechanism; }
 
 private:
     const DataProtection* get() const {
