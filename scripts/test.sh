@@ -58,7 +58,8 @@ ctest_pass() {  # ctest arguments...
   rm -f "$log"
 }
 if build_or_fail linux-debug; then
-  ctest_pass -j "$jobs" -LE 'x11|browser'
+  ctest_pass -j "$jobs" -LE 'x11|browser|serial'
+  ctest_pass -L serial
   # Each of these runs its own X server, window manager and real programs
   # (WebKit's processes among them): fewer at once, so none starves.
   ctest_pass -j 3 -L 'x11|browser'
