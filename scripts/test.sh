@@ -87,7 +87,7 @@ if build_or_fail mingw; then
   # its dictionary is the one the native build above made.
   zip=""
   if cmake --build --preset mingw --target vorlane_package >/dev/null; then
-    zip=build/mingw/vorlane-3.8.3-windows-x64.zip
+    zip=$(ls build/mingw/vorlane-*-windows-x64.zip | head -1)
   else
     echo "packaging failed"; count 0 1 "windows packaging"
   fi
@@ -98,22 +98,20 @@ if build_or_fail mingw; then
 fi
 
 stage "fuzz targets (short bounded runs)"
-if grep -rqs 'vorlane_fuzz(' --include=CMakeLists.txt src tests fuzz 2>/dev/null; then
-  if build_or_fail fuzz; then
-    for f in build/fuzz/fuzz/*; do
-      [[ -x "$f" && -f "$f" ]] || continue
-      name=$(basename "$f")
-      corpus="build/fuzz/corpus/$name"
-      mkdir -p "$corpus"
-      seeds=()
-      [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
-      if "$f" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
-        echo "$name: no crash in 20 s"; count 1 0
-      else
-        tail -n 30 "build/fuzz/$name.log"; count 0 1 "fuzz $name"
-      fi
-    done
-  fi
+if build_or_fail fuzz; then
+  for f in build/fuzz/fuzz/*; do
+    [[ -x "$f" && -f "$f" ]] || continue
+    name=$(basename "$f")
+    corpus="build/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds=()
+    [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
+    if "$f" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1; then
+      echo "$name: no crash in 20 s"; count 1 0
+    else
+      tail -n 30 "build/fuzz/$name.log"; count 0 1 "fuzz $name"
+    fi
+  done
 fi
 
 if [[ -f ui/package.json ]]; then

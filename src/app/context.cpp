@@ -1,11 +1,13 @@
 #include "app/context.h"
 
+#include "core/version.h"
+
 namespace vorlane {
 
 ApplicationContext build_generated_context(const AssetTable* page, std::string window_icon_png) {
     ApplicationContext context;
     context.identity = {
-        "Vorlane", "3.8.3", kAppIdentifier, "vorlane",
+        "Vorlane", std::string(kAppVersion), kAppIdentifier, "vorlane",
         "Vorlane \u2014 Cross-Platform System-Tray Dictionary, Synonym Swapper & Context Meaning "
         "Utility"};
 

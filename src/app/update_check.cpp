@@ -81,7 +81,7 @@ Result<UpdateInfo> check_app_update(HttpClientFactory& http, const std::string& 
     const std::string site = site_of(base);
     UpdateInfo info;
     info.current_version = kAppVersion;
-    info.latest_version = string_member(body, "version", kAppVersion);
+    info.latest_version = string_member(body, "version", std::string(kAppVersion));
     info.download_url = string_member(body, "exe_url", site + "/download/");
     info.changelog_url = string_member(body, "changelog_url", site + "/changelog/");
     info.exe_size = string_member(body, "exe_size", "11.7 MB");

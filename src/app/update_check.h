@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/version.h"
 #include "platform/http.h"
 
 namespace vorlane {
 
-inline constexpr const char* kAppVersion = "3.8.3";
 inline constexpr std::chrono::milliseconds kUpdateCheckTimeout{6000};
 
 struct UpdateInfo {

@@ -4,9 +4,10 @@
 
 #include <string_view>
 
+#include "core/version.h"
+
 namespace vorlane {
 
-inline constexpr std::string_view kAppVersion = "3.8.3";
 inline constexpr std::string_view kNativeHostName = "com.pellmoorstudios.vorlane";
 inline constexpr std::string_view kChromiumManifestName = "com.pellmoorstudios.vorlane.chrome.json";
 inline constexpr std::string_view kFirefoxManifestName = "com.pellmoorstudios.vorlane.firefox.json";

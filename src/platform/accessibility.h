@@ -6,8 +6,6 @@
 // read on the reading thread. Linux: AT-SPI 2 (the focused accessible, its
 // role mapped to the UIA control types below, editable / read-only states,
 // the text selection and the line at the selection).
-//
-// Changes after first commit are additive only; they are listed here.
 
 #include <cstdint>
 #include <memory>

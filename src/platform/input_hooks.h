@@ -10,8 +10,6 @@
 // The adapter calls the sink from one thread, one input at a time, and must
 // return promptly: the sink never waits. Key codes are Windows virtual-key
 // codes (platform/keyboard.h) on every platform.
-//
-// Changes after first commit are additive only; they are listed here.
 
 #include <chrono>
 #include <cstdint>

@@ -6,8 +6,6 @@
 // adapter must likewise report these presses as injected.
 //
 // Key codes are Windows virtual-key codes on every platform.
-//
-// Changes after first commit are additive only; they are listed here.
 
 #include <cstdint>
 #include <memory>

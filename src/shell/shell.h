@@ -281,7 +281,7 @@ public:
     // Events to every window's page (payload as compact JSON text).
     virtual EventSink& events() = 0;
 
-    // Steps 10 and 11 of the set-up: the items first, then the icon.
+    // The tray: its items first, then the icon that shows them.
     virtual Result<std::shared_ptr<TrayItem>> create_tray_item(const TrayItemSpec& spec) = 0;
     virtual Status create_tray(TrayIconSpec spec) = 0;
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/format.h"
+#include "core/version.h"
 
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
 #define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
@@ -18,6 +19,8 @@
 
 namespace vorlane {
 namespace {
+
+constexpr const wchar_t* kUserAgent = L"Vorlane/" VORLANE_VERSION_TEXT;
 
 using Clock = std::chrono::steady_clock;
 
@@ -242,10 +245,10 @@ public:
             if (h.sensitive) secrets.push_back(h.value);
         auto fail = [&](DWORD code) { return make_error(redact_secrets(winhttp_error(code), secrets)); };
 
-        InternetHandle session(WinHttpOpen(L"Vorlane/3.8.3", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+        InternetHandle session(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session)
-            session = InternetHandle(WinHttpOpen(L"Vorlane/3.8.3", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+            session = InternetHandle(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) return fail(GetLastError());
 

@@ -132,20 +132,4 @@ bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes) {
     return send_keys(keys);
 }
 
-bool send_ctrl_chord(unsigned vk) {
-    KeySym key = keysym_for_vk(vk);
-    if (key == NoSymbol) return false;
-    return send_keys({{XK_Control_L, true}, {key, true}, {key, false}, {XK_Control_L, false}});
-}
-
-bool send_shift_left(int count) {
-    std::vector<std::pair<KeySym, bool>> keys{{XK_Shift_L, true}};
-    for (int i = 0; i < count; ++i) {
-        keys.emplace_back(XK_Left, true);
-        keys.emplace_back(XK_Left, false);
-    }
-    keys.emplace_back(XK_Shift_L, false);
-    return send_keys(keys);
-}
-
 }  // namespace vorlane::x11

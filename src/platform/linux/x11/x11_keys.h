@@ -15,12 +15,4 @@ unsigned long keysym_for_vk(unsigned vk);
 // false when a code has no key on this keyboard or XTest is missing.
 bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes);
 
-// Ctrl + the key of Windows virtual-key code `vk` ('C' copy, 'V' paste):
-// Ctrl down, key down, key up, Ctrl up. False without a display or XTest.
-bool send_ctrl_chord(unsigned vk);
-
-// Shift down, `count` times Left down and up, Shift up: selects the `count`
-// characters before the caret.
-bool send_shift_left(int count);
-
 }  // namespace vorlane::x11
