@@ -240,4 +240,17 @@ describe("a new card", () => {
     expect(screen.getByText("+ 3 more meanings")).toBeTruthy();
     expect(screen.queryByText("meaning 3 of bright")).toBeNull();
   });
+
+  it("opens at the top of its body, while a drill-down leaves the body where it was ", async () => {
+    const fake = popover();
+    await openCard(fake, { lookup: lookup("run") });
+    const body = screen.getByTestId("card-body");
+    body.scrollTop = 410;
+    fireEvent.click(screen.getByText("glad"), { ctrlKey: true });
+    await settle();
+    expect(body.scrollTop).toBe(410);
+    await fake.emit("popover-data", { quick_search: false, selection: selection("bright"), lookup: lookup("bright") });
+    await settle();
+    expect(body.scrollTop).toBe(0);
+  });
 });
