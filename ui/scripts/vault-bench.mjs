@@ -106,9 +106,13 @@ async function measure(count, origin) {
       k0,
     );
 
-    // Back to the whole list, then to its end.
-    await page.locator("input[placeholder^='Search saved words']").fill("");
-    await untilDrawn(page, drawn, count);
+    // Back to the whole list with one key (the box's text selected, then Backspace), then to its end.
+    await page.waitForTimeout(300);
+    await page.locator("input[placeholder^='Search saved words']").press("Control+A");
+    await page.evaluate(() => (window.__keyAt = null));
+    await page.locator("input[placeholder^='Search saved words']").press("Backspace");
+    const c0 = await page.evaluate(() => window.__keyAt);
+    out.clear = await untilDrawn(page, (n) => document.querySelector("input[placeholder^='Search saved words']").value === "" && (n === 0 || document.body.innerText.includes(window.__vault.words[0].word)), count, c0);
     await page.waitForTimeout(300);
     if (count > 0) {
       const s0 = await page.evaluate(() => {
@@ -158,6 +162,7 @@ for (const count of SIZES) {
   const parts = [`start to vault drawn ${ms(r.start)}`];
   if (r.tab !== undefined) parts.push(`tab switch to repaint ${ms(r.tab)}`);
   if (r.keyEcho !== undefined) parts.push(`keystroke to input painted ${ms(r.keyEcho)}`, `keystroke to results ${ms(r.keyResults)} (100 ms pause included)`);
+  if (r.clear !== undefined) parts.push(`clearing the search to the whole list ${ms(r.clear)}`);
   if (r.scroll !== undefined) parts.push(`scroll to the end ${ms(r.scroll)}`);
   if (r.heap !== undefined) parts.push(`JS heap ${mib(r.heap)}`, `DOM nodes ${r.nodes}`);
   if (r.pss) parts.push(`renderer PSS ${mib(r.pss * 1024)}`);
