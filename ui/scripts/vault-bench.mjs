@@ -69,6 +69,7 @@ async function measure(count, origin) {
   const out = { count };
   try {
     const page = await (await browser.newContext({ viewport: { width: 920, height: 620 } })).newPage();
+    page.setDefaultTimeout(GIVE_UP_MS);
     await page.addInitScript({ content: `window.__VORLANE_FAKE__ = ${JSON.stringify({ label: "dashboard", responses: fx.responses })};` });
     await page.addInitScript({ content: vaultInitScript(count) });
     await page.addInitScript({ path: join(here, "fake-bridge.js") });
@@ -142,6 +143,10 @@ async function measure(count, origin) {
     out.nodes = metrics.Nodes;
     out.pss = await pssKiB();
     return out;
+  } catch (error) {
+    // A page that stops answering is a result too: say where it gave up.
+    out.gaveUp = String(error?.message ?? error).split("\n")[0];
+    return out;
   } finally {
     await browser.close();
   }
@@ -166,6 +171,7 @@ for (const count of SIZES) {
   if (r.scroll !== undefined) parts.push(`scroll to the end ${ms(r.scroll)}`);
   if (r.heap !== undefined) parts.push(`JS heap ${mib(r.heap)}`, `DOM nodes ${r.nodes}`);
   if (r.pss) parts.push(`renderer PSS ${mib(r.pss * 1024)}`);
+  if (r.gaveUp) parts.push(`then gave up (${r.gaveUp})`);
   console.log(`  ${String(count).padStart(6)} words: ${parts.join(", ")}`);
 }
 server.close();
