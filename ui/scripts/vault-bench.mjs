@@ -13,6 +13,7 @@ import { vaultInitScript } from "../tests/browser/vault.js";
 
 const SIZES = (process.env.SIZES ?? "0,1000,10000,50000").split(",").map(Number);
 const GIVE_UP_MS = Number(process.env.GIVE_UP_MS ?? 120000);
+const TAB_SWITCHES = Number(process.env.TAB_SWITCHES ?? 5);
 
 // The frame after the condition holds: the list is then on screen.
 const untilDrawn = (page, condition, arg, start) => {
@@ -78,13 +79,21 @@ async function measure(count, origin) {
     // From the navigation's start, as a user sees it from the window's first paint.
     out.start = await untilDrawn(page, drawn, count, 0);
     if (out.start === null) return out;
+    out.fromAnswer = out.start - (await page.evaluate(() => window.__vaultFirstAnswerAt));
 
     const rail = (label) => page.evaluate((l) => [...document.querySelectorAll("nav button, button")].find((b) => b.textContent.trim() === l).click(), label);
-    await rail("Settings");
-    await untilDrawn(page, () => document.body.innerText.includes("Appearance") || !document.body.innerText.includes("No stowed words yet."), null);
-    const t = await page.evaluate(() => performance.now());
-    await rail("Stowed Words");
-    out.tab = await untilDrawn(page, drawn, count, t);
+    // The median of a few switches: one alone says little on a busy machine.
+    const switches = [];
+    for (let i = 0; i < TAB_SWITCHES; i++) {
+      await rail("Settings");
+      await untilDrawn(page, () => !document.querySelector("input[placeholder^='Search saved words']"), null);
+      const t = await page.evaluate(() => performance.now());
+      await rail("Stowed Words");
+      const took = await untilDrawn(page, drawn, count, t);
+      if (took === null) break;
+      switches.push(took);
+    }
+    out.tab = switches.length === TAB_SWITCHES ? switches.sort((a, b) => a - b)[TAB_SWITCHES >> 1] : null;
     if (out.tab === null) return out;
 
     // A keystroke: the search box gets one more letter.
@@ -165,7 +174,8 @@ console.log("vault in Chromium (built page, fake bridge):");
 for (const count of SIZES) {
   const r = await measure(count, origin);
   const parts = [`start to vault drawn ${ms(r.start)}`];
-  if (r.tab !== undefined) parts.push(`tab switch to repaint ${ms(r.tab)}`);
+  if (r.fromAnswer !== undefined) parts.push(`of which from the list's answer ${ms(r.fromAnswer)}`);
+  if (r.tab !== undefined) parts.push(`tab switch to repaint ${ms(r.tab)} (median of ${TAB_SWITCHES})`);
   if (r.keyEcho !== undefined) parts.push(`keystroke to input painted ${ms(r.keyEcho)}`, `keystroke to results ${ms(r.keyResults)} (100 ms pause included)`);
   if (r.clear !== undefined) parts.push(`clearing the search to the whole list ${ms(r.clear)}`);
   if (r.scroll !== undefined) parts.push(`scroll to the end ${ms(r.scroll)}`);

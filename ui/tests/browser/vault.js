@@ -34,6 +34,10 @@ function installVault(count) {
   window.__VORLANE_HANDLERS__ = {
     ...(window.__VORLANE_HANDLERS__ ?? {}),
     // A copy each time, as a fresh answer from the backend would be.
-    list_stowed_words: ({ search }) => matches(search).map((w) => ({ ...w, synonyms: [...w.synonyms] })),
+    list_stowed_words: ({ search }) => {
+      const answer = matches(search).map((w) => ({ ...w, synonyms: [...w.synonyms] }));
+      window.__vaultFirstAnswerAt ??= performance.now();
+      return answer;
+    },
   };
 }
