@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from "react";
 import {
   commands,
   type AppSettings,
@@ -83,6 +83,8 @@ export interface Dashboard {
   setSettings: Setter<AppSettings>;
   persistSettings: (next: AppSettings) => void;
   openExternal: (url: string) => void;
+  /** The scrolling content area around the active tab. */
+  contentRef: RefObject<HTMLElement | null>;
   // vault
   stowedWords: StowedWord[];
   searchText: string;
@@ -175,6 +177,7 @@ export function DashboardView() {
   const [lexiconStats, setLexiconStats] = useState<LexiconStats | null>(null);
 
   const savedTimer = useRef<number | undefined>(undefined);
+  const contentRef = useRef<HTMLElement>(null);
   const keyMessageTimer = useRef<number | undefined>(undefined);
 
   // ------------------------------------------------------------ loads
@@ -295,6 +298,7 @@ export function DashboardView() {
     setSettings,
     persistSettings,
     openExternal,
+    contentRef,
     stowedWords,
     searchText,
     setSearchText,
@@ -343,6 +347,11 @@ export function DashboardView() {
 
   useShortcutCapture(d);
 
+  // One scrolling area serves every tab: each tab opens at its top, not where the last one was left.
+  useLayoutEffect(() => {
+    if (contentRef.current) contentRef.current.scrollTop = 0;
+  }, [activeTab]);
+
   const tab = (() => {
     switch (activeTab) {
       case "vault":
@@ -387,7 +396,7 @@ export function DashboardView() {
           onToggleAlerts={toggleUpdateAlerts}
           openExternal={openExternal}
         />
-        <main className="relative min-w-0 flex-1 overflow-y-auto">
+        <main ref={contentRef} className="relative min-w-0 flex-1 overflow-y-auto">
           {activeTab === "about" && <DotFieldCanvas />}
           <div className="relative z-10 px-8 py-6">
             {bannerShown && updateInfo && (

@@ -64,6 +64,15 @@ export function numberKey(e: Pick<KeyboardEvent, "key" | "code">): number {
   return m ? Number(m[1]) : 0;
 }
 
+/** Scrolls the card's body just enough to show the element, its top first when it is taller than the body. */
+export function revealInBody(body: HTMLElement | null, el: HTMLElement | null) {
+  if (!body || !el || el.childElementCount === 0) return;
+  const b = body.getBoundingClientRect();
+  const r = el.getBoundingClientRect();
+  if (r.bottom > b.bottom) body.scrollTop += Math.min(r.bottom - b.bottom, r.top - b.top);
+  else if (r.top < b.top) body.scrollTop -= b.top - r.top;
+}
+
 export function PopoverView() {
   const [quickSearch, setQuickSearch] = useState(false);
   const [query, setQuery] = useState("");
@@ -86,8 +95,12 @@ export function PopoverView() {
   const [rewriteLoading, setRewriteLoading] = useState(false);
   const [rewriteResult, setRewriteResult] = useState<RewriteResult | null>(null);
   const [rewriteError, setRewriteError] = useState<string | null>(null);
+  // Counts card intakes: a new card gets a fresh sense list and opens at its top.
+  const [cardSerial, setCardSerial] = useState(0);
 
   const cardRef = useRef<HTMLDivElement>(null);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const rewriteOutcomeRef = useRef<HTMLDivElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const shownAlternates = useRef<string[]>([]);
   const quickTimer = useRef<number | undefined>(undefined);
@@ -243,6 +256,7 @@ export function PopoverView() {
   useBackendEvent("settings-updated", (s) => setProvider(s.ai_provider));
 
   useBackendEvent("popover-data", (data) => {
+    setCardSerial((n) => n + 1);
     setQuickSearch(data.quick_search);
     setSelection(data.selection);
     setHistory([]);
@@ -275,6 +289,16 @@ export function PopoverView() {
     }, QUICK_SEARCH_DELAY_MS);
     return () => window.clearTimeout(quickTimer.current);
   }, [query, quickSearch, applyLookup, loadRecent]);
+
+  // The body would otherwise keep the last card's scroll position.
+  useLayoutEffect(() => {
+    if (bodyRef.current) bodyRef.current.scrollTop = 0;
+  }, [cardSerial]);
+
+  // A finished rewrite can land under the fold of a full-height card: scroll the body to it.
+  useEffect(() => {
+    if (!rewriteLoading) revealInBody(bodyRef.current, rewriteOutcomeRef.current);
+  }, [rewriteLoading, rewriteResult, rewriteError]);
 
   // The window follows the card's height.
   useLayoutEffect(() => {
@@ -418,6 +442,7 @@ export function PopoverView() {
       ) : lookup?.found ? (
         <>
           <SenseList
+            key={cardSerial}
             senses={lookup.senses}
             activePos={activePos}
             selectedSenseIdx={senseIdx}
@@ -537,15 +562,17 @@ export function PopoverView() {
             {paragraph ? "Processing paragraph…" : "Rewriting phrase…"}
           </p>
         )}
-        {!rewriteLoading && rewriteError && <p className="mt-2.5 text-[12px] text-red-600 dark:text-red-400">{rewriteError}</p>}
-        {!rewriteLoading && rewriteResult && (
-          <div className="mt-2.5 rounded-lg border border-vl-border p-2.5">
-            <p className="text-[13px] text-vl-ink">{rewriteResult.rewritten}</p>
-            <button type="button" onClick={() => void swap(rewriteResult.rewritten, false)} className="mt-1.5 text-[11.5px] font-medium text-vl-accent hover:underline">
-              {swappable ? "Replace phrase in place →" : "Copy rewrite →"}
-            </button>
-          </div>
-        )}
+        <div ref={rewriteOutcomeRef}>
+          {!rewriteLoading && rewriteError && <p className="mt-2.5 text-[12px] text-red-600 dark:text-red-400">{rewriteError}</p>}
+          {!rewriteLoading && rewriteResult && (
+            <div className="mt-2.5 rounded-lg border border-vl-border p-2.5">
+              <p className="text-[13px] text-vl-ink">{rewriteResult.rewritten}</p>
+              <button type="button" onClick={() => void swap(rewriteResult.rewritten, false)} className="mt-1.5 text-[11.5px] font-medium text-vl-accent hover:underline">
+                {swappable ? "Replace phrase in place →" : "Copy rewrite →"}
+              </button>
+            </div>
+          )}
+        </div>
       </div>
     </div>
   );
@@ -566,7 +593,7 @@ export function PopoverView() {
             />
           </div>
         )}
-        <div className="min-h-0 flex-1 overflow-y-auto overflow-x-hidden px-4 py-3">
+        <div ref={bodyRef} data-testid="card-body" className="min-h-0 flex-1 overflow-y-auto overflow-x-hidden px-4 py-3">
           {history.length > 0 && (
             <button type="button" onClick={back} className="mb-2 inline-flex max-w-full items-center gap-1 truncate text-[11.5px] text-vl-muted hover:text-vl-ink">
               <ArrowLeft size={13} className="shrink-0" />

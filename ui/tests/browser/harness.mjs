@@ -9,7 +9,8 @@ import { chromium } from "playwright-core";
 
 export const here = fileURLToPath(new URL(".", import.meta.url));
 export const uiDir = resolve(here, "../..");
-const distDir = join(uiDir, "dist");
+// VORLANE_DIST serves another build (the benchmarks compare two).
+const distDir = process.env.VORLANE_DIST ? resolve(process.env.VORLANE_DIST) : join(uiDir, "dist");
 export const CSP = "default-src 'self'";
 const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".svg": "image/svg+xml", ".png": "image/png" };
 

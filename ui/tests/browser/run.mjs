@@ -4,10 +4,11 @@
 // a content-security policy that allows only its own origin. Screenshots go
 // to ui/test-results/. Prints a "Tests  N passed (N)" summary line.
 
-import { mkdir, rm } from "node:fs/promises";
+import { mkdir, readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import * as fx from "./fixtures.js";
 import { CSP, here, launchChromium, serve, uiDir } from "./harness.mjs";
+import { vaultInitScript } from "./vault.js";
 
 const outDir = join(uiDir, "test-results");
 
@@ -18,7 +19,7 @@ const SIZES = { pill: { width: 44, height: 44 }, popover: { width: 376, height: 
 let browser;
 let origin;
 
-async function openPage({ label, responses = {}, platform, settings = {}, colorScheme = "light", size }) {
+async function openPage({ label, responses = {}, platform, settings = {}, colorScheme = "light", size, init }) {
   const context = await browser.newContext({ viewport: size ?? SIZES[label], colorScheme, deviceScaleFactor: 1 });
   const page = await context.newPage();
   const errors = [];
@@ -28,6 +29,7 @@ async function openPage({ label, responses = {}, platform, settings = {}, colorS
   page.on("pageerror", (err) => errors.push(String(err)));
   const all = { ...fx.responses, ...responses, get_settings: { ...fx.settings, ...settings } };
   await page.addInitScript({ content: `window.__VORLANE_FAKE__ = ${JSON.stringify({ label, platform, responses: all })};` });
+  if (init) await page.addInitScript({ content: init });
   await page.addInitScript({ path: join(here, "fake-bridge.js") });
   const response = await page.goto(`${origin}/index.html`);
   if (response.headers()["content-security-policy"] !== CSP) throw new Error("the page was served without its policy");
@@ -97,7 +99,9 @@ const includes = (body, t) => body.includes(t.toLowerCase());
 // ------------------------------------------------------------------ cases
 
 const cases = [];
-const test = (name, fn) => cases.push({ name, fn });
+// PAGE_TESTS=regex runs only the cases whose names match.
+const only = process.env.PAGE_TESTS ? new RegExp(process.env.PAGE_TESTS) : null;
+const test = (name, fn) => (!only || only.test(name)) && cases.push({ name, fn });
 
 test("pill: one button with the mark, transparent around it, opens the card on the press", async () => {
   const v = await openPage({ label: "pill" });
@@ -204,6 +208,44 @@ test("card: a paragraph with an AI rewrite", async () => {
   await finish(v, "card-paragraph-dark-lavender-mist");
 });
 
+test("card: a new card opens at its top with its meanings collapsed", async () => {
+  const long = (lemma) => ({ ...fx.found, lemma, query: lemma, senses: Array.from({ length: 9 }, (_, i) => ({ ...fx.found.senses[0], definition: `meaning ${i + 1} of ${lemma}, long enough to take a line or two of the card` })) });
+  const v = await card("popover", { quick_search: false, selection: fx.selection("run"), lookup: long("run") });
+  await v.page.getByText("+ 7 more meanings").click();
+  const body = v.page.getByTestId("card-body");
+  await body.evaluate((el) => (el.scrollTop = el.scrollHeight));
+  check((await body.evaluate((el) => el.scrollTop)) > 100, "the expanded card does not scroll");
+  await emit(v.page, "popover-data", { quick_search: false, selection: fx.selection("bright"), lookup: long("bright") });
+  await v.page.waitForSelector("h2:text('bright')");
+  await v.page.waitForTimeout(100);
+  check((await body.evaluate((el) => el.scrollTop)) === 0, `new card scrolled to ${await body.evaluate((el) => el.scrollTop)}`);
+  check((await v.page.getByText("+ 7 more meanings").count()) === 1, "the new card's meanings are expanded");
+  const head = await v.page.locator("h2").boundingBox();
+  const top = await body.boundingBox();
+  check(head.y >= top.y, "the head word is out of view");
+  await finish(v);
+});
+
+test("card: a rewrite's result at the card's full height is scrolled into view", async () => {
+  // A few more fixes make the card reach its largest height before the result arrives.
+  const fixes = Array.from({ length: 6 }, (_, i) => ({ original: `at this point in time ${i}`, concise: "now", reason: "Wordy phrase" }));
+  const lookup = { ...fx.paragraph, phrase_analysis: { ...fx.paragraph.phrase_analysis, clutter_fixes: [...fx.paragraph.phrase_analysis.clutter_fixes, ...fixes] } };
+  const v = await card(
+    "popover",
+    { quick_search: false, selection: fx.selection(lookup.query), lookup },
+    { responses: { rewrite_phrase: { rewritten: "The meeting has moved; please plan accordingly.", style: "summarize", provider_used: "gemini" } } },
+  );
+  check(Math.round((await cardBox(v.page)).height) === 442, `card ${(await cardBox(v.page)).height} high`);
+  await v.page.getByRole("button", { name: "Summarize" }).click();
+  const result = v.page.getByText("Replace phrase in place →");
+  await result.waitFor();
+  await v.page.waitForTimeout(100);
+  const box = await result.boundingBox();
+  const area = await v.page.getByTestId("card-body").boundingBox();
+  check(box.y >= area.y && box.y + box.height <= area.y + area.height + 1, `result at ${box.y}..${box.y + box.height}, body ${area.y}..${area.y + area.height}`);
+  await finish(v);
+});
+
 test("card: quick search focuses its field and looks the typed word up", async () => {
   const v = await card("popover", { quick_search: true, selection: null, lookup: null }, { settings: { ai_provider: "offline" } });
   const body = await text(v.page);
@@ -262,6 +304,58 @@ for (const [tab, heading] of TABS) {
     });
   }
 }
+
+test("dashboard: every tab opens at its top", async () => {
+  const v = await dashboardTab("settings");
+  const main = v.page.locator("main");
+  await main.evaluate((el) => (el.scrollTop = 400));
+  check((await main.evaluate((el) => el.scrollTop)) > 50, "settings does not scroll");
+  for (const [tab, heading] of [["whatsnew", "What’s New"], ["terms", "Application Terms & Privacy"], ["settings", "Settings"]]) {
+    await emit(v.page, "dashboard-tab", tab);
+    await v.page.waitForTimeout(50);
+    const top = await main.evaluate((el) => el.scrollTop);
+    check(top === 0, `${tab} opened scrolled to ${top}`);
+    check(includes(await text(v.page), heading), `no ${heading}`);
+    await main.evaluate((el) => (el.scrollTop = 400));
+  }
+  await v.page.getByRole("button", { name: "Stowed Words" }).click();
+  check((await main.evaluate((el) => el.scrollTop)) === 0, "the vault opened scrolled");
+  await finish(v);
+});
+
+test("dashboard: a vault of 10,000 words draws a screenful, searches, scrolls to its end and exports them all", async () => {
+  const started = Date.now();
+  const v = await openPage({ label: "dashboard", init: vaultInitScript(10000) });
+  await v.page.waitForSelector("text=serene10000", { timeout: 45000 });
+  // A generous bound: it shows a freeze, not a speed.
+  check(Date.now() - started < 45000, `vault drawn after ${Date.now() - started} ms`);
+  const rows = await v.page.locator("main li").count();
+  check(rows > 3 && rows < 60, `${rows} rows in the document`);
+  const main = v.page.locator("main");
+  for (let i = 0; i < 40; i++) {
+    await main.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await v.page.waitForTimeout(50);
+    if ((await v.page.getByText("lucid1", { exact: true }).count()) === 1 && (await main.evaluate((el) => el.scrollTop + el.clientHeight >= el.scrollHeight - 2))) break;
+  }
+  check((await v.page.getByText("lucid1", { exact: true }).count()) === 1, "the oldest word is not drawn at the end");
+  check((await v.page.locator("main li").count()) < 60, "scrolling piled rows up");
+  // Removing the oldest word asks for it by id.
+  await v.page.getByText("lucid1", { exact: true }).hover();
+  await v.page.locator("main li", { hasText: "lucid1" }).getByRole("button", { name: "Remove" }).click();
+  check((await calls(v.page, "delete_stowed_word")).at(-1)?.args.id === 1, "removed the wrong word");
+  const [download] = await Promise.all([v.page.waitForEvent("download"), v.page.getByRole("button", { name: "Anki TSV" }).click()]);
+  const tsv = await readFile(await download.path(), "utf8");
+  const lines = tsv.split("\n");
+  check(download.suggestedFilename() === "vorlane-vault.tsv" && lines.length === 10000, `${download.suggestedFilename()} with ${lines.length} lines`);
+  check(lines[0].split("\t")[1].startsWith("serene10000 — "), `first line ${lines[0]}`);
+  await v.page.locator("input[placeholder^='Search saved words']").fill("gaunt5000");
+  await v.page.waitForSelector("main li >> text=gaunt5000");
+  await v.page.waitForFunction(() => document.querySelectorAll("main li").length === 1);
+  check((await main.evaluate((el) => el.scrollTop)) === 0 || (await v.page.getByText("gaunt5000", { exact: true }).isVisible()), "the result is off screen");
+  await v.page.getByRole("button", { name: "Flashcards" }).click();
+  check(includes(await text(v.page), "Card 1 of 1"), "flashcards of the search");
+  await finish(v);
+});
 
 test("dashboard: presets colour the frame (slate-executive dark, rose-quartz light)", async () => {
   for (const [theme, preset, bg] of [["dark", "slate-executive", "#0F172A"], ["light", "rose-quartz", "#FDF8FA"]]) {

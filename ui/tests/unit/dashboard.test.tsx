@@ -190,6 +190,17 @@ describe("glossary and paused apps", () => {
 });
 
 describe("frame", () => {
+  it("every tab opens at the top of the content area, whichever way it is reached", async () => {
+    const fake = await dashboard();
+    const main = document.querySelector("main")!;
+    main.scrollTop = 72;
+    await tab(fake, "whatsnew");
+    expect(main.scrollTop).toBe(0);
+    main.scrollTop = 72;
+    fireEvent.click(screen.getByRole("button", { name: "Settings" }));
+    expect(main.scrollTop).toBe(0);
+  });
+
   it("an unknown tab keeps the tab but reloads the lists; confirm-exit opens the dialog", async () => {
     const fake = await dashboard();
     const lists = () => fake.callsOf("list_stowed_words").length;

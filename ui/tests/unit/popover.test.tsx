@@ -218,3 +218,39 @@ describe("error texts shown unchanged", () => {
     expect(screen.getByText("Groq API error 401: invalid api key")).toBeTruthy();
   });
 });
+
+describe("a new card", () => {
+  const many = (lemma: string) =>
+    lookup(lemma, { senses: [1, 2, 3, 4, 5].map((n) => ({ ...lookup(lemma).senses[0], definition: `meaning ${n} of ${lemma}` })) });
+
+  it("starts with its meanings collapsed, while a drill-down keeps the list as it was", async () => {
+    const fake = popover();
+    fake.answer("lookup_word", ({ word }: Record<string, unknown>) => many(String(word)));
+    await openCard(fake, { lookup: many("run") });
+    fireEvent.click(screen.getByText("+ 3 more meanings"));
+    expect(screen.getByText("meaning 5 of run")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("glad"), { ctrlKey: true });
+    await settle();
+    expect(screen.getByText("meaning 5 of glad")).toBeTruthy();
+    expect(screen.getByText("Show fewer meanings")).toBeTruthy();
+
+    await fake.emit("popover-data", { quick_search: false, selection: selection("bright"), lookup: many("bright") });
+    await settle();
+    expect(screen.getByText("+ 3 more meanings")).toBeTruthy();
+    expect(screen.queryByText("meaning 3 of bright")).toBeNull();
+  });
+
+  it("opens at the top of its body, while a drill-down leaves the body where it was ", async () => {
+    const fake = popover();
+    await openCard(fake, { lookup: lookup("run") });
+    const body = screen.getByTestId("card-body");
+    body.scrollTop = 410;
+    fireEvent.click(screen.getByText("glad"), { ctrlKey: true });
+    await settle();
+    expect(body.scrollTop).toBe(410);
+    await fake.emit("popover-data", { quick_search: false, selection: selection("bright"), lookup: lookup("bright") });
+    await settle();
+    expect(body.scrollTop).toBe(0);
+  });
+});

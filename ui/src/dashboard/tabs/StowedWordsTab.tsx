@@ -1,5 +1,7 @@
+import { memo, useCallback, useDeferredValue, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { Clock, Download, GraduationCap, RotateCcw, Search, Trash2, Volume2 } from "lucide-react";
-import { commands } from "../../bridge";
+import { commands, type StowedWord } from "../../bridge";
 import { speak } from "../../speech";
 import { withoutExe } from "../../popover/logic";
 import { TabHeader, buttonOutline, inputClass } from "../common";
@@ -17,6 +19,10 @@ export function StowedWordsTab({ d }: { d: Dashboard }) {
       .catch(() => {})
       .then(() => d.loadStowedWords(d.searchText));
   };
+  // Rows are memoised: their remove handler must not change with every render.
+  const removeRef = useRef(removeStowedWord);
+  removeRef.current = removeStowedWord;
+  const onRemove = useCallback((id: number) => removeRef.current(id), []);
   const clearRecent = () => {
     commands.clearRecentLookups().catch(() => {});
     d.setRecentLookups([]);
@@ -87,44 +93,7 @@ export function StowedWordsTab({ d }: { d: Dashboard }) {
               </p>
             </div>
           ) : (
-            <ul className="mt-3 divide-y divide-vl-border">
-              {words.map((w) => (
-                <li key={w.id} className="group py-3.5">
-                  <div className="flex items-center gap-2">
-                    <span className="text-[15px] font-semibold text-vl-ink">{w.word}</span>
-                    {w.selected_pos && <span className="font-mono-ipa text-[11px] text-vl-muted">{w.selected_pos}</span>}
-                    <button type="button" title="Pronounce" aria-label="Pronounce" onClick={() => speak(w.word)} className="text-vl-muted hover:text-vl-ink">
-                      <Volume2 size={13} />
-                    </button>
-                    <span className="ml-auto shrink-0 text-[11px] text-vl-muted">
-                      {w.source_app ? withoutExe(w.source_app) : "Quick Lookup"} · {w.created_at.slice(0, 10)}
-                    </span>
-                    <button
-                      type="button"
-                      title="Remove"
-                      aria-label="Remove"
-                      onClick={() => removeStowedWord(w.id)}
-                      className="invisible rounded p-0.5 text-vl-muted hover:text-red-600 group-hover:visible dark:hover:text-red-400"
-                    >
-                      <Trash2 size={13} />
-                    </button>
-                  </div>
-                  <p className="mt-1 text-[13px] leading-snug text-vl-ink">{w.definition}</p>
-                  {w.context_sentence && (
-                    <p className="mt-1.5 border-l-2 border-vl-border pl-2.5 text-[12px] italic text-vl-muted">“{w.context_sentence}”</p>
-                  )}
-                  {w.synonyms.length > 0 && (
-                    <div className="mt-2 flex flex-wrap gap-1">
-                      {w.synonyms.map((s) => (
-                        <span key={s} className="rounded bg-vl-hover px-1.5 py-px text-[11px] text-vl-ink">
-                          {s}
-                        </span>
-                      ))}
-                    </div>
-                  )}
-                </li>
-              ))}
-            </ul>
+            <VaultList words={words} scrollRef={d.contentRef} onRemove={onRemove} />
           )}
           {d.recentLookups.length > 0 && (
             <div className="mt-6 border-t border-vl-border pt-4">
@@ -226,3 +195,127 @@ function FlashcardReview({ d }: { d: Dashboard }) {
     </div>
   );
 }
+
+// Where a row's height is not yet known; each row is measured once drawn.
+const ESTIMATED_ROW_PX = 120;
+const OVERSCAN_ROWS = 6;
+
+/**
+ * Only the rows in and near the visible part of the content area are in the
+ * document, so a vault of tens of thousands of words costs what a screenful
+ * does. Memoised on its props: typing in the search box does not touch it.
+ */
+const VaultList = memo(function VaultList({
+  words: latest,
+  scrollRef,
+  onRemove,
+}: {
+  words: StowedWord[];
+  scrollRef: RefObject<HTMLElement | null>;
+  onRemove: (id: number) => void;
+}) {
+  // A new answer is drawn when the page has time; the search box stays responsive meanwhile.
+  const words = useDeferredValue(latest);
+  const listRef = useRef<HTMLUListElement>(null);
+  // The list's distance from the top of the scrolling area (header, search box, update notices).
+  const [offset, setOffset] = useState(0);
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const area = scrollRef.current;
+    if (!list || !area) return;
+    const next = Math.round(list.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop);
+    if (next !== offset) setOffset(next);
+  });
+
+  const virtualizer = useVirtualizer({
+    count: words.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ESTIMATED_ROW_PX,
+    overscan: OVERSCAN_ROWS,
+    scrollMargin: offset,
+    getItemKey: (index) => words[index].id,
+  });
+
+  return (
+    <ul ref={listRef} className="relative mt-3" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((item) => (
+        <VaultRow
+          key={item.key}
+          index={item.index}
+          top={item.start - offset}
+          word={words[item.index]}
+          measure={virtualizer.measureElement}
+          onRemove={onRemove}
+        />
+      ))}
+    </ul>
+  );
+});
+
+const sameWord = (a: StowedWord, b: StowedWord) =>
+  a === b ||
+  (a.id === b.id &&
+    a.word === b.word &&
+    a.selected_pos === b.selected_pos &&
+    a.definition === b.definition &&
+    a.context_sentence === b.context_sentence &&
+    a.source_app === b.source_app &&
+    a.created_at === b.created_at &&
+    a.synonyms.length === b.synonyms.length &&
+    a.synonyms.every((s, i) => s === b.synonyms[i]));
+
+interface RowProps {
+  index: number;
+  top: number;
+  word: StowedWord;
+  measure: (el: HTMLElement | null) => void;
+  onRemove: (id: number) => void;
+}
+
+// Every answer of the backend brings new objects: compare what is shown, not identity.
+const VaultRow = memo(
+  function VaultRow({ index, top, word: w, measure, onRemove }: RowProps) {
+    return (
+      <li
+        ref={measure}
+        data-index={index}
+        className={`group absolute inset-x-0 top-0 py-3.5 ${index > 0 ? "border-t border-vl-border" : ""}`}
+        style={{ transform: `translateY(${top}px)` }}
+      >
+        <div className="flex items-center gap-2">
+          <span className="text-[15px] font-semibold text-vl-ink">{w.word}</span>
+          {w.selected_pos && <span className="font-mono-ipa text-[11px] text-vl-muted">{w.selected_pos}</span>}
+          <button type="button" title="Pronounce" aria-label="Pronounce" onClick={() => speak(w.word)} className="text-vl-muted hover:text-vl-ink">
+            <Volume2 size={13} />
+          </button>
+          <span className="ml-auto shrink-0 text-[11px] text-vl-muted">
+            {w.source_app ? withoutExe(w.source_app) : "Quick Lookup"} · {w.created_at.slice(0, 10)}
+          </span>
+          <button
+            type="button"
+            title="Remove"
+            aria-label="Remove"
+            onClick={() => onRemove(w.id)}
+            className="invisible rounded p-0.5 text-vl-muted hover:text-red-600 group-hover:visible dark:hover:text-red-400"
+          >
+            <Trash2 size={13} />
+          </button>
+        </div>
+        <p className="mt-1 text-[13px] leading-snug text-vl-ink">{w.definition}</p>
+        {w.context_sentence && (
+          <p className="mt-1.5 border-l-2 border-vl-border pl-2.5 text-[12px] italic text-vl-muted">“{w.context_sentence}”</p>
+        )}
+        {w.synonyms.length > 0 && (
+          <div className="mt-2 flex flex-wrap gap-1">
+            {w.synonyms.map((s) => (
+              <span key={s} className="rounded bg-vl-hover px-1.5 py-px text-[11px] text-vl-ink">
+                {s}
+              </span>
+            ))}
+          </div>
+        )}
+      </li>
+    );
+  },
+  (a, b) => a.index === b.index && a.top === b.top && a.measure === b.measure && a.onRemove === b.onRemove && sameWord(a.word, b.word),
+);
