@@ -30,9 +30,6 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::int32_t kPopoverMinHeight = 168;
-constexpr std::int32_t kPopoverMaxHeight = 460;
-
 // What a command body answers: compact JSON text, or the error text.
 using Answer = Result<std::string>;
 

@@ -26,7 +26,7 @@ void show_popover_for_selection(const AppServices& services, AppState& state, Ca
     if (!popover) return;
     const ScreenPoint corner =
         place_window_near(services.windows, selection.cursor_x, selection.cursor_y, kPopoverWidth,
-                          kPopoverHeight, kPopoverOffsetX, kPopoverOffsetY);
+                          kPopoverMaxHeight, kPopoverOffsetX, kPopoverOffsetY);
     data.selection = std::move(selection);
     state.set_popover_shown_at(services.clock.now());
     emit_popover_data(services.shell, data);
@@ -40,8 +40,11 @@ void show_quick_search_popover(const AppServices& services, AppState& state) {
     const ScreenPoint cursor = get_cursor_position(services.windows);
     ScreenPoint at = kQuickLookupFallback;
     if (auto area = services.windows.work_area_near(cursor)) {
-        at.x = area->left + (area->right - area->left - kPopoverWidth) / 2;
-        at.y = area->top + (area->bottom - area->top - kPopoverHeight) / 3;
+        // The work area is in screen pixels; the card is as large as the
+        // shell makes it on that monitor.
+        const double scale = services.windows.scale_near(cursor);
+        at.x = area->left + (area->right - area->left - to_screen_pixels(kPopoverWidth, scale)) / 2;
+        at.y = area->top + (area->bottom - area->top - to_screen_pixels(kPopoverHeight, scale)) / 3;
     }
     state.set_popover_shown_at(services.clock.now());
     emit_popover_data(services.shell, PopoverData{true, std::nullopt, std::nullopt});

@@ -10,6 +10,11 @@ namespace vorlane {
 
 inline constexpr std::int32_t kPopoverWidth = 376;
 inline constexpr std::int32_t kPopoverHeight = 420;
+// The page sets the card's height between these (resize_popover_height); the
+// card beside a selection is placed for the tallest it can become, so it
+// stays inside the work area whatever the page makes of it.
+inline constexpr std::int32_t kPopoverMinHeight = 168;
+inline constexpr std::int32_t kPopoverMaxHeight = 460;
 inline constexpr std::int32_t kPopoverOffsetX = 12;
 inline constexpr std::int32_t kPopoverOffsetY = 16;
 inline constexpr ScreenPoint kQuickLookupFallback{500, 260};
@@ -18,7 +23,8 @@ inline constexpr std::chrono::milliseconds kFocusLossGrace{300};
 // Any thread. Looks the selection up with its sentence and opens the card
 // beside the selection point.
 void show_popover_for_selection(const AppServices& services, AppState& state, CapturedSelection selection);
-// Any thread. The empty quick look-up, a third of the way down the work area.
+// Any thread. The empty quick look-up, a third of the way down the work area,
+// centred for the size the card has on that monitor.
 void show_quick_search_popover(const AppServices& services, AppState& state);
 
 // Shows, restores and focuses the dashboard, if there is one.

@@ -2,7 +2,7 @@
 
 // Other applications' windows and processes. Windows: GetForegroundWindow,
 // GetWindowThreadProcessId, OpenProcess + GetModuleFileNameExW, EnumWindows,
-// MonitorFromPoint / GetMonitorInfoW, GetCursorPos, SetForegroundWindow.
+// MonitorFromPoint / GetMonitorInfoW / GetDpiForMonitor, GetCursorPos, SetForegroundWindow.
 // Linux (X11): _NET_ACTIVE_WINDOW, _NET_WM_PID -> /proc/PID/exe,
 // _NET_CLIENT_LIST in stacking order, the monitor work area, XQueryPointer,
 // _NET_ACTIVE_WINDOW requests.
@@ -59,6 +59,14 @@ public:
     // Work area of the monitor nearest to the point; nullopt when the monitor
     // information cannot be read.
     virtual std::optional<ScreenRect> work_area_near(ScreenPoint point) = 0;
+    // How many screen pixels one logical pixel of the program's windows
+    // covers on the monitor nearest to the point: 1 at 96 DPI, 1.5 at 144,
+    // 2 at 192. The shell sizes its windows by it, so placing them needs it.
+    // 1 where the system cannot say.
+    virtual double scale_near(ScreenPoint point) {
+        (void)point;
+        return 1.0;
+    }
     // Cursor position in screen pixels; nullopt when it cannot be read.
     virtual std::optional<ScreenPoint> cursor_position() = 0;
     // SetForegroundWindow; failures are not detected by callers.

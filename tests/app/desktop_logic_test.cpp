@@ -51,6 +51,24 @@ TEST_F(DesktopLogic, QuickLookupOpensAThirdOfTheWayDownTheWorkArea) {
     EXPECT_EQ(win("popover").take_calls()[0], "move 500 260");
 }
 
+TEST_F(DesktopLogic, TheCardStaysInsideTheWorkAreaAtTheSizeItWillHave) {
+    // 420 px fit below this point, but the page grows the card to 460: it
+    // goes above the point instead of overhanging the bottom.
+    windows.cursor = ScreenPoint{600, 580};
+    clipboard.copy_text("word2");
+    dispatch_trigger_event(services, *state, {TriggerKind::DoubleCopy, 0, 0});
+    EXPECT_EQ(win("popover").take_calls()[0], "move 612 106");
+
+    // At 150 % the card is 564 x 690 screen pixels; the quick look-up is
+    // centred for that size.
+    windows.dpi = 144;
+    show_quick_search_popover(services, *state);
+    EXPECT_EQ(win("popover").take_calls()[0], "move 678 136");
+    windows.cursor = ScreenPoint{1500, 500};
+    dispatch_trigger_event(services, *state, {TriggerKind::DoubleCopy, 0, 0});
+    EXPECT_EQ(win("popover").take_calls()[0], "move 918 12");
+}
+
 TEST_F(DesktopLogic, FocusLossHidesThePopoverOnlyAfterTheGraceAndWhenUnpinned) {
     show_quick_search_popover(services, *state);
     win("popover").take_calls();

@@ -164,6 +164,31 @@ TEST_F(Win32HooksTest, CtrlRightClickIsRecognisedFromTheRealKeyState) {
     EXPECT_NEAR(events[0].y, 230, 1);
 }
 
+TEST_F(Win32HooksTest, TheHooksThreadRunsAtARaisedPriority) {
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread_id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_HIGHEST);
+    CloseHandle(thread);
+}
+
+TEST(Win32HookWatchdog, HooksAreSilentWhenInputCameWellAfterTheirLastCall) {
+    struct Case {
+        DWORD last_input, last_hook;
+        bool silent;
+    };
+    const Case cases[] = {
+        {5000, 5000, false},
+        {5000, 4500, false},              // within the tolerance: the hook may just be running
+        {5000, 3000, true},               // typed two seconds ago, heard nothing
+        {3000, 5000, false},              // no input since the hooks last ran
+        {0x00000200, 0xFFFFFF00, false},  // across the tick count's wrap, 768 ms
+        {0x00001000, 0xFFFFFF00, true},   // across the wrap, 4.3 s
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::hooks_went_silent(c.last_input, c.last_hook), c.silent)
+            << c.last_input << " " << c.last_hook;
+}
+
 TEST_F(Win32HooksTest, WheelDismisses) {
     INPUT in{};
     in.type = INPUT_MOUSE;

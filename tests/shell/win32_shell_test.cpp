@@ -20,6 +20,8 @@
 
 #include "shell/icon_png.h"
 #include "shell/shell.h"
+#include "shell/win32/tray_icon.h"
+#include "shell/win32/win32_shell.h"
 
 namespace vorlane {
 namespace {
@@ -209,6 +211,98 @@ TEST(Win32Shell, ShortcutRegistersSystemWideAndASecondRegistrationOfTheChordFail
     UnregisterHotKey(nullptr, 77);
     EXPECT_TRUE(
         shell->shortcuts().register_shortcut(*parse_accelerator("Ctrl+Shift+F9"), [](ShortcutState) {}));
+}
+
+TEST(Win32Shell, TheShortcutLetsGoOfItsModifiersBeforeTheCaptureTypes) {
+    auto shell = make_system_shell();
+    ASSERT_TRUE(shell->claim_single_instance(unique_identifier("release"), {}, [](auto, auto) {}));
+    auto alt_shift_d = parse_accelerator("Alt+Shift+D");
+    ASSERT_TRUE(alt_shift_d);
+    bool alt_down_in_handler = true;
+    int presses = 0;
+    ASSERT_TRUE(shell->shortcuts().register_shortcut(*alt_shift_d, [&](ShortcutState state) {
+        if (state != ShortcutState::Pressed) return;
+        ++presses;
+        alt_down_in_handler = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    }));
+    auto send = [](WORD vk, bool up) {
+        INPUT key{};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = vk;
+        key.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &key, sizeof(key));
+    };
+    // The user holds Alt and Shift and presses D, and keeps holding them.
+    send(VK_LMENU, false);
+    send(VK_LSHIFT, false);
+    send('D', false);
+    pump(500);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(alt_down_in_handler) << "the capture's Ctrl+C would arrive as Ctrl+Alt+C";
+    EXPECT_FALSE(GetAsyncKeyState(VK_LMENU) & 0x8000);
+    EXPECT_FALSE(GetAsyncKeyState(VK_LSHIFT) & 0x8000);
+    EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000) << "nothing is pressed in their place";
+    send('D', true);
+    send(VK_LSHIFT, true);
+    send(VK_LMENU, true);
+    pump(100);
+}
+
+TEST(Win32Tray, AFailedAddIsTakenOverByModifyAndDeletedAtExit) {
+    struct Case {
+        const char* name;
+        bool add_ok, modify_ok;
+        std::vector<DWORD> on_add;
+        bool added;
+    };
+    const Case cases[] = {
+        {"added", true, false, {NIM_ADD}, true},
+        {"the add timed out but went in", false, true, {NIM_ADD, NIM_MODIFY}, true},
+        {"Explorer is not there yet", false, false, {NIM_ADD, NIM_MODIFY}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<DWORD> sent;
+        win32::TrayIconSlot slot([&](DWORD message, NOTIFYICONDATAW&) {
+            sent.push_back(message);
+            return message == NIM_ADD ? c.add_ok : message == NIM_MODIFY ? c.modify_ok : true;
+        });
+        EXPECT_EQ(slot.add({}), c.added) << c.name;
+        EXPECT_EQ(sent, c.on_add) << c.name;
+        sent.clear();
+        if (c.added) {
+            EXPECT_TRUE(slot.add({}));
+            EXPECT_TRUE(sent.empty()) << c.name << ": the retry stops once the icon is there";
+        }
+        slot.remove({});
+        EXPECT_EQ(sent, std::vector<DWORD>{NIM_DELETE})
+            << c.name << ": an add that may have gone in is undone";
+        sent.clear();
+        slot.remove({});
+        EXPECT_TRUE(sent.empty()) << c.name;
+    }
+    std::vector<DWORD> sent;
+    win32::TrayIconSlot slot([&](DWORD message, NOTIFYICONDATAW&) { return sent.push_back(message), true; });
+    slot.remove({});
+    EXPECT_TRUE(sent.empty()) << "never added";
+    ASSERT_TRUE(slot.add({}));
+    slot.forget();  // Explorer restarted
+    EXPECT_FALSE(slot.added());
+    EXPECT_TRUE(slot.add({}));
+    EXPECT_EQ(sent, (std::vector<DWORD>{NIM_ADD, NIM_ADD}));
+}
+
+TEST(Win32Tray, TheTooltipIsCutBetweenCharacters) {
+    const std::wstring tip = L"Vorlane \u2014 Offline Dictionary & Synonym Swapper";
+    EXPECT_EQ(win32::tray_tip(tip, 128), tip);
+    EXPECT_EQ(win32::tray_tip(L"abc", 3), L"ab");
+    EXPECT_EQ(win32::tray_tip(L"ab\xD83D\xDE00", 4), L"ab") << "a surrogate pair stays whole";
+    EXPECT_EQ(win32::tray_tip(L"ab\xD83D\xDE00", 5), L"ab\xD83D\xDE00");
+    EXPECT_EQ(win32::tray_tip(L"abc", 0), L"");
+}
+
+TEST(Win32Window, DraggingFollowsTheLogicalPrimaryButton) {
+    EXPECT_EQ(win32::primary_button_vk(false), VK_LBUTTON);
+    EXPECT_EQ(win32::primary_button_vk(true), VK_RBUTTON) << "swapped buttons: the right one drags";
 }
 
 TEST(Win32Shell, StartAtLoginWritesAndRemovesAQuotedRunValue) {

@@ -283,5 +283,55 @@ TEST_F(Win32WebViewTest, CloseRequestsGoToTheHandlerAndAHandledOneKeepsTheWindow
     EXPECT_EQ(std::count(events.begin(), events.end(), WindowEventKind::CloseRequested), 2);
 }
 
+TEST_F(Win32WebViewTest, HiddenWindowsKeepTheirWebviewsHidden) {
+    // Only the dashboard is shown at start.
+    EXPECT_EQ(controller(0).visibility.back(), FALSE);
+    EXPECT_EQ(controller(1).visibility.back(), FALSE);
+    EXPECT_EQ(controller(2).visibility.back(), TRUE);
+    auto* pill = shell->window("pill");
+    pill->show(false);
+    pump();
+    EXPECT_EQ(controller(0).visibility.back(), TRUE);
+    pill->hide();
+    pump();
+    EXPECT_EQ(controller(0).visibility.back(), FALSE);
+    shell->window("dashboard")->minimize();
+    pump();
+    EXPECT_EQ(controller(2).visibility.back(), FALSE) << "minimized";
+    shell->window("dashboard")->unminimize();
+    pump();
+    EXPECT_EQ(controller(2).visibility.back(), TRUE);
+}
+
+TEST_F(Win32WebViewTest, AFailedRendererIsReloadedAndALostBrowserRecreatesEveryWebview) {
+    auto fail = [&](int i, int kind) {
+        ASSERT_NE(view(i).process_failed, nullptr);
+        auto* args = new fake_webview2::ProcessFailedArgs;
+        args->kind = kind;
+        view(i).process_failed->Invoke(&view(i), args);
+        args->Release();
+    };
+    fail(1, 1);  // the renderer exited
+    fail(2, 2);  // the renderer hangs
+    fail(0, 6);  // the GPU process: the runtime starts it again itself
+    EXPECT_EQ(view(0).reloads, 0);
+    EXPECT_EQ(view(1).reloads, 1);
+    EXPECT_EQ(view(2).reloads, 1);
+
+    fake_webview2::Controller* old[3] = {&controller(0), &controller(1), &controller(2)};
+    // The browser process serves every window: each reports it, one restart.
+    for (int i = 0; i < 3; ++i) fail(i, 0);
+    pump();
+    ASSERT_EQ(state->controllers.size(), before + 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(old[i]->closed);
+        EXPECT_NE(&controller(i), old[i]);
+        EXPECT_EQ(controller(i).webview->parent, hwnd(i == 0 ? "pill" : i == 1 ? "popover" : "dashboard"));
+        EXPECT_EQ(view(i).navigations, std::vector<std::string>{"https://vorlane.localhost/index.html"});
+        EXPECT_NE(view(i).message_received, nullptr) << "the bridge again";
+    }
+    before = state->controllers.size();
+}
+
 }  // namespace
 }  // namespace vorlane

@@ -88,6 +88,53 @@ TEST(PlaceWindowNear, UsesTheWorkAreaOfTheMonitorNearestThePoint) {
     EXPECT_EQ(place_window_near(windows, 5000, 100, 44, 44, 14, -52), (ScreenPoint{4942, 48}));
 }
 
+// The shell makes a 376 x 460 card 564 x 690 screen pixels at 144 DPI and
+// 752 x 920 at 192; the rule is kept, every length scaled.
+TEST(PlaceWindowNear, PlacesTheSizeTheWindowHasOnThatMonitor) {
+    struct Case {
+        std::uint32_t dpi;
+        ScreenPoint point;
+        std::int32_t w, h, dx, dy;
+        ScreenPoint expected;
+    };
+    const Case cases[] = {
+        {96, {1500, 500}, 376, 420, 12, 16, {1512, 516}},   {144, {1500, 500}, 376, 420, 12, 16, {918, 12}},
+        {192, {1500, 500}, 376, 420, 12, 16, {724, 16}},    {96, {500, 500}, 44, 44, 14, -52, {514, 448}},
+        {144, {500, 500}, 44, 44, 14, -52, {521, 422}},     {192, {500, 500}, 44, 44, 14, -52, {528, 396}},
+        {144, {1900, 1030}, 376, 460, 12, 16, {1318, 319}}, {192, {10, 10}, 44, 44, 14, -52, {38, 46}},
+    };
+    const ScreenRect area{0, 0, 1920, 1040};
+    for (const auto& c : cases) {
+        FakeWindowSystem windows;
+        windows.work_area = area;
+        windows.dpi = c.dpi;
+        const ScreenPoint at = place_window_near(windows, c.point.x, c.point.y, c.w, c.h, c.dx, c.dy);
+        EXPECT_EQ(at, c.expected) << c.dpi << " DPI at " << c.point.x << "," << c.point.y;
+        const std::int32_t w = to_screen_pixels(c.w, c.dpi / 96.0);
+        const std::int32_t h = to_screen_pixels(c.h, c.dpi / 96.0);
+        EXPECT_TRUE(at.x >= area.left && at.y >= area.top && at.x + w <= area.right &&
+                    at.y + h <= area.bottom)
+            << "inside the work area at " << c.dpi << " DPI";
+    }
+}
+
+TEST(PlaceWindowNear, EachMonitorWithItsOwnScale) {
+    FakeWindowSystem windows;
+    windows.monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96},
+                        {{1920, 0, 4800, 1620}, {1920, 0, 4800, 1560}, 144}};
+    EXPECT_EQ(place_window_near(windows, 1500, 500, 376, 420, 12, 16), (ScreenPoint{1512, 516}));
+    EXPECT_EQ(place_window_near(windows, 4500, 500, 376, 420, 12, 16), (ScreenPoint{3918, 524}));
+}
+
+TEST(ScreenPixels, RoundAsTheShellSizesWindowsAndIgnoreNonsense) {
+    EXPECT_EQ(to_screen_pixels(376, 1.0), 376);
+    EXPECT_EQ(to_screen_pixels(376, 1.25), 470);
+    EXPECT_EQ(to_screen_pixels(44, 1.25), 55);
+    EXPECT_EQ(to_screen_pixels(14, 1.75), 25) << "24.5 rounds up, as MulDiv does";
+    EXPECT_EQ(to_screen_pixels(420, 0.0), 420);
+    EXPECT_EQ(to_screen_pixels(420, -2.0), 420);
+}
+
 TEST(ShellWindows, ShowAtMovesFirstThenShowsFocused) {
     FakeShellWindow window;
     show_window_at(window, 10, 20);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "capture/selection.h"
@@ -107,6 +108,26 @@ TEST_F(DesktopTest, WorkAreaLeavesOutADocksStrutAndPlacementKeepsInside) {
     // A pill near the bottom-right corner flips left and above the point.
     EXPECT_EQ(place_window_near(*windows, 1270, 750, 44, 44, 14, -52),
               (ScreenPoint{1270 - 44 - 14, 750 - 52}));
+}
+
+TEST_F(DesktopTest, TheScaleIsGdksAndPlacementUsesIt) {
+    struct Case {
+        const char* gdk_scale;
+        double scale;
+    };
+    const Case cases[] = {{nullptr, 1.0}, {"2", 2.0}, {"3", 3.0}, {"1.5", 1.0}, {"0", 1.0}, {"x", 1.0}};
+    for (const auto& c : cases) {
+        if (c.gdk_scale)
+            setenv("GDK_SCALE", c.gdk_scale, 1);
+        else
+            unsetenv("GDK_SCALE");
+        EXPECT_EQ(windows->scale_near({100, 100}), c.scale) << (c.gdk_scale ? c.gdk_scale : "unset");
+    }
+    // GTK makes the 44 px pill 88 screen pixels: placed for that, it stays
+    // inside the 1280 x 800 screen in the bottom-right corner.
+    setenv("GDK_SCALE", "2", 1);
+    EXPECT_EQ(place_window_near(*windows, 1270, 790, 44, 44, 14, -52), (ScreenPoint{1154, 686}));
+    unsetenv("GDK_SCALE");
 }
 
 TEST_F(DesktopTest, CursorPositionFollowsThePointer) {

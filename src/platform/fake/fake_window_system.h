@@ -29,6 +29,7 @@ public:
     struct Monitor {
         ScreenRect bounds;
         ScreenRect work_area;
+        std::uint32_t dpi = 96;
     };
 
     NativeWindow foreground_window() override { return foreground; }
@@ -45,7 +46,19 @@ public:
     std::optional<ScreenRect> work_area_near(ScreenPoint point) override {
         work_area_queries.push_back(point);
         if (monitors.empty()) return work_area;
-        // The monitor holding the point, else the nearest one.
+        return nearest(point).work_area;
+    }
+    double scale_near(ScreenPoint point) override {
+        return (monitors.empty() ? dpi : nearest(point).dpi) / 96.0;
+    }
+    std::optional<ScreenPoint> cursor_position() override { return cursor; }
+    void set_foreground_window(NativeWindow window) override {
+        actions.push_back({WindowActionKind::SetForeground, window});
+        foreground = window;
+    }
+
+    // The monitor holding the point, else the nearest one; `monitors` must not be empty.
+    const Monitor& nearest(ScreenPoint point) const {
         const Monitor* best = nullptr;
         std::int64_t best_distance = 0;
         for (const auto& monitor : monitors) {
@@ -62,12 +75,7 @@ public:
                 best_distance = distance;
             }
         }
-        return best->work_area;
-    }
-    std::optional<ScreenPoint> cursor_position() override { return cursor; }
-    void set_foreground_window(NativeWindow window) override {
-        actions.push_back({WindowActionKind::SetForeground, window});
-        foreground = window;
+        return *best;
     }
 
     // Makes `window` of process `pid` (image `path`) the foreground window.
@@ -85,6 +93,8 @@ public:
     // With no monitors listed, every point gets `work_area`.
     std::vector<Monitor> monitors;
     std::optional<ScreenRect> work_area = ScreenRect{0, 0, 1920, 1080};
+    // With no monitors listed, every point is on a monitor of this DPI.
+    std::uint32_t dpi = 96;
     std::vector<ScreenPoint> work_area_queries;
     std::optional<ScreenPoint> cursor;
     std::vector<WindowAction> actions;

@@ -48,6 +48,7 @@ inline constexpr IID kIidWebMessageReceived = {0x57213f19, 0x00e6, 0x49fa, {0x8e
 inline constexpr IID kIidWebResourceRequested = {0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
 inline constexpr IID kIidAddScriptCompleted = {0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
 inline constexpr IID kIidNavigationStarting = {0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+inline constexpr IID kIidProcessFailed = {0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
 inline constexpr IID kIidNewWindowRequested = {0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
 // clang-format on
 
@@ -95,6 +96,15 @@ struct NewWindowRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;        // 6
 };
 
+// COREWEBVIEW2_PROCESS_FAILED_KIND, the ones acted on.
+inline constexpr int kBrowserProcessExited = 0;
+inline constexpr int kRenderProcessExited = 1;
+inline constexpr int kRenderProcessUnresponsive = 2;
+
+struct ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;  // 3
+};
+
 // ---------------------------------------------------------------- handlers (Invoke at slot 3)
 
 struct EnvironmentCompletedHandler : IUnknown {
@@ -114,6 +124,9 @@ struct AddScriptCompletedHandler : IUnknown {
 };
 struct NavigationStartingHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(WebView* sender, NavigationStartingEventArgs* args) = 0;
+};
+struct ProcessFailedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(WebView* sender, ProcessFailedEventArgs* args) = 0;
 };
 struct NewWindowRequestedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(WebView* sender, NewWindowRequestedEventArgs* args) = 0;
@@ -209,8 +222,9 @@ struct WebView : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(Token token) = 0;                   // 22
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown* handler, Token* token) = 0;  // 23
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(Token token) = 0;                   // 24
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown* handler, Token* token) = 0;        // 25
-    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(Token token) = 0;                         // 26
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ProcessFailedHandler* handler,
+                                                        Token* token) = 0;    // 25
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(Token token) = 0;  // 26
     virtual HRESULT STDMETHODCALLTYPE
     AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
                                         AddScriptCompletedHandler* handler) = 0;               // 27

@@ -23,6 +23,9 @@ UINT hotkey_modifiers(std::uint32_t modifiers) {
 
 // ---------------------------------------------------------------- hot keys
 
+Win32Hotkeys::Win32Hotkeys(Win32Shell& shell)
+    : m_shell(shell), m_keys(make_system_key_synthesizer()), m_input(make_system_input_state()) {}
+
 Status Win32Hotkeys::unregister_all() {
     if (!m_shell.on_main_thread()) {
         m_shell.post([this] { (void)unregister_all(); });
@@ -58,6 +61,10 @@ void Win32Hotkeys::pressed(int id) {
     auto it = m_handlers.find(id);
     if (it == m_handlers.end() || !it->second) return;
     auto handler = it->second;
+    // The capture that follows types Ctrl+C: the user's fingers are still on
+    // the shortcut's modifiers, so let go of them first, as the X11 shortcut
+    // lets go of its grab.
+    release_held_modifiers(*m_keys, [this](std::uint16_t key) { return m_input->is_key_down(key); });
     handler(ShortcutState::Pressed);
 }
 

@@ -233,6 +233,27 @@ Status Win32Shell::create_environment() {
     return {};
 }
 
+void Win32Shell::recreate_webviews() {
+    if (m_recreating) return;  // each window reports the same loss
+    m_recreating = true;
+    std::fprintf(stderr, "[Vorlane] The WebView2 browser process ended; starting it again\n");
+    post([this] {
+        for (auto& window : m_windows) window->detach_webview();
+        m_environment.reset();
+        auto started = create_environment();
+        if (!started) {
+            std::fprintf(stderr, "[Vorlane] %s\n", started.error().c_str());
+            m_recreating = false;
+            return;
+        }
+        for (auto& window : m_windows)
+            window->attach_webview(m_environment.get(), [](Status status) {
+                if (!status) std::fprintf(stderr, "[Vorlane] %s\n", status.error().c_str());
+            });
+        m_recreating = false;
+    });
+}
+
 bool Win32Shell::pump_until(const std::function<bool()>& done, DWORD timeout_ms) {
     const ULONGLONG end = GetTickCount64() + timeout_ms;
     while (!done()) {
@@ -397,30 +418,26 @@ Status Win32Shell::create_tray(TrayIconSpec spec) {
     return {};
 }
 
-bool Win32Shell::add_tray_icon() {
-    if (!m_tray) return false;
+NOTIFYICONDATAW Win32Shell::tray_data() const {
     NOTIFYICONDATAW nid{};
     nid.cbSize = sizeof(nid);
     nid.hWnd = m_host;
     nid.uID = kTrayIconId;
+    if (!m_tray) return nid;
     nid.uFlags = NIF_MESSAGE | NIF_TIP | (m_tray_icon ? NIF_ICON : 0);
     nid.uCallbackMessage = kTrayCallback;
     nid.hIcon = m_tray_icon;
-    const std::wstring tip = widen(m_tray->tooltip).substr(0, std::size(nid.szTip) - 1);
+    const std::wstring tip = tray_tip(widen(m_tray->tooltip), std::size(nid.szTip));
     std::copy(tip.begin(), tip.end(), nid.szTip);
-    m_tray_added = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
-    return m_tray_added;
+    return nid;
 }
 
-void Win32Shell::remove_tray_icon() {
-    if (!m_tray_added) return;
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof(nid);
-    nid.hWnd = m_host;
-    nid.uID = kTrayIconId;
-    Shell_NotifyIconW(NIM_DELETE, &nid);
-    m_tray_added = false;
+bool Win32Shell::add_tray_icon() {
+    if (!m_tray) return false;
+    return m_tray_slot.add(tray_data());
 }
+
+void Win32Shell::remove_tray_icon() { m_tray_slot.remove(tray_data()); }
 
 void Win32Shell::on_tray_callback(UINT mouse_message) {
     if (!m_tray) return;
@@ -524,14 +541,13 @@ LRESULT Win32Shell::on_host_message(UINT message, WPARAM wparam, LPARAM lparam) 
     }
     if (message == m_taskbar_created && m_taskbar_created != 0) {
         // Explorer restarted: its notification area forgot every icon.
-        m_tray_added = false;
+        m_tray_slot.forget();
         if (m_tray && !add_tray_icon()) SetTimer(m_host, kTrayRetryTimer, 1000, nullptr);
         return 0;
     }
     switch (message) {
         case WM_TIMER:
-            if (wparam == kTrayRetryTimer && (m_tray_added || add_tray_icon()))
-                KillTimer(m_host, kTrayRetryTimer);
+            if (wparam == kTrayRetryTimer && add_tray_icon()) KillTimer(m_host, kTrayRetryTimer);
             return 0;
         case WM_HOTKEY:
             m_hotkeys.pressed(static_cast<int>(wparam));

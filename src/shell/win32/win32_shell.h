@@ -9,15 +9,28 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "platform/input_hooks.h"
+#include "platform/keyboard.h"
 #include "shell/shell.h"
 #include "shell/win32/com.h"
+#include "shell/win32/tray_icon.h"
 #include "shell/win32/webview2.h"
 
 namespace vorlane::win32 {
 
 class Win32Shell;
+
+// What a failed WebView2 process calls for: a renderer is reloaded, a lost
+// browser process takes every webview with it.
+enum class ProcessFailureAction { None, Reload, RecreateWebviews };
+ProcessFailureAction process_failure_action(int kind);
+
+// The virtual key of the logical primary button: GetAsyncKeyState reads the
+// physical buttons, and with swapped buttons the primary one is the right.
+int primary_button_vk(bool swapped);
 
 class Win32Window final : public ShellWindow {
 public:
@@ -40,6 +53,8 @@ public:
     // Main thread.
     Status create();
     void attach_webview(webview2::Environment* environment, std::function<void(Status)> done);
+    // Closes the controller, before a new one is attached.
+    void detach_webview();
     void post_json(const std::string& json);
     HWND hwnd() const { return m_hwnd; }
     const WindowDefinition& definition() const { return m_definition; }
@@ -52,11 +67,14 @@ private:
     void on_web_message(webview2::WebMessageReceivedEventArgs* args);
     void fit_webview();
     void focus_webview();
+    void sync_webview_visibility();
+    void on_process_failed(int kind);
 
     Win32Shell& m_shell;
     WindowDefinition m_definition;
     bool m_bridge = false;
     HWND m_hwnd = nullptr;
+    std::optional<POINT> m_moving_to;
     std::atomic<NativeWindow> m_handle{0};
     ComPtr<webview2::Controller> m_controller;
     ComPtr<webview2::WebView> m_webview;
@@ -77,7 +95,7 @@ private:
 
 class Win32Hotkeys final : public GlobalShortcuts {
 public:
-    explicit Win32Hotkeys(Win32Shell& shell) : m_shell(shell) {}
+    explicit Win32Hotkeys(Win32Shell& shell);
     Status unregister_all() override;
     Status register_shortcut(const Accelerator& accelerator,
                              std::function<void(ShortcutState)> handler) override;
@@ -88,6 +106,8 @@ private:
     Win32Shell& m_shell;
     std::map<int, std::function<void(ShortcutState)>> m_handlers;
     int m_next_id = 1;
+    std::unique_ptr<KeySynthesizer> m_keys;
+    std::unique_ptr<InputState> m_input;
 };
 
 class RunKeyAutostart final : public Autostart {
@@ -133,12 +153,15 @@ public:
     void handle_invocation(Win32Window& window, std::uint64_t id, std::string command, nlohmann::json args);
     webview2::Environment* environment() const { return m_environment.get(); }
     HICON app_icon(bool large);
+    // A new environment and new webviews for every window, from the loop.
+    void recreate_webviews();
 
 private:
     void emit(const std::string& event, const std::string& payload_json) override;
     static LRESULT CALLBACK host_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT on_host_message(UINT message, WPARAM wparam, LPARAM lparam);
     void run_posted();
+    NOTIFYICONDATAW tray_data() const;
     bool add_tray_icon();
     void remove_tray_icon();
     void on_tray_callback(UINT mouse_message);
@@ -165,11 +188,12 @@ private:
     std::map<std::string, WindowEventHandler, std::less<>> m_window_handlers;
     ComPtr<webview2::Environment> m_environment;
     HMODULE m_webview_module = nullptr;
+    bool m_recreating = false;
 
     std::optional<TrayIconSpec> m_tray;
     HICON m_tray_icon = nullptr;
     bool m_tray_icon_owned = false;
-    bool m_tray_added = false;
+    TrayIconSlot m_tray_slot;
     HICON m_icon_large = nullptr;
     HICON m_icon_small = nullptr;
 

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "shell/win32/page_protocol.h"
 #include "shell/win32/win32_shell.h"
@@ -58,6 +59,8 @@ void bring_to_foreground(HWND hwnd) {
 std::string wide_result(HRESULT hr) { return error_text(static_cast<DWORD>(hr)); }
 
 }  // namespace
+
+int primary_button_vk(bool swapped) { return swapped ? VK_RBUTTON : VK_LBUTTON; }
 
 Win32Window::Win32Window(Win32Shell& shell, WindowDefinition definition)
     : m_shell(shell), m_definition(std::move(definition)) {
@@ -218,6 +221,17 @@ Status Win32Window::configure_webview(webview2::Environment* environment) {
                 return S_OK;
             }),
         [&](webview2::NewWindowRequestedHandler* h) { return m_webview->add_NewWindowRequested(h, &token); });
+    // A page whose process ended would stay blank for the life of the program.
+    with_callback<webview2::ProcessFailedHandler>(
+        webview2::kIidProcessFailed,
+        std::function<HRESULT(webview2::WebView*, webview2::ProcessFailedEventArgs*)>(
+            [this](webview2::WebView*, webview2::ProcessFailedEventArgs* args) -> HRESULT {
+                int kind = -1;
+                if (args) args->get_ProcessFailedKind(&kind);
+                on_process_failed(kind);
+                return S_OK;
+            }),
+        [&](webview2::ProcessFailedHandler* h) { return m_webview->add_ProcessFailed(h, &token); });
 
     const std::wstring filter = widen(std::string(win32_page::kOrigin)) + L"/*";
     HRESULT hr = m_webview->AddWebResourceRequestedFilter(filter.c_str(), webview2::kResourceContextAll);
@@ -270,6 +284,7 @@ Status Win32Window::configure_webview(webview2::Environment* environment) {
     }
 
     fit_webview();
+    sync_webview_visibility();
     const std::wstring entry = widen(std::string(win32_page::kOrigin) + "/" + m_shell.context().entry);
     if (!m_bridge) {
         m_webview->Navigate(entry.c_str());
@@ -292,6 +307,46 @@ Status Win32Window::configure_webview(webview2::Environment* environment) {
         return make_error("The bridge of the window " + m_definition.label +
                           " could not be installed: " + wide_result(hr));
     return {};
+}
+
+ProcessFailureAction process_failure_action(int kind) {
+    switch (kind) {
+        case webview2::kBrowserProcessExited:
+            return ProcessFailureAction::RecreateWebviews;
+        case webview2::kRenderProcessExited:
+        case webview2::kRenderProcessUnresponsive:
+            return ProcessFailureAction::Reload;
+        default:
+            // Helper processes (GPU, utility) are restarted by the runtime itself.
+            return ProcessFailureAction::None;
+    }
+}
+
+void Win32Window::on_process_failed(int kind) {
+    switch (process_failure_action(kind)) {
+        case ProcessFailureAction::Reload:
+            std::fprintf(stderr, "[Vorlane] The page of the window %s stopped (%d); reloading it\n",
+                         m_definition.label.c_str(), kind);
+            if (m_webview) m_webview->Reload();
+            return;
+        case ProcessFailureAction::RecreateWebviews:
+            // Every webview of the environment went with its browser process.
+            m_shell.recreate_webviews();
+            return;
+        case ProcessFailureAction::None:
+            return;
+    }
+}
+
+void Win32Window::detach_webview() {
+    if (m_controller) m_controller->Close();
+    m_webview.reset();
+    m_controller.reset();
+}
+
+void Win32Window::sync_webview_visibility() {
+    // A hidden window's page is not drawn and uses no CPU.
+    if (m_controller) m_controller->put_IsVisible(m_hwnd && IsWindowVisible(m_hwnd) && !IsIconic(m_hwnd));
 }
 
 void Win32Window::on_web_message(webview2::WebMessageReceivedEventArgs* args) {
@@ -364,10 +419,12 @@ void Win32Window::show(bool focus) {
         // without activation: the focused application keeps the keys.
         SetWindowPos(m_hwnd, order, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         ShowWindow(m_hwnd, SW_SHOWNOACTIVATE);
+        sync_webview_visibility();
         return;
     }
     SetWindowPos(m_hwnd, order, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     ShowWindow(m_hwnd, SW_SHOW);
+    sync_webview_visibility();
     bring_to_foreground(m_hwnd);
     focus_webview();
 }
@@ -378,6 +435,7 @@ void Win32Window::hide() {
         return;
     }
     if (m_hwnd) ShowWindow(m_hwnd, SW_HIDE);
+    sync_webview_visibility();
 }
 
 void Win32Window::set_focus() {
@@ -411,7 +469,12 @@ void Win32Window::move_to(std::int32_t x, std::int32_t y) {
         m_shell.post([this, x, y] { move_to(x, y); });
         return;
     }
-    if (m_hwnd) SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!m_hwnd) return;
+    // Moved onto a monitor of another DPI, the window is resized inside this
+    // call (WM_DPICHANGED); it keeps the corner it was placed at.
+    m_moving_to = POINT{x, y};
+    SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_moving_to.reset();
 }
 
 void Win32Window::set_inner_size(std::int32_t width, std::int32_t height) {
@@ -434,7 +497,8 @@ void Win32Window::start_dragging() {
         m_shell.post([this] { start_dragging(); });
         return;
     }
-    if (!m_hwnd || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
+    if (!m_hwnd || !(GetAsyncKeyState(primary_button_vk(GetSystemMetrics(SM_SWAPBUTTON) != 0)) & 0x8000))
+        return;
     // The system's own move loop, as if the title bar had been pressed where
     // the pointer is. Posted: the loop runs from the message queue, not
     // inside the task that asked for it.
@@ -478,13 +542,16 @@ LRESULT Win32Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_SIZE:
             fit_webview();
+            // Minimized and restored from the taskbar too, not only through show and hide.
+            sync_webview_visibility();
             return 0;
         case WM_MOVE:
             if (m_controller) m_controller->NotifyParentWindowPositionChanged();
             return 0;
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+            const POINT corner = m_moving_to.value_or(POINT{suggested->left, suggested->top});
+            SetWindowPos(m_hwnd, nullptr, corner.x, corner.y, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }

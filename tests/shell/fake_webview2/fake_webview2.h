@@ -116,6 +116,8 @@ struct WebView : Object<wv::WebView> {
     wv::NewWindowRequestedHandler* new_window = nullptr;
     wv::WebResourceRequestedHandler* resource_requested = nullptr;
     wv::WebMessageReceivedHandler* message_received = nullptr;
+    wv::ProcessFailedHandler* process_failed = nullptr;
+    int reloads = 0;
 
     HRESULT STDMETHODCALLTYPE get_Settings(wv::Settings** out) override {
         settings->AddRef();
@@ -152,7 +154,9 @@ struct WebView : Object<wv::WebView> {
     HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(wv::Token) NOT_USED;
     HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown*, wv::Token*) NOT_USED;
     HRESULT STDMETHODCALLTYPE remove_PermissionRequested(wv::Token) NOT_USED;
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown*, wv::Token*) NOT_USED;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ProcessFailedHandler* h, wv::Token* t) override {
+        return keep(process_failed, h, t), S_OK;
+    }
     HRESULT STDMETHODCALLTYPE remove_ProcessFailed(wv::Token) NOT_USED;
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
                                                                   wv::AddScriptCompletedHandler* h) override {
@@ -163,7 +167,7 @@ struct WebView : Object<wv::WebView> {
     HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) NOT_USED;
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, IUnknown*) NOT_USED;
     HRESULT STDMETHODCALLTYPE CapturePreview(int, IStream*, IUnknown*) NOT_USED;
-    HRESULT STDMETHODCALLTYPE Reload() NOT_USED;
+    HRESULT STDMETHODCALLTYPE Reload() override { return ++reloads, S_OK; }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
         posted.push_back(narrow(json));
         return S_OK;
@@ -214,12 +218,15 @@ struct Controller : Object<wv::Controller2> {
     wv::Color background{255, 255, 255, 255};
     int focus_moves = 0;
     bool closed = false;
+    std::vector<BOOL> visibility;  // every put_IsVisible, in order
 
     bool accepts(REFIID riid) override {
         return IsEqualIID(riid, wv::kIidController) || IsEqualIID(riid, wv::kIidController2);
     }
-    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL*) NOT_USED;
-    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) NOT_USED;
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* v) override {
+        return *v = visibility.empty() ? TRUE : visibility.back(), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override { return visibility.push_back(v), S_OK; }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* b) override { return *b = bounds, S_OK; }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT b) override { return bounds = b, S_OK; }
     HRESULT STDMETHODCALLTYPE get_ZoomFactor(double*) NOT_USED;
@@ -354,6 +361,11 @@ struct MessageArgs : Object<wv::WebMessageReceivedEventArgs> {
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override { return *v = co_string(source), S_OK; }
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* v) override { return *v = co_string(json), S_OK; }
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR*) NOT_USED;
+};
+
+struct ProcessFailedArgs : Object<wv::ProcessFailedEventArgs> {
+    int kind = 0;
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* v) override { return *v = kind, S_OK; }
 };
 
 #undef NOT_USED

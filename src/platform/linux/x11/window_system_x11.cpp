@@ -50,6 +50,8 @@ public:
         return ScreenRect{area->left, area->top, area->right, area->bottom};
     }
 
+    double scale_near(ScreenPoint) override { return x11::window_scale(); }
+
     std::optional<ScreenPoint> cursor_position() override {
         auto p = x11::pointer_position();
         if (!p) return std::nullopt;

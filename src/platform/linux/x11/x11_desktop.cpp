@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -119,6 +120,14 @@ std::optional<Rect> work_area_near(int x, int y) {
         if (cut.left < cut.right && cut.top < cut.bottom) area = cut;
     }
     return area;
+}
+
+int window_scale() {
+    const char* text = std::getenv("GDK_SCALE");
+    if (!text || !*text) return 1;
+    char* end = nullptr;
+    const long scale = std::strtol(text, &end, 10);
+    return *end == '\0' && scale >= 1 && scale <= 8 ? static_cast<int>(scale) : 1;
 }
 
 bool activate_window(std::uint64_t window, std::chrono::milliseconds wait) {

@@ -43,6 +43,9 @@ struct Rect {
 // The work area of the monitor nearest to (x, y): the monitor (XRandR) cut by
 // the desktop's _NET_WORKAREA. Nothing without a display.
 std::optional<Rect> work_area_near(int x, int y);
+// The scale GTK gives this program's windows on X11: GDK_SCALE where it is a
+// whole number from 1 to 8 (GDK's own rule), else 1.
+int window_scale();
 
 // Asks the window manager to activate `window` and waits (bounded) until it is
 // the active window. False when it did not become active in time.

@@ -12,6 +12,11 @@ namespace vorlane {
 namespace {
 
 std::atomic<InputHookSink*> g_sink{nullptr};
+// GetTickCount when a hook procedure was last called, for the watchdog.
+std::atomic<DWORD> g_last_hook_call{0};
+
+// How often the hooks thread asks whether its hooks still deliver.
+constexpr UINT kWatchdogIntervalMs = 2000;
 
 LRESULT pass_on(int code, WPARAM message, LPARAM data) {
     return CallNextHookEx(nullptr, code, message, data);
@@ -90,7 +95,13 @@ namespace win32 {
 
 void set_hook_sink(InputHookSink* sink) { g_sink.store(sink); }
 
+bool hooks_went_silent(DWORD last_input_tick, DWORD last_hook_tick) {
+    // Differences of tick counts stay right across the 49.7-day wrap.
+    return static_cast<LONG>(last_input_tick - last_hook_tick) > static_cast<LONG>(kHookSilenceToleranceMs);
+}
+
 LRESULT CALLBACK on_mouse_hook(int code, WPARAM message, LPARAM data) {
+    g_last_hook_call.store(GetTickCount());
     if (code < 0) return pass_on(code, message, data);
     InputHookSink* sink = g_sink.load();
     if (!sink) return pass_on(code, message, data);
@@ -102,6 +113,7 @@ LRESULT CALLBACK on_mouse_hook(int code, WPARAM message, LPARAM data) {
 }
 
 LRESULT CALLBACK on_keyboard_hook(int code, WPARAM message, LPARAM data) {
+    g_last_hook_call.store(GetTickCount());
     if (code < 0) return pass_on(code, message, data);
     InputHookSink* sink = g_sink.load();
     const auto kind = key_message(message);
@@ -115,13 +127,30 @@ LRESULT CALLBACK on_keyboard_hook(int code, WPARAM message, LPARAM data) {
 
 void run_input_hooks() {
     name_this_thread(L"vorlane-win32-hooks");
+    // Windows removes a low-level hook, without telling, whose procedure
+    // misses LowLevelHooksTimeout; a busy machine must not starve this thread.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     HHOOK mouse = install(WH_MOUSE_LL, on_mouse_hook);
     HHOOK keyboard = install(WH_KEYBOARD_LL, on_keyboard_hook);
+    g_last_hook_call.store(GetTickCount());
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, kWatchdogIntervalMs, nullptr);
     // The system calls low-level hooks while their thread waits for messages;
     // nothing here needs translating or dispatching.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message != WM_TIMER || message.wParam != watchdog) continue;
+        LASTINPUTINFO input{};
+        input.cbSize = sizeof(input);
+        if (!GetLastInputInfo(&input) || !hooks_went_silent(input.dwTime, g_last_hook_call.load())) continue;
+        // The user typed or moved the mouse and no hook heard it: they were
+        // removed. Install them again.
+        if (mouse) UnhookWindowsHookEx(mouse);
+        if (keyboard) UnhookWindowsHookEx(keyboard);
+        mouse = install(WH_MOUSE_LL, on_mouse_hook);
+        keyboard = install(WH_KEYBOARD_LL, on_keyboard_hook);
+        g_last_hook_call.store(GetTickCount());
     }
+    if (watchdog) KillTimer(nullptr, watchdog);
     if (mouse) UnhookWindowsHookEx(mouse);
     if (keyboard) UnhookWindowsHookEx(keyboard);
 }

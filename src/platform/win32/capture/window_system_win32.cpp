@@ -2,11 +2,10 @@
 
 #include "platform/win32/win32_include.h"
 
-#include <psapi.h>
-
 #include <algorithm>
 
 #include "core/unicode.h"
+#include "platform/win32/capture/window_system_win32.h"
 
 namespace vorlane {
 namespace {
@@ -20,8 +19,26 @@ std::string to_text(const wchar_t* data, std::size_t length) {
     return unicode::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(data), length));
 }
 
-constexpr DWORD kProcessQueryAccess = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;  // 0x1010
+// The image name needs no more: asking for PROCESS_VM_READ as well (0x1010)
+// is refused for an elevated process, whose name then came out empty.
+constexpr DWORD kProcessQueryAccess = PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr DWORD kPathBufferUnits = 520;
+constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+
+// GetDpiForMonitor (shcore, Windows 8.1 and later); 0 where it is missing or fails.
+UINT monitor_dpi(HMONITOR monitor) {
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto get = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0;
+    UINT y = 0;
+    if (!monitor || !get || FAILED(get(monitor, kEffectiveDpi, &x, &y))) return 0;
+    return x;
+}
 
 class Win32WindowSystem final : public WindowSystem {
 public:
@@ -39,8 +56,9 @@ public:
         win32::Handle process(OpenProcess(kProcessQueryAccess, FALSE, process_id));
         if (!process) return {};
         wchar_t buffer[kPathBufferUnits];
-        const DWORD length = GetModuleFileNameExW(process.get(), nullptr, buffer, kPathBufferUnits);
-        return length == 0 ? std::string() : to_text(buffer, length);
+        DWORD length = kPathBufferUnits;
+        if (!QueryFullProcessImageNameW(process.get(), 0, buffer, &length)) return {};
+        return to_text(buffer, length);
     }
 
     std::vector<TopLevelWindow> top_level_windows() override {
@@ -78,6 +96,11 @@ public:
         return ScreenRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
     }
 
+    double scale_near(ScreenPoint point) override {
+        return win32::scale_for_dpi(
+            monitor_dpi(MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST)));
+    }
+
     std::optional<ScreenPoint> cursor_position() override {
         POINT point{};
         if (!GetCursorPos(&point)) return std::nullopt;
@@ -88,6 +111,10 @@ public:
 };
 
 }  // namespace
+
+namespace win32 {
+double scale_for_dpi(unsigned dpi) { return dpi == 0 ? 1.0 : dpi / 96.0; }
+}  // namespace win32
 
 std::unique_ptr<WindowSystem> make_system_window_system() { return std::make_unique<Win32WindowSystem>(); }
 
