@@ -44,6 +44,10 @@ struct Rect {
 // the desktop's _NET_WORKAREA. Nothing without a display.
 std::optional<Rect> work_area_near(int x, int y);
 
+// Whether the server knows a window of this id. Ids beyond the 29 bits an
+// XID has are none: the protocol would silently cut them to another id.
+bool window_exists(std::uint64_t window);
+
 // Asks the window manager to activate `window` and waits (bounded) until it is
 // the active window. False when it did not become active in time.
 bool activate_window(std::uint64_t window, std::chrono::milliseconds wait = std::chrono::milliseconds(250));
