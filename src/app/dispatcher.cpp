@@ -7,6 +7,7 @@
 #include "capture/filter.h"
 #include "db/settings.h"
 #include "db/user_data.h"
+#include "platform/process.h"
 #include "window_ext/foreground.h"
 #include "window_ext/placement.h"
 
@@ -112,6 +113,7 @@ void dispatch_trigger_event(const AppServices& services, AppState& state, const 
 }
 
 void run_event_dispatcher(const AppServices& services, AppState& state, TriggerReceiver receiver) {
+    name_current_thread(kEventDispatcherThreadName);
     while (auto event = receiver.receive()) dispatch_trigger_event(services, state, *event);
 }
 

@@ -16,8 +16,10 @@ inline constexpr std::int32_t kPillSize = 44;
 inline constexpr std::int32_t kPillOffsetX = 14;
 inline constexpr std::int32_t kPillOffsetY = -52;
 inline constexpr std::uint64_t kDefaultPillAutoHideMs = 2800;
+inline constexpr const char* kEventDispatcherThreadName = "vorlane-event-dispatcher";
 
-// Until every sender of the channel is gone.
+// Body of the thread `vorlane-event-dispatcher` (it names itself), until
+// every sender of the channel is gone.
 void run_event_dispatcher(const AppServices& services, AppState& state, TriggerReceiver receiver);
 // One event, as the loop handles it.
 void dispatch_trigger_event(const AppServices& services, AppState& state, const TriggerEvent& event);

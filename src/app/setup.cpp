@@ -55,7 +55,7 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
     VORLANE_TRY(build_tray(services, shared, settings.trigger_pill, tray_icon_png));
     register_global_shortcut(services, shared, settings.global_shortcut);
 
-    auto [sender, receiver] = make_trigger_channel();
+    auto [sender, receiver] = make_trigger_channel(services.clock);
     spawn_hooks_thread(std::move(sender), triggers, services.hooks, services.input, services.clock);
     services.output.status(kReadyLine);
     // Without the thread gestures are never served; the rest still works.

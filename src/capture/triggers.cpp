@@ -2,6 +2,23 @@
 
 namespace vorlane {
 
+namespace {
+
+// Takes the next event that is still worth serving; the lock is held.
+std::optional<TriggerEvent> pop_fresh(detail::TriggerQueue& queue) {
+    const Clock::TimePoint now = queue.clock.now();
+    while (!queue.events.empty()) {
+        const auto queued = queue.events.front();
+        queue.events.pop_front();
+        // A clock that reads earlier than the send counts as no wait.
+        const bool stale = now > queued.sent_at && now - queued.sent_at > kTriggerMaxWait;
+        if (!stale || queued.event.kind == TriggerKind::Dismiss) return queued.event;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 TriggerSender::TriggerSender(std::shared_ptr<detail::TriggerQueue> queue) : m_queue(std::move(queue)) {
     if (m_queue) {
         std::lock_guard lock(m_queue->mutex);
@@ -36,7 +53,15 @@ bool TriggerSender::send(const TriggerEvent& event) const {
     {
         std::lock_guard lock(m_queue->mutex);
         if (!m_queue->receiver_alive) return false;
-        m_queue->events.push_back(event);
+        auto& events = m_queue->events;
+        const detail::TriggerQueue::Queued queued{event, m_queue->clock.now()};
+        if (event.kind == TriggerKind::MouseSelection && !events.empty() &&
+            events.back().event.kind == TriggerKind::MouseSelection) {
+            events.back() = queued;  // only the newest selection is still on screen
+        } else {
+            if (events.size() >= kTriggerQueueCapacity) events.pop_front();
+            events.push_back(queued);
+        }
     }
     m_queue->ready.notify_one();
     return true;
@@ -53,23 +78,20 @@ TriggerReceiver::~TriggerReceiver() {
 
 std::optional<TriggerEvent> TriggerReceiver::receive() {
     std::unique_lock lock(m_queue->mutex);
-    m_queue->ready.wait(lock, [&] { return !m_queue->events.empty() || m_queue->senders == 0; });
-    if (m_queue->events.empty()) return std::nullopt;
-    auto event = m_queue->events.front();
-    m_queue->events.pop_front();
-    return event;
+    for (;;) {
+        m_queue->ready.wait(lock, [&] { return !m_queue->events.empty() || m_queue->senders == 0; });
+        if (m_queue->events.empty()) return std::nullopt;
+        if (auto event = pop_fresh(*m_queue)) return event;
+    }
 }
 
 std::optional<TriggerEvent> TriggerReceiver::try_receive() {
     std::lock_guard lock(m_queue->mutex);
-    if (m_queue->events.empty()) return std::nullopt;
-    auto event = m_queue->events.front();
-    m_queue->events.pop_front();
-    return event;
+    return pop_fresh(*m_queue);
 }
 
-std::pair<TriggerSender, TriggerReceiver> make_trigger_channel() {
-    auto queue = std::make_shared<detail::TriggerQueue>();
+std::pair<TriggerSender, TriggerReceiver> make_trigger_channel(Clock& clock) {
+    auto queue = std::make_shared<detail::TriggerQueue>(clock);
     return {TriggerSender(queue), TriggerReceiver(queue)};
 }
 

@@ -328,7 +328,9 @@ public:
             path = std::move(it->second);
             m_lent.erase(it);
         }
-        if (!enabled || !reusable(db)) return;  // db closes when it goes out of scope here
+        // Whether the file was replaced is asked when the connection is taken
+        // again (a stat each time); asking here as well would only repeat it.
+        if (!enabled || !left_clean(db)) return;  // db closes when it goes out of scope here
         std::lock_guard lock(m_mutex);
         if (m_idle.size() >= kMaxIdle) return;
         m_idle.push_back({std::move(path), std::move(db)});
@@ -347,13 +349,18 @@ public:
     // transaction, no live statement, and still on the file at that path (a
     // replaced or deleted file must not receive later writes).
     static bool reusable(const sqlite::Connection& db) {
+        if (!left_clean(db)) return false;
         sqlite3* handle = db.handle();
-        if (handle == nullptr || !sqlite3_get_autocommit(handle) ||
-            sqlite3_next_stmt(handle, nullptr) != nullptr)
-            return false;
         int moved = 1;
         if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
         return moved == 0;
+    }
+
+    // No open transaction and no live statement.
+    static bool left_clean(const sqlite::Connection& db) {
+        sqlite3* handle = db.handle();
+        return handle != nullptr && sqlite3_get_autocommit(handle) &&
+               sqlite3_next_stmt(handle, nullptr) == nullptr;
     }
 
 private:

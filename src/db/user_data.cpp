@@ -226,18 +226,26 @@ Status record_lookup_history(const DbState& state, std::string_view word) {
     // which saves the fsync that would otherwise dominate every look-up.
     auto db = open_user_database(state.userdata_path, Durability::normal);
     if (!db) return std::move(db).take_error();
-    auto upsert = db->prepare(
-        "INSERT INTO lookup_history (word, looked_up_at)\n"
-        "             VALUES (?1, CURRENT_TIMESTAMP)\n"
-        "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
-    if (!upsert) return std::move(upsert).take_error();
-    VORLANE_TRY(upsert->bind_text(1, trimmed));
-    VORLANE_TRY(upsert->run());
+    // The upsert and its trim commit together: one write lock and one log
+    // commit per look-up instead of two, which is what hosts sharing the file
+    // queue for. IMMEDIATE takes the write lock up front, inside the busy
+    // wait, so the write never meets a snapshot it cannot upgrade.
+    auto transaction = sqlite::Transaction::begin(*db, "IMMEDIATE");
+    if (!transaction) return std::move(transaction).take_error();
+    {
+        auto upsert = db->prepare(
+            "INSERT INTO lookup_history (word, looked_up_at)\n"
+            "             VALUES (?1, CURRENT_TIMESTAMP)\n"
+            "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
+        if (!upsert) return std::move(upsert).take_error();
+        VORLANE_TRY(upsert->bind_text(1, trimmed));
+        VORLANE_TRY(upsert->run());
+    }
     (void)db->exec(
         "DELETE FROM lookup_history WHERE id NOT IN (\n"
         "                SELECT id FROM lookup_history ORDER BY looked_up_at DESC, id DESC LIMIT 50\n"
         "            )");
-    return {};
+    return transaction->commit();
 }
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path) {

@@ -45,6 +45,10 @@ Result<ProcessOutput> run_process(const std::filesystem::path& program, const st
 // Looks `name` up on PATH (with the platform's executable suffixes).
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
+// Names the calling thread as debuggers and process lists show it
+// (Linux keeps the first 15 bytes; Windows 10 1607 and later).
+void name_current_thread(const char* name);
+
 // Ends this process at once with `status`, running no static destructors
 // (threads may still be using what they would tear down); the handlers the
 // platform's adapters registered for a quick exit still run.

@@ -69,7 +69,11 @@ public:
     }
     // Cursor position in screen pixels; nullopt when it cannot be read.
     virtual std::optional<ScreenPoint> cursor_position() = 0;
-    // SetForegroundWindow; failures are not detected by callers.
+    // Whether the handle names a window that still exists (IsWindow; on X11
+    // a window the server knows). False for 0 and for handles no window has.
+    virtual bool window_exists(NativeWindow window) = 0;
+    // SetForegroundWindow; callers that need it to have worked ask
+    // foreground_window() afterwards.
     virtual void set_foreground_window(NativeWindow window) = 0;
 };
 

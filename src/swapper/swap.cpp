@@ -27,6 +27,14 @@ std::vector<KeyStroke> reselect_strokes(std::size_t k) {
     return strokes;
 }
 
+// The word goes on the clipboard for the user to paste; nothing is saved or
+// restored.
+Result<SwapResult> copy_word(const SwapDevices& devices, const std::string& final_word) {
+    if (auto written = devices.clipboard.write_text(final_word); !written)
+        return make_error(fill("Failed to copy word: {}", written.error()));
+    return SwapResult{"copied", final_word};
+}
+
 }  // namespace
 
 nlohmann::ordered_json swap_result_json(const SwapResult& result) {
@@ -39,17 +47,18 @@ nlohmann::ordered_json swap_result_json(const SwapResult& result) {
 Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, bool popover_pinned,
                              std::int64_t target_hwnd, std::string_view old_word,
                              std::string_view replacement, bool is_editable, bool keep_selected) {
+    // A closed window (or a handle no window has) is no target: a paste would
+    // land in whatever application has the focus. It takes the copy path, and
+    // the popover stays as it does there.
+    if (target_hwnd != 0 && is_editable && !devices.windows.window_exists(target_hwnd)) target_hwnd = 0;
+
     if (target_hwnd != 0 && is_editable && !keep_selected && !popover_pinned && popover)
         hide_window(*popover);
 
     const std::string old_text(old_word);
     const std::string final_word = adapt_case(old_text, adapt_inflection(old_text, std::string(replacement)));
 
-    if (target_hwnd == 0 || !is_editable) {
-        if (auto written = devices.clipboard.write_text(final_word); !written)
-            return make_error(fill("Failed to copy word: {}", written.error()));
-        return SwapResult{"copied", final_word};
-    }
+    if (target_hwnd == 0 || !is_editable) return copy_word(devices, final_word);
 
     const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
     {
@@ -61,6 +70,10 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
     }
     devices.windows.set_foreground_window(target_hwnd);
     devices.clock.sleep_for(kSwapFocusSettle);
+    // The system may refuse the activation, or the window may close in the
+    // meantime: Ctrl+V would then paste into another application. The word
+    // stays on the clipboard instead, as the copy path leaves it.
+    if (devices.windows.foreground_window() != target_hwnd) return copy_word(devices, final_word);
     send_ctrl_chord(devices.keys, vk::kV);
     devices.clock.sleep_for(kSwapPasteSettle);
     if (keep_selected) {

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "app/dispatcher.h"
 #include "app/presentation.h"
 #include "app/shortcut.h"
@@ -218,6 +222,33 @@ TEST_F(DesktopLogic, DoubleCopyReadsTheClipboardAsEditableWithoutContext) {
     EXPECT_FALSE(state->take_last_selection());
     EXPECT_EQ(win("pill").take_calls(), std::vector<std::string>{"hide"});
 }
+
+#ifdef __linux__
+// Process lists and debuggers show the dispatcher by its name (Linux cuts it to
+// 15 bytes).
+TEST_F(DesktopLogic, TheDispatcherThreadNamesItself) {
+    auto [tx, rx] = make_trigger_channel(clock);
+    std::thread dispatcher([&, channel = std::move(rx)]() mutable {
+        run_event_dispatcher(services, *state, std::move(channel));
+    });
+    auto named = [] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "vorlane-event-d") return true;
+        }
+        return false;
+    };
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen; ++i) {
+        seen = named();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    { auto close = std::move(tx); }
+    dispatcher.join();
+    EXPECT_TRUE(seen);
+}
+#endif
 
 TEST(ParseVersion, ReadsThreeUnsignedPieces) {
     struct Case {

@@ -78,6 +78,18 @@ TEST(SpawnProcess, DetachedChildRunsWithNullStdio) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+#ifdef __linux__
+TEST(NameCurrentThread, LongNamesAreCutToWhatTheKernelKeeps) {
+    std::string seen;
+    std::thread([&] {
+        name_current_thread("vorlane-event-dispatcher");
+        std::ifstream comm("/proc/thread-self/comm");
+        std::getline(comm, seen);
+    }).join();
+    EXPECT_EQ(seen, "vorlane-event-d");
+}
+#endif
+
 TEST(FindOnPath, FindsShellAndRejectsPaths) {
 #ifndef _WIN32
     auto sh = find_on_path("sh");

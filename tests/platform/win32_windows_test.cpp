@@ -77,6 +77,21 @@ TEST(Win32WindowSystem, OwnProcessNameAndWindows) {
     EXPECT_EQ(get_process_name(*windows, 0), "");
 }
 
+// A swap asks this before it pastes: a closed window must not count.
+TEST(Win32WindowSystem, WindowExistsUntilDestroyed) {
+    auto windows = make_system_window_system();
+    NativeWindow handle = 0;
+    {
+        TestWindow window;
+        ASSERT_NE(window.hwnd(), nullptr);
+        handle = window.handle();
+        EXPECT_TRUE(windows->window_exists(handle));
+    }
+    EXPECT_FALSE(windows->window_exists(handle));
+    for (NativeWindow none : {NativeWindow{0}, NativeWindow{123456789}, NativeWindow{-1}})
+        EXPECT_FALSE(windows->window_exists(none)) << none;
+}
+
 TEST(Win32WindowSystem, CursorAndWorkArea) {
     auto windows = make_system_window_system();
     SetCursorPos(123, 145);

@@ -98,6 +98,40 @@ TEST_F(SwapTest, CopyPathWhenNotEditableOrNoTarget) {
     EXPECT_TRUE(windows.actions.empty());
 }
 
+// A target that is gone, or that the system will not bring to the front,
+// must never get the Ctrl+V: it would paste into another application.
+TEST_F(SwapTest, ATargetThatIsGoneOrNotInFrontOnlyGetsTheWordCopied) {
+    constexpr NativeWindow kOther = 0x4242;
+    struct Case {
+        const char* name;
+        bool closed;
+        bool refuses;
+        bool popover_hidden;
+    };
+    for (const auto& c :
+         {Case{"closed", true, false, false}, Case{"refuses the foreground", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        windows = FakeWindowSystem{};
+        windows.foreground = kOther;
+        if (c.closed) windows.closed.insert(kTarget);
+        if (c.refuses) windows.refuses_foreground.insert(kTarget);
+        clipboard.set_content(user);
+        popover.calls.clear();
+        pasted.clear();
+        keys.batches.clear();
+
+        auto result = swap("fast", "quick");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, (SwapResult{"copied", "quick"}));
+        EXPECT_TRUE(keys.batches.empty()) << "no Ctrl+V";
+        EXPECT_EQ(windows.foreground, kOther);
+        EXPECT_EQ(clipboard.content_formats(), std::vector<std::uint32_t>{kClipboardUnicodeText});
+        EXPECT_EQ(clipboard.text(), "quick") << "left on the clipboard for the user to paste";
+        EXPECT_EQ(popover.calls.empty(), !c.popover_hidden);
+        EXPECT_EQ(windows.actions.empty(), c.closed) << "a closed window is not raised";
+    }
+}
+
 TEST_F(SwapTest, CopyFailureReportsTheFacilityError) {
     clipboard.fail_write_text("clipboard busy");
     auto result = swap("fast", "quick", false);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "capture/clipboard_capture.h"
 #include "capture/hook_state.h"
@@ -192,6 +195,59 @@ TEST_F(GestureTest, TwoQuickCtrlCPressesAreADoubleCopyAndOurOwnKeysAreNothing) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, TriggerKind::Dismiss);
     expect_quiet();
+}
+
+// Twenty double clicks in under five seconds while each capture takes 400 ms
+// (an application that answers copies slowly): the captures must end soon
+// after the user stops, not replay every release for many seconds.
+TEST_F(GestureTest, ABurstOfDoubleClicksBehindSlowCapturesEndsSoonAfterTheUserStops) {
+    pid_t term = session->spawn({"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c",
+                                 "echo the quick brown fox jumps over the lazy dog; sleep 600"});
+    unsigned long window = session->wait_for_window(term);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(session->wait_active(window));
+    xdotool({"mousemove", "--window", std::to_string(window), "130", "8"});
+
+    using Time = std::chrono::steady_clock::time_point;
+    std::mutex mutex;
+    std::vector<Time> served;
+    std::atomic<bool> stop{false};
+    // The dispatcher's part: one event at a time, each capture 400 ms long.
+    std::thread dispatcher([&] {
+        while (!stop) {
+            auto event = receiver->try_receive();
+            if (!event) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            if (event->kind != TriggerKind::MouseSelection) continue;
+            {
+                std::lock_guard lock(mutex);
+                served.push_back(std::chrono::steady_clock::now());
+            }
+            std::this_thread::sleep_for(400ms);
+        }
+    });
+
+    const Time burst_start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+        std::this_thread::sleep_for(150ms);
+    }
+    const Time burst_end = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    stop = true;
+    dispatcher.join();
+
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(served.empty());
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    // A capture may still start for the last selection, which waited behind
+    // one capture at most; nothing older comes back.
+    EXPECT_LE(ms(served.back() - burst_end), 1500)
+        << served.size() << " captures over a burst of " << ms(burst_end - burst_start) << " ms";
+    // Never more captures than 400 ms slots in the burst, plus the last one.
+    EXPECT_LE(static_cast<long long>(served.size()), ms(burst_end - burst_start) / 400 + 2);
 }
 
 }  // namespace

@@ -32,9 +32,14 @@ protected:
 
     Result<SwapResult> swap(const testing::GtkEntryApp& entry, std::string_view old_word,
                             std::string_view replacement, bool editable, bool keep_selected) {
+        return swap_into(static_cast<std::int64_t>(entry.window), old_word, replacement, editable,
+                         keep_selected);
+    }
+
+    Result<SwapResult> swap_into(std::int64_t target, std::string_view old_word, std::string_view replacement,
+                                 bool editable, bool keep_selected) {
         SwapDevices devices{*clipboard, *keys, *windows, steady_clock()};
-        return swap_word(devices, nullptr, false, static_cast<std::int64_t>(entry.window), old_word,
-                         replacement, editable, keep_selected);
+        return swap_word(devices, nullptr, false, target, old_word, replacement, editable, keep_selected);
     }
 
     bool entry_shows(const testing::GtkEntryApp& entry, const std::string& state) {
@@ -88,6 +93,42 @@ TEST_F(SwapTest, ANotEditableSourceOnlyGetsTheWordCopied) {
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "Sprinting");
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(testing::gtk_entry_state(*session, entry), "STATE 8 15 She was Running late");
+}
+
+// The card's target is gone (its window was closed) or was never a window,
+// while another application has the focus with a selection of its own: the
+// paste must not land there, and the word waits on the clipboard.
+TEST_F(SwapTest, ATargetThatIsGoneOnlyGetsTheWordCopied) {
+    // Started first: the server hands a gone client's ids to the next one to
+    // connect, so the closed window's id would name this window otherwise.
+    auto focused = testing::start_gtk_entry(*session, "a Running start", 2, 9);
+    ASSERT_NE(focused.window, 0u);
+
+    auto closed = testing::start_gtk_entry(*session, "She was Running late", 8, 15);
+    ASSERT_NE(closed.window, 0u);
+    const auto closed_id = static_cast<std::int64_t>(closed.window);
+    session->end(closed.pid);
+    ASSERT_TRUE(testing::eventually([&] {
+        return session->run({"xwininfo", "-id", std::to_string(closed_id)}).exit_code != 0;
+    })) << "the closed window is gone from the server";
+
+    session->run({"xdotool", "windowactivate", "--sync", std::to_string(focused.window)});
+    ASSERT_TRUE(session->wait_active(focused.window));
+    std::this_thread::sleep_for(200ms);
+    const std::string before = testing::gtk_entry_state(*session, focused);
+    ASSERT_NE(before.find(" a Running start"), std::string::npos) << before;
+
+    for (std::int64_t target : {closed_id, std::int64_t{123456789}, std::int64_t{-1}}) {
+        SCOPED_TRACE(target);
+        auto result = swap_into(target, "Running", "sprint", true, false);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(*result, (SwapResult{"copied", "Sprinting"}));
+        EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "Sprinting");
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(testing::gtk_entry_state(*session, focused), before)
+            << "nothing pasted into the application that has the focus";
+        EXPECT_EQ(windows->foreground_window(), static_cast<NativeWindow>(focused.window));
+    }
 }
 
 }  // namespace

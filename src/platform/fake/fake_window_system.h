@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,10 @@ public:
         return (monitors.empty() ? dpi : nearest(point).dpi) / 96.0;
     }
     std::optional<ScreenPoint> cursor_position() override { return cursor; }
+    bool window_exists(NativeWindow window) override { return window != 0 && !closed.contains(window); }
     void set_foreground_window(NativeWindow window) override {
         actions.push_back({WindowActionKind::SetForeground, window});
-        foreground = window;
+        if (window_exists(window) && !refuses_foreground.contains(window)) foreground = window;
     }
 
     // The monitor holding the point, else the nearest one; `monitors` must not be empty.
@@ -98,6 +100,10 @@ public:
     std::vector<ScreenPoint> work_area_queries;
     std::optional<ScreenPoint> cursor;
     std::vector<WindowAction> actions;
+    // Every nonzero handle names a window unless it was closed.
+    std::set<NativeWindow> closed;
+    // Windows whose activation the system refuses (the foreground stays).
+    std::set<NativeWindow> refuses_foreground;
 };
 
 }  // namespace vorlane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -202,5 +203,12 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 }
 
 void end_process_now(int status) { std::quick_exit(status); }
+
+void name_current_thread(const char* name) {
+    // The kernel refuses names over 15 bytes rather than cutting them.
+    char cut[16] = {};
+    std::strncpy(cut, name, sizeof(cut) - 1);
+    (void)pthread_setname_np(pthread_self(), cut);
+}
 
 }  // namespace vorlane

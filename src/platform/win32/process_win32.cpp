@@ -227,4 +227,18 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 // What the process put on the clipboard stays there: its data are rendered at once.
 void end_process_now(int status) { std::_Exit(status); }
 
+void name_current_thread(const char* name) {
+    // Looked up at run time: older systems lack it.
+    using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel) return;
+    auto set = reinterpret_cast<SetThreadDescriptionFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (!set) return;
+    std::wstring wide;
+    for (const char* c = name; *c != '\0'; ++c)
+        wide.push_back(static_cast<unsigned char>(*c));  // ASCII names
+    (void)set(GetCurrentThread(), wide.c_str());
+}
+
 }  // namespace vorlane

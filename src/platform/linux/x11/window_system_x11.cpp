@@ -58,6 +58,10 @@ public:
         return ScreenPoint{p->x, p->y};
     }
 
+    bool window_exists(NativeWindow window) override {
+        return x11::window_exists(static_cast<std::uint64_t>(window));
+    }
+
     void set_foreground_window(NativeWindow window) override {
         x11::activate_window(static_cast<std::uint64_t>(window));
     }

@@ -130,6 +130,16 @@ int window_scale() {
     return *end == '\0' && scale >= 1 && scale <= 8 ? static_cast<int>(scale) : 1;
 }
 
+bool window_exists(std::uint64_t window) {
+    constexpr std::uint64_t kXidMask = 0x1FFFFFFF;
+    if (window == 0 || (window & ~kXidMask) != 0) return false;
+    auto display = open_display();
+    if (!display) return false;
+    // A request with a reply: Xlib answers 0 when the server sent BadWindow.
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display.get(), static_cast<Window>(window), &attributes) != 0;
+}
+
 bool activate_window(std::uint64_t window, std::chrono::milliseconds wait) {
     auto display = open_display();
     if (!display || window == 0) return false;

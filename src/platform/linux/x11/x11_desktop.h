@@ -47,6 +47,10 @@ std::optional<Rect> work_area_near(int x, int y);
 // whole number from 1 to 8 (GDK's own rule), else 1.
 int window_scale();
 
+// Whether the server knows a window of this id. Ids beyond the 29 bits an
+// XID has are none: the protocol would silently cut them to another id.
+bool window_exists(std::uint64_t window);
+
 // Asks the window manager to activate `window` and waits (bounded) until it is
 // the active window. False when it did not become active in time.
 bool activate_window(std::uint64_t window, std::chrono::milliseconds wait = std::chrono::milliseconds(250));

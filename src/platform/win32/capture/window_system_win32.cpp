@@ -107,6 +107,7 @@ public:
         return ScreenPoint{point.x, point.y};
     }
 
+    bool window_exists(NativeWindow window) override { return window != 0 && IsWindow(to_hwnd(window)) != 0; }
     void set_foreground_window(NativeWindow window) override { SetForegroundWindow(to_hwnd(window)); }
 };
 
