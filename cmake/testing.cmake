@@ -8,11 +8,12 @@ else()
 endif()
 include(GoogleTest)
 
-# vorlane_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...] [ENV <k=v>...])
+# vorlane_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...] [ENV <k=v>...]
+#              [TIMEOUT <seconds>])
 # One GoogleTest executable; on the native build each test case becomes a CTest
 # test. Cross-built executables are run under wine by scripts/test.sh.
 function(vorlane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock vorlane_warnings)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
@@ -22,6 +23,11 @@ function(vorlane_test name)
     set_property(GLOBAL APPEND PROPERTY VORLANE_WINE_TESTS "$<TARGET_FILE:${name}>")
   else()
     set(props)
+    if(ARG_TIMEOUT)
+      # Over the test command's default for every case of a slow executable;
+      # first, as the labels' list is flattened after it.
+      list(APPEND props TIMEOUT ${ARG_TIMEOUT})
+    endif()
     if(ARG_LABELS)
       list(APPEND props LABELS "${ARG_LABELS}")
     endif()

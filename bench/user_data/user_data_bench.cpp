@@ -78,9 +78,13 @@ DbState fresh_state(const fs::path& root) {
     FakeKnownFolders folders(root);
     sqlite3* lex = nullptr;
     sqlite3_open((root / "bin" / "resources" / "lexicon.db").string().c_str(), &lex);
-    sqlite3_exec(lex,
-                 "CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT); CREATE TABLE senses(id INTEGER)",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        lex,
+        "CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT, phonetic TEXT, derivations TEXT, freq "
+        "INTEGER); CREATE TABLE senses(id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT, definition "
+        "TEXT, example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER); CREATE TABLE "
+        "forms(inflected TEXT, lemma TEXT)",
+        nullptr, nullptr, nullptr);
     sqlite3_close(lex);
     auto opened = open_databases(folders, root / "bin" / "resources" / "lexicon.db");
     if (!opened) {

@@ -1,6 +1,8 @@
 #include "app/arguments.h"
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/format.h"
 
@@ -29,6 +31,18 @@ std::string describe(const nlohmann::json& value) {
 }
 
 }  // namespace
+
+bool nested_deeper_than(const nlohmann::json& args, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> pending{{&args, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const auto& item : *value) pending.emplace_back(&item, depth + 1);
+    }
+    return false;
+}
 
 const nlohmann::json* CommandArgs::find(const char* key) const {
     if (!m_args.is_object()) return nullptr;

@@ -15,6 +15,10 @@
 
 namespace vorlane {
 
+// True when `args` holds arrays or objects nested more than `limit` levels
+// (`args` itself is level 1). Walks without recursion, so any depth is safe.
+bool nested_deeper_than(const nlohmann::json& args, int limit);
+
 class CommandArgs {
 public:
     CommandArgs(const std::string& command, const nlohmann::json& args) : m_command(command), m_args(args) {}

@@ -446,6 +446,12 @@ static_assert(std::size(kCommands) == 39);
 
 void serve(const Command& command, const AppServices& services, CommandDispatcher& dispatcher,
            const std::string& name, const nlohmann::json& args, Responder& responder) {
+    // Every body and every answer walks its arguments; a page that nests
+    // them without end is answered at once and nothing runs.
+    if (nested_deeper_than(args, kMaxArgumentDepth)) {
+        responder.reject(nested_too_deep_text(name));
+        return;
+    }
     std::shared_ptr<AppState> state;
     if (command.needs_state) {
         state = dispatcher.state();

@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include <optional>
 #include <thread>
 
 #include "app/dispatcher.h"
@@ -82,21 +83,30 @@ int run_app(const AppServices& services, const std::vector<std::string>& args,
     TaskRuntime tasks;
     CommandDispatcher dispatcher(services, tasks);
     dispatcher.on_quit = [&shell] { shell.request_exit(0); };
+    shell.set_warning_handler(services.output.warn);
     if (auto built =
             shell.build(context, [&dispatcher](Invocation& call) { return dispatcher.handle_invoke(call); });
         !built) {
-        services.output.fatal("error while running Vorlane: " + built.error());
+        const std::string message = "error while running Vorlane: " + built.error();
+        services.output.fatal(message);
+        shell.show_fatal_error(message);
         return 1;
     }
     // The state lives to the end of the process: detached threads hold it.
     static std::shared_ptr<AppState> kept;
+    std::optional<std::string> failure;
     const int status = shell.run([&]() -> Status {
         auto state = setup_app(services, tray_icon_png);
-        if (!state) return std::move(state).take_error();
+        if (!state) {
+            failure = state.error();
+            return std::move(state).take_error();
+        }
         kept = *state;
         dispatcher.set_state(*state);
         return {};
     });
+    // Printed by the shell as the loop ended; shown too, once nothing else runs.
+    if (failure) shell.show_fatal_error(*failure);
     finish_clipboard_work(services);
     return status;
 }

@@ -131,6 +131,13 @@ constexpr std::array<PausedApp, 7> kDefaultPausedApps{{
     {"powershell.exe", "PowerShell"},
 }};
 
+// Every column of the dictionary that the look-ups and the statistics read.
+constexpr std::array<const char*, 3> kLexiconColumns = {
+    "SELECT id, lemma, phonetic, derivations, freq FROM words LIMIT 0",
+    "SELECT id, word_id, pos, definition, example, synonyms, antonyms, rank FROM senses LIMIT 0",
+    "SELECT inflected, lemma FROM forms LIMIT 0",
+};
+
 // "Exists" means its metadata can be read; an unreadable path counts as absent.
 bool exists_quietly(const fs::path& path) {
     std::error_code ec;
@@ -497,6 +504,13 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
     if (auto probe = lexicon->exec("SELECT COUNT(*) FROM sqlite_schema"); !probe)
         return make_error(
             fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), probe.error()));
+    // An empty file opens as an empty database, and a file of another schema
+    // opens too: the columns the look-ups read are asked for now, so such a
+    // dictionary stops the start instead of failing every look-up.
+    for (const char* columns : kLexiconColumns)
+        if (auto probe = lexicon->exec(columns); !probe)
+            return make_error(
+                fill("Failed to open lexicon.db at {}: {}", utf8_path(lexicon_path), probe.error()));
 
     // 4-7. The user database: log mode, schema, seeding.
     {

@@ -43,4 +43,9 @@ std::string command_not_found_text(std::string_view command) {
     return fill("Command {} not found", std::string(command));
 }
 
+std::string nested_too_deep_text(std::string_view command) {
+    return fill("invalid args for command `{}`: nested too deeply (more than {} levels)",
+                std::string(command), std::to_string(kMaxArgumentDepth));
+}
+
 }  // namespace vorlane

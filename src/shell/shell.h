@@ -164,6 +164,12 @@ using CommandHandler = std::function<bool(Invocation&)>;
 // Text of the shell's own failure for a call that names no command.
 std::string command_not_found_text(std::string_view command);
 
+// Arguments nested deeper than this are refused before anything reads them
+// (the arguments object itself is level 1); no page call comes near it.
+inline constexpr int kMaxArgumentDepth = 128;
+// Text of the failure for such a call.
+std::string nested_too_deep_text(std::string_view command);
+
 // ---------------------------------------------------------------- tray
 
 enum class TrayItemKind {
@@ -294,6 +300,16 @@ public:
 
     // The folder of the application's resources; nullopt when unknown.
     virtual std::optional<std::filesystem::path> resource_dir() = 0;
+
+    // Where the shell's own warnings go (a page whose process ended, a page
+    // that did not load in time); set before build().
+    virtual void set_warning_handler(std::function<void(const std::string&)> /*handler*/) {}
+
+    // Shows a start that failed to the user, who may have started the
+    // program from a menu and sees no console: a modal message with `text`,
+    // when a display is there. Returns once it is dismissed, or after a
+    // bound, so a start nobody watches still ends.
+    virtual void show_fatal_error(const std::string& /*text*/) {}
 };
 
 // The platform's adapter (shell/gtk or shell/win32).

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/arguments.h"
 #include "app_fixture.h"
 
 namespace vorlane::testing {
@@ -79,6 +80,53 @@ TEST_F(CommandsTest, MalformedArgumentsAreAnsweredOnceAndRunNothing) {
     EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM lookup_history"), "0") << "no look-up ran";
     EXPECT_TRUE(win("popover").take_calls().empty());
     EXPECT_TRUE(shell.take_events().empty());
+}
+
+TEST_F(CommandsTest, ArgumentsNestedTooDeepAreAnsweredOnceAndRunNothing) {
+    // {"word": "word1", "extra": [[[...0...]]]} with `levels` arrays, built and
+    // handed on by moves only: a copy of such a value recurses once per level.
+    auto lookup_with = [](int levels) {
+        json value = 0;
+        for (int i = 0; i < levels; ++i) value = json::array({std::move(value)});
+        json args = json::object();
+        args["word"] = "word1";
+        args["extra"] = std::move(value);
+        return args;
+    };
+    EXPECT_EQ(call("lookup_word", lookup_with(100000)), "error " + nested_too_deep_text("lookup_word"));
+    EXPECT_EQ(call("lookup_word", lookup_with(kMaxArgumentDepth)),
+              "error " + nested_too_deep_text("lookup_word"))
+        << "the arguments object is the first level";
+    EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM lookup_history"), "0") << "no look-up ran";
+    EXPECT_EQ(call("lookup_word", lookup_with(kMaxArgumentDepth - 1)).rfind("ok ", 0), 0u);
+
+    // A task answers it as well, once.
+    json task_args = lookup_with(100000);
+    task_args["endpoint"] = "http://127.0.0.1:9";
+    auto task = shell.invoke("check_ollama_status", std::move(task_args));
+    for (int i = 0; i < 500 && !task->answered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(task->answered);
+    EXPECT_FALSE(task->ok);
+    EXPECT_EQ(json::parse(task->json), nested_too_deep_text("check_ollama_status"));
+    EXPECT_EQ(task->count, 1);
+}
+
+TEST(NestedDeeperThan, CountsTheArgumentsObjectAsTheFirstLevel) {
+    struct Case {
+        json value;
+        int limit;
+        bool deeper;
+    } cases[] = {
+        {json::object(), 1, false},
+        {{{"a", 1}}, 1, false},
+        {{{"a", json::array()}}, 1, true},
+        {{{"a", json::array()}}, 2, false},
+        {{{"a", {{"b", {1, 2}}}}}, 2, true},
+        {{{"a", {{"b", {1, 2}}}}}, 3, false},
+        {"text", 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nested_deeper_than(c.value, c.limit), c.deeper) << c.value.dump();
 }
 
 TEST_F(CommandsTest, ExtraKeysAndNullOptionalsAreIgnored) {

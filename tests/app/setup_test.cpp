@@ -95,6 +95,28 @@ TEST_F(SetUpTest, WithoutADictionaryNothingElseRuns) {
     EXPECT_FALSE(shell.tray);
 }
 
+// Started from a menu, the user sees no standard error: a start that fails
+// is printed first, then shown.
+TEST_F(SetUpTest, AFailedStartIsPrintedAndShown) {
+    const auto context = build_generated_context(nullptr, "");
+    shell.fail_build = "no runtime";
+    EXPECT_EQ(run_app(services, {"vorlane"}, context, ""), 1);
+    EXPECT_EQ(status_lines, (std::vector<std::string>{"FATAL error while running Vorlane: no runtime"}));
+    EXPECT_EQ(shell.fatal_errors_shown,
+              (std::vector<std::string>{"error while running Vorlane: no runtime"}));
+
+    shell.fail_build.reset();
+    shell.fatal_errors_shown.clear();
+    std::filesystem::remove(lexicon);
+    EXPECT_EQ(run_app(services, {"vorlane"}, context, ""), 1);
+    ASSERT_EQ(shell.fatal_errors_shown.size(), 1u);
+    EXPECT_EQ(shell.fatal_errors_shown[0].rfind(
+                  "Failed to initialize Vorlane databases: Failed to open lexicon.db", 0),
+              0u)
+        << shell.fatal_errors_shown[0];
+    EXPECT_FALSE(shell.tray);
+}
+
 TEST_F(SetUpTest, SecondStartHandsOverAndTheFirstBringsTheDashboardBack) {
     const auto context = build_generated_context(nullptr, "");
     shell.other_instance_running = true;

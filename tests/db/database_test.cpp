@@ -216,6 +216,60 @@ TEST_F(OpenDatabasesTest, FailuresNameTheirCause) {
     EXPECT_EQ(no_folder.error().rfind("Failed to create AppData directory: ", 0), 0u) << no_folder.error();
 }
 
+// A dictionary that opens but lacks what the look-ups read stops the start:
+// otherwise every look-up would fail with "no such table".
+TEST_F(OpenDatabasesTest, ADictionaryWithoutTheLookupTablesIsRefused) {
+    const std::string words =
+        "CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT, phonetic TEXT,"
+        " derivations TEXT, freq INTEGER);";
+    const std::string senses =
+        "CREATE TABLE senses(id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT,"
+        " definition TEXT, example TEXT, synonyms TEXT, antonyms TEXT, rank INTEGER);";
+    const std::string forms = "CREATE TABLE forms(inflected TEXT, lemma TEXT);";
+    struct Case {
+        const char* name;
+        std::string schema;  // "" leaves the file empty
+        const char* error;
+    } cases[] = {
+        {"zero-length file", "", "no such table: words"},
+        {"another program's database", "CREATE TABLE notes(body TEXT);", "no such table: words"},
+        {"no senses", words + forms, "no such table: senses"},
+        {"no forms", words + senses, "no such table: forms"},
+        {"words without freq",
+         "CREATE TABLE words(id INTEGER PRIMARY KEY, lemma TEXT, phonetic TEXT, derivations TEXT);" + senses +
+             forms,
+         "no such column: freq"},
+        {"senses without rank",
+         words +
+             "CREATE TABLE senses(id INTEGER PRIMARY KEY, word_id INTEGER, pos TEXT, definition TEXT,"
+             " example TEXT, synonyms TEXT, antonyms TEXT);" +
+             forms,
+         "no such column: rank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir.path() / (std::string("lexicon-") + std::to_string(&c - cases) + ".db");
+        write_file(path, "");
+        if (!c.schema.empty()) {
+            auto db = sqlite::Connection::open(path);
+            ASSERT_TRUE(db.ok()) << db.error();
+            ASSERT_TRUE(db->exec(c.schema).ok());
+        }
+        auto state = open_databases(folders, path);
+        ASSERT_FALSE(state.ok());
+        EXPECT_EQ(state.error(), "Failed to open lexicon.db at " + path.string() + ": " + c.error);
+    }
+    // The full schema, with no rows at all, still opens.
+    const fs::path empty_tables = dir.path() / "lexicon-tables.db";
+    {
+        auto db = sqlite::Connection::open(empty_tables);
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec(words + senses + forms).ok());
+    }
+    auto state = open_databases(folders, empty_tables);
+    EXPECT_TRUE(state.ok()) << state.error();
+}
+
 #ifndef _WIN32
 TEST_F(OpenDatabasesTest, ReadOnlyUserDatabaseFailsTheSchema) {
     if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";

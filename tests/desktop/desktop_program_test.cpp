@@ -7,8 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <thread>
@@ -341,6 +347,150 @@ TEST_F(DesktopProgram, AnInvalidShortcutOrAFailedRegistrationIsReportedAndThePro
     const auto failure = out.find("[Vorlane] Failed to register global shortcut 'Alt+': ");
     ASSERT_NE(failure, std::string::npos) << out;
     EXPECT_LT(failure, out.find("[Vorlane] Ready in System Tray (press Alt+D or highlight any word)."));
+}
+
+// Whether child `pid` has ended, and its exit status when it has.
+std::optional<int> ended(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Started from a menu, a start that fails says why in a dialog, which stays
+// until the user dismisses it; the program then ends with its failure status.
+TEST_F(DesktopProgram, AStartThatFailsShowsItsMessageInADialogUntilDismissed) {
+    std::filesystem::create_directories(userdata().parent_path());
+    std::ofstream(userdata()) << std::string(8192, '\x7f');
+    const std::string message =
+        "Failed to initialize Vorlane databases: Failed to migrate userdata.db: file is not a database";
+    // Standard error read with standard output.
+    program = session->spawn({"sh", "-c", "exec \"$0\" 2>&1", VORLANE_E2E_PROGRAM}, true);
+    ASSERT_TRUE(session->wait_output(program, message, 30s)) << session->read_output(program);
+    auto mapped_windows = [&] {
+        std::vector<WindowInfo> out;
+        for (const auto& w : windows_named("Vorlane"))
+            if (w.mapped) out.push_back(w);
+        return out;
+    };
+    ASSERT_TRUE(testing::eventually([&] { return !mapped_windows().empty(); }, 20s)) << "the dialog";
+    const auto dialog = mapped_windows().front();
+    EXPECT_LT(dialog.width, 920) << "the dialog, not the dashboard";
+    EXPECT_NE(session->run({"xprop", "-id", std::to_string(dialog.id), "_NET_WM_WINDOW_TYPE"})
+                  .out.find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    // Its text is selectable: the user (here xdotool) copies it out.
+    xdotool({"windowactivate", "--sync", std::to_string(dialog.id)});
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            session->run({"xdotool", "key", "--clearmodifiers", "Tab"});
+            session->run({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
+            session->run({"xdotool", "key", "--clearmodifiers", "ctrl+c"});
+            return testing::xclip_out(*session, "UTF8_STRING") == message;
+        },
+        10s))
+        << testing::xclip_out(*session, "UTF8_STRING");
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(ended(program)) << "it waits for the user";
+    xdotool({"key", "--clearmodifiers", "Escape"});
+    std::optional<int> status;
+    ASSERT_TRUE(testing::eventually([&] { return (status = ended(program)).has_value(); }, 15s));
+    EXPECT_EQ(*status, 1);
+    EXPECT_TRUE(mapped_windows().empty());
+}
+
+// Processes named one of `names` started under this session (they carry its
+// HOME), whoever their parent is: "name pid" each.
+std::vector<std::string> session_processes(const std::filesystem::path& home,
+                                           const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    const std::string marker = "HOME=" + home.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name)) continue;
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
+        std::string environment((std::istreambuf_iterator<char>(environ_file)),
+                                std::istreambuf_iterator<char>());
+        for (std::size_t at = 0; at < environment.size();) {
+            const std::size_t end = std::min(environment.find('\0', at), environment.size());
+            if (environment.compare(at, end - at, marker) == 0) {
+                found.push_back(name + " " + entry.path().filename().string());
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    return found;
+}
+
+// Without a session bus nothing is started for the program that would
+// outlive it: no bus of its own, no accessibility bus, no registry.
+TEST_F(DesktopProgram, WithoutASessionBusNothingOutlivesTheProgram) {
+    ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    const std::vector<std::string> names = {"dbus-daemon", "dbus-launch", "at-spi-bus-laun",
+                                            "at-spi2-registr"};
+    program = session->spawn({VORLANE_REAL_PROGRAM}, true);
+    ASSERT_TRUE(session->wait_output(program, "[Vorlane] Ready in System Tray", 30s))
+        << session->read_output(program);
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 30s));
+    std::this_thread::sleep_for(2s);  // the page's first work done
+    session->end(program);
+    EXPECT_TRUE(testing::eventually([&] { return session_processes(session->dir(), names).empty(); }, 5s))
+        << ::testing::PrintToString(session_processes(session->dir(), names));
+}
+
+// On a machine busy with other work every start shows the dashboard: a page
+// load that stalls is tried again and the window shown with what it has.
+TEST_F(DesktopProgram, TheDashboardMapsOnEveryStartUnderLoad) {
+    const auto bound = std::chrono::steady_clock::now() + 5min;  // the load never outlives the test
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 2); ++i)
+        load.emplace_back([&] {
+            volatile std::uint64_t x = 0;
+            while (!stop.load() && std::chrono::steady_clock::now() < bound)
+                for (int k = 0; k < 200000; ++k) x = x + k;
+        });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~Join() {
+            stop.store(true);
+            for (auto& t : threads) t.join();
+        }
+    } join{stop, load};
+
+    int shown = 0;
+    std::vector<double> seconds;
+    for (int start = 0; start < 30; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        const auto began = std::chrono::steady_clock::now();
+        const pid_t pid = session->spawn({VORLANE_E2E_PROGRAM}, true);
+        const bool mapped = testing::eventually(
+            [&] {
+                for (const auto& w : windows_named("Vorlane"))
+                    if (w.mapped) return true;
+                return false;
+            },
+            40s);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        std::printf("start %d: %s after %.2f s\n", start + 1, mapped ? "mapped" : "NOT mapped",
+                    seconds.back());
+        std::fflush(stdout);
+        const auto exited = ended(pid);
+        EXPECT_TRUE(mapped) << (exited ? "ended with status " + std::to_string(*exited) : "still running")
+                            << "\n"
+                            << session->read_output(pid);
+        shown += mapped ? 1 : 0;
+        session->end(pid);
+        // Gone, with its windows, before the next start (one instance at a time).
+        EXPECT_TRUE(testing::eventually([&] { return windows_named("Vorlane").empty(); }, 15s));
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("dashboard mapped on %d of 30 starts; median %.2f s, slowest %.2f s\n", shown, seconds[15],
+                seconds.back());
+    EXPECT_EQ(shown, 30);
 }
 
 // The shipped program with its real page: a double-click in xterm, the pill,

@@ -328,6 +328,27 @@ TEST_F(GtkShellTest, EveryCallGetsItsOneAnswer) {
     EXPECT_FALSE(off_main);
 }
 
+TEST_F(GtkShellTest, ArgumentsNestedTooDeepAreRefusedWithAnAnswer) {
+    build();
+    const json results = run_case("dashboard", "deep");
+    ASSERT_TRUE(results.is_array()) << results.dump();
+    ASSERT_EQ(results.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(results[i].is_object()) << "no answer: " << results[i].dump();
+        EXPECT_EQ(results[i]["ok"], false);
+        EXPECT_EQ(results[i]["type"], "string");
+        EXPECT_NE(results[i]["error"].get<std::string>().find("nested too deeply"), std::string::npos)
+            << results[i].dump();
+    }
+    // A depth a page really sends still goes through.
+    json nested = 0;
+    for (int i = 0; i < 20; ++i) nested = json::array({nested});
+    EXPECT_EQ(results[3], json({{"ok", true}, {"value", nested}}));
+    // The program went on serving calls.
+    EXPECT_EQ(run_case("dashboard", "bridge")[0], json({{"ok", true}, {"value", 42}}));
+}
+
 TEST_F(GtkShellTest, EventsReachEveryWindowAndUnlistenStopsThem) {
     build();
     shell->events().emit("ping", R"({"n":1,"text":"caf\u00e9 \u2014 \"q\""})");

@@ -402,6 +402,37 @@ TEST(Win32Shell, WithoutTheWebView2RuntimeTheStartEndsWithAClearError) {
     EXPECT_NE(ran.output.find("WebView2 Runtime is not installed"), std::string::npos) << ran.output;
 }
 
+// A windowed program has no console: a start that fails says why in a
+// message box, which the user (here another thread) reads and closes.
+TEST(Win32Shell, AFailedStartIsShownInAMessageBoxWithItsText) {
+    auto shell = make_system_shell();
+    const std::string message =
+        "error while running Vorlane: The Microsoft Edge WebView2 Runtime is not installed. Vörlane needs it";
+    std::wstring seen;
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        for (int i = 0; i < 200 && !done.load(); ++i) {
+            HWND box = FindWindowW(L"#32770", L"Vorlane");
+            DWORD pid = 0;
+            if (box) GetWindowThreadProcessId(box, &pid);
+            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box)) {
+                wchar_t text[512] = {};
+                GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's static text
+                seen = text;
+                PostMessageW(box, WM_CLOSE, 0, 0);
+                return;
+            }
+            Sleep(100);
+        }
+    });
+    const auto began = std::chrono::steady_clock::now();
+    shell->show_fatal_error(message);
+    done.store(true);
+    user.join();
+    EXPECT_EQ(seen, win32::widen(message));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60)) << "closed by the user";
+}
+
 TEST(Win32Shell, TheWindowedExecutableStillSpeaksOverTheStandardHandlesInHostMode) {
     // The browser starts the host with pipes as its standard handles; a
     // windowed program has no console, but keeps those.

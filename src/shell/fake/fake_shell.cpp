@@ -118,6 +118,7 @@ bool FakeShell::claim_single_instance(const std::string&, const std::vector<std:
 }
 
 Status FakeShell::build(const ApplicationContext& context, CommandHandler handler) {
+    if (fail_build) return make_error(*fail_build);
     built = context;
     for (const auto& definition : context.windows) {
         auto& window = add_window(definition.label);

@@ -109,6 +109,7 @@ public:
     Autostart& autostart() override { return autostart_service; }
     Status open_url(const std::string& url) override;
     std::optional<std::filesystem::path> resource_dir() override { return resources; }
+    void show_fatal_error(const std::string& text) override { fatal_errors_shown.push_back(text); }
 
     // ---- for tests
     // Adds a window (build() adds one per definition).
@@ -147,6 +148,8 @@ public:
     FakeAutostart autostart_service;
     std::vector<std::string> opened_urls;
     std::optional<std::string> fail_open_url;
+    std::optional<std::string> fail_build;        // build() fails with this text
+    std::vector<std::string> fatal_errors_shown;  // what show_fatal_error showed
     std::optional<std::filesystem::path> resources;
     std::optional<int> exit_status;
     bool other_instance_running = false;

@@ -1,10 +1,15 @@
 // The GTK 3 + WebKitGTK shell: the main loop and its queue, the windows and
 // their shared web process, events to every page, and the services.
 
+#include <X11/Xlib.h>
+#undef Status  // Xlib's macro; ours is a type
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "core/format.h"
 #include "platform/process.h"
@@ -62,6 +67,10 @@ namespace {
 
 constexpr const char* kDefaultIdentifier = "com.pellmoorstudios.vorlane";
 constexpr const char* kDefaultName = "Vorlane";
+constexpr guint kFatalDialogSeconds = 300;
+// An address no bus listens on: a connection fails at once instead of
+// starting a bus of its own.
+constexpr const char* kNoBusAddress = "unix:path=/nonexistent/vorlane-no-session-bus";
 
 GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
     if (png.empty()) return nullptr;
@@ -74,6 +83,31 @@ GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!pixbuf) return nullptr;
     return GObjectPtr<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));
+}
+
+// Whether a session bus is there to join: named in the environment, the
+// user's bus socket, or a bus that dbus-launch started for this display
+// (it owns a selection named after the user and the machine).
+bool session_bus_present() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code ec;
+        if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec)) return true;
+    }
+    std::string machine;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream in(file);
+        if (in >> machine) break;
+    }
+    const passwd* user = getpwuid(getuid());
+    if (machine.empty() || !user) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const std::string name = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine;
+    const Atom selection = XInternAtom(display, name.c_str(), False);
+    const bool owned = XGetSelectionOwner(display, selection) != None;
+    XCloseDisplay(display);
+    return owned;
 }
 
 }  // namespace
@@ -106,6 +140,14 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     // Inherited by the web process, which reads them when it starts.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     g_setenv("JSC_useJIT", "0", FALSE);
+    // Without a session bus, the accessibility bridge would have one
+    // started (dbus-launch), and with it the accessibility bus and its
+    // registry: four processes that outlive the program and that no screen
+    // reader could use. Nothing here needs a bus that is not there.
+    if (!session_bus_present()) {
+        g_setenv("NO_AT_BRIDGE", "1", TRUE);
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress, TRUE);
+    }
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))
         return make_error("Couldn't open the X11 display (is DISPLAY set?)");
@@ -182,6 +224,51 @@ void GtkShell::request_exit(int status) {
     } else {
         post(quit);
     }
+}
+
+void GtkShell::warn(const std::string& message) const {
+    if (m_warn) {
+        m_warn(message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}
+
+void GtkShell::show_fatal_error(const std::string& text) {
+    // Without a display there is no one to show it to: the printed line is all.
+    if (!gdk_display_get_default()) {
+        gdk_set_allowed_backends("x11");
+        if (!gtk_init_check(nullptr, nullptr)) return;
+    }
+    // The dialog's loop would show a window whose page loads meanwhile.
+    for (auto& window : m_windows) window->hide();
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                               "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog),
+                         m_identity.product_name.empty() ? kDefaultName : m_identity.product_name.c_str());
+    // Selectable, so the user can copy the cause into a report.
+    GList* labels = gtk_container_get_children(
+        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    for (GList* item = labels; item; item = item->next)
+        if (GTK_IS_LABEL(item->data)) gtk_label_set_selectable(GTK_LABEL(item->data), TRUE);
+    g_list_free(labels);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    // Left alone (a start at login nobody watches), it closes by itself and
+    // the program ends as it would have without it.
+    guint timer = g_timeout_add_seconds(
+        kFatalDialogSeconds,
+        [](gpointer data) -> gboolean {
+            gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_DELETE_EVENT);
+            return G_SOURCE_REMOVE;
+        },
+        dialog);
+    (void)gtk_dialog_run(GTK_DIALOG(dialog));
+    if (g_main_context_find_source_by_id(nullptr, timer)) g_source_remove(timer);
+    gtk_widget_destroy(dialog);
+    // Gone from the screen before the process ends.
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    gdk_display_flush(gdk_display_get_default());
 }
 
 GtkShellWindow* GtkShell::gtk_window(std::string_view label) {

@@ -101,6 +101,9 @@ private:
     static void on_realize(GtkWidget*, gpointer self);
     static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_overdue(gpointer self);
+    void watch_load();
+    void load_page_again();
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -115,7 +118,11 @@ private:
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     bool m_transparent = false;
-    bool m_loaded = false;
+    bool m_loaded = false;         // shows go straight through (loaded, or waited long enough)
+    bool m_page_finished = false;  // the page's load finished since it was last (re)started
+    std::string m_uri;
+    guint m_load_timer = 0;
+    int m_load_retries = 0;
     bool m_activate_on_map = false;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?
     std::string m_token;
@@ -145,6 +152,12 @@ public:
     Status build(const ApplicationContext& context, CommandHandler handler) override;
     int run(std::function<Status()> setup) override;
     void request_exit(int status) override;
+    void set_warning_handler(std::function<void(const std::string&)> handler) override {
+        m_warn = std::move(handler);
+    }
+    void show_fatal_error(const std::string& text) override;
+    // One of the shell's own warnings, to the handler (standard error without one).
+    void warn(const std::string& message) const;
     ShellWindow* window(std::string_view label) override;
     void set_window_event_handler(std::string_view label, WindowEventHandler handler) override;
     void post(std::function<void()> task) override { m_queue->post(std::move(task)); }
@@ -182,6 +195,7 @@ private:
     std::unique_ptr<X11Shortcuts> m_shortcuts;
     std::unique_ptr<XdgAutostart> m_autostart;
     std::unique_ptr<SingleInstance> m_instance;
+    std::function<void(const std::string&)> m_warn;
 };
 
 // ---- services (each in its own file)

@@ -14,6 +14,22 @@ namespace vorlane::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "vorlane";
+// A page not loaded by then is loaded again, and a window waiting for it is
+// shown with what it has: on a starved machine a load can stall for good.
+constexpr guint kPageLoadBoundSeconds = 8;
+constexpr int kPageLoadRetries = 3;
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "it crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "it exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "the program ended it";
+    }
+    return "for an unknown reason";
+}
 
 guint32 fresh_server_time(GtkWindow* window) {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -44,6 +60,7 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WindowDefinition definition)
 GtkShellWindow::~GtkShellWindow() {
     // Windows live as long as the process; a shell torn down in a test
     // disconnects its callbacks so nothing reaches a freed window.
+    if (m_load_timer) g_source_remove(m_load_timer);
     if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     if (m_view) {
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_view);
@@ -135,8 +152,50 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
 
     // Realized now, so the window has its X id before it is first shown.
     gtk_widget_realize(widget);
+    m_uri = uri;
     webkit_web_view_load_uri(m_view, uri.c_str());
+    watch_load();
     if (m_def.visible) show(m_def.focused);
+}
+
+void GtkShellWindow::watch_load() {
+    m_page_finished = false;
+    if (m_load_timer) g_source_remove(m_load_timer);
+    m_load_timer = g_timeout_add_seconds(kPageLoadBoundSeconds, on_load_overdue, this);
+}
+
+gboolean GtkShellWindow::on_load_overdue(gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    window->m_load_timer = 0;
+    if (window->m_page_finished) return G_SOURCE_REMOVE;
+    const bool retry = window->m_load_retries < kPageLoadRetries;
+    window->m_shell.warn(fill("The page of the {} window has not loaded in {} s{}", window->m_def.label,
+                              std::to_string(kPageLoadBoundSeconds), retry ? "; loading it again" : ""));
+    if (!window->m_loaded) {
+        // Shown with what it has rather than never.
+        window->m_loaded = true;
+        if (auto pending = window->m_pending_show) {
+            window->m_pending_show.reset();
+            window->present(*pending);
+        }
+    }
+    if (retry) {
+        ++window->m_load_retries;
+        window->load_page_again();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void GtkShellWindow::load_page_again() {
+    // A reload repeats the page the view holds; a view whose first load never
+    // got that far holds none, so it is given the page's address again.
+    const char* current = webkit_web_view_get_uri(m_view);
+    if (current && is_app_uri(current) && !webkit_web_view_is_loading(m_view)) {
+        webkit_web_view_reload(m_view);
+    } else {
+        webkit_web_view_load_uri(m_view, m_uri.c_str());
+    }
+    watch_load();
 }
 
 void GtkShellWindow::on_main(std::function<void()> task) {
@@ -327,7 +386,13 @@ gboolean GtkShellWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
 
 void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* window = static_cast<GtkShellWindow*>(self);
-    if (event != WEBKIT_LOAD_FINISHED || window->m_loaded) return;
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    window->m_page_finished = true;
+    if (window->m_load_timer) {
+        g_source_remove(window->m_load_timer);
+        window->m_load_timer = 0;
+    }
+    if (window->m_loaded) return;
     window->m_loaded = true;
     if (auto pending = window->m_pending_show) {
         window->m_pending_show.reset();
@@ -335,10 +400,14 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     }
 }
 
-void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                               gpointer) {
+void GtkShellWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                               gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    const bool again = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+    window->m_shell.warn(fill("The web process of the {} window ended: {}{}", window->m_def.label,
+                              termination_text(reason), again ? "; loading its page again" : ""));
     // A page whose process ended would stay blank for the life of the program.
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+    if (again) window->load_page_again();
 }
 
 gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -117,7 +117,27 @@ constexpr const char* kBridgeScript = R"JS((() => {
         },
         (e) => reject(errorText(e)));
     });
-  const invoke = (command, args) => send({ token, command: String(command), args: args === undefined ? {} : args });
+  // WebKit drops a message nested far deeper than this on its way out of the
+  // page, and the call would never be answered: refused here instead.
+  const maxDepth = @MAX_DEPTH@;
+  const nestedTooDeep = (value) => {
+    const stack = [[value, 1]];
+    while (stack.length > 0) {
+      const [item, depth] = stack.pop();
+      if (item === null || typeof item !== "object") continue;
+      if (depth > maxDepth) return true;
+      for (const key of Object.keys(item)) stack.push([item[key], depth + 1]);
+    }
+    return false;
+  };
+  const invoke = (command, args) => {
+    const name = String(command);
+    const value = args === undefined ? {} : args;
+    if (nestedTooDeep(value))
+      return Promise.reject(
+        "invalid args for command `" + name + "`: nested too deeply (more than " + maxDepth + " levels)");
+    return send({ token, command: name, args: value });
+  };
   const windowCall = (op) => send({ token, window: op }).then(() => undefined);
   const listen = (event, callback) => {
     if (typeof callback !== "function") return Promise.reject("listen needs a function");
@@ -204,6 +224,7 @@ std::string bridge_script(const std::string& label, const std::string& token,
     replace_all(script, "@TOKEN@", js_string(token));
     replace_all(script, "@DISPATCH@", js_string(dispatch_name));
     replace_all(script, "@LABEL@", js_string(label));
+    replace_all(script, "@MAX_DEPTH@", std::to_string(kMaxArgumentDepth));
     return script;
 }
 

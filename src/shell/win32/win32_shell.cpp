@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cwchar>
 
 #include "core/format.h"
 #include "shell/win32/page_protocol.h"
@@ -602,6 +603,34 @@ std::optional<std::filesystem::path> Win32Shell::resource_dir() {
     auto exe = executable_path();
     if (exe.empty()) return std::nullopt;
     return exe.parent_path() / "resources";
+}
+
+// Left alone (a start at login nobody watches), the message closes by itself
+// and the program ends as it would have without it.
+constexpr UINT kFatalMessageMs = 300000;
+
+void CALLBACK close_fatal_message(HWND, UINT, UINT_PTR, DWORD) {
+    // The message box is this thread's dialog window.
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t name[16] = {};
+            if (GetClassNameW(window, name, 16) && std::wcscmp(name, L"#32770") == 0)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        0);
+}
+
+void Win32Shell::show_fatal_error(const std::string& text) {
+    // A -mwindows program has no console: without this nobody sees why it
+    // did not start (a missing WebView2 Runtime among the reasons).
+    const std::wstring title =
+        m_context.identity.product_name.empty() ? L"Vorlane" : widen(m_context.identity.product_name);
+    const UINT_PTR timer = SetTimer(nullptr, 0, kFatalMessageMs, close_fatal_message);
+    MessageBoxW(nullptr, widen(text).c_str(), title.c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    if (timer) KillTimer(nullptr, timer);
 }
 
 }  // namespace vorlane::win32

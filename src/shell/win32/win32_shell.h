@@ -145,6 +145,7 @@ public:
     Autostart& autostart() override { return m_autostart; }
     Status open_url(const std::string& url) override;
     std::optional<std::filesystem::path> resource_dir() override;
+    void show_fatal_error(const std::string& text) override;
 
     // ---- for the windows (main thread)
     HWND host() const { return m_host; }

@@ -34,6 +34,24 @@ const cases = {
     ];
     return Promise.all(calls.map(settle));
   },
+  // Arguments nested deeper than anything the program reads: each call is
+  // answered, none stays pending. `depth` values nested `depth` times.
+  async deep() {
+    const nest = (depth, wrap) => {
+      let value = 0;
+      for (let i = 0; i < depth; i += 1) value = wrap(value);
+      return value;
+    };
+    const within = (promise) =>
+      Promise.race([settle(promise), new Promise((resolve) => setTimeout(() => resolve("pending"), 5000))]);
+    const calls = [
+      bridge.invoke("echo", { value: nest(100000, (v) => [v]) }),
+      bridge.invoke("echo", { value: nest(100000, (v) => ({ a: v })) }),
+      bridge.invoke("echo", nest(100000, (v) => ({ value: v }))),
+      bridge.invoke("echo", { value: nest(20, (v) => [v]) }),
+    ];
+    return Promise.all(calls.map(within));
+  },
   async listen() {
     unlistenTick = await bridge.listen("tick", (payload) => report("tick", payload));
     return typeof unlistenTick;
