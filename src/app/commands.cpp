@@ -319,6 +319,10 @@ Answer swap(Context& c) {
     if (!editable) return std::move(editable).take_error();
     auto keep = c.args.optional_boolean("keepSelected");
     if (!keep) return std::move(keep).take_error();
+    // Queued behind other work, a swap may come up once the exit was decided:
+    // started then, it could be cut off before the clipboard is restored.
+    if (c.services.clipboard_work && c.services.clipboard_work->closing())
+        return make_error("Vorlane is closing");
     ClipboardWork::Scope busy(c.services.clipboard_work);
     auto result = swap_word(c.services.swap_devices(), c.services.shell.window(kPopoverLabel),
                             c.state->popover_pinned.load(), *hwnd, *original, *replacement, *editable,

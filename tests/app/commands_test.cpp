@@ -343,6 +343,15 @@ TEST_F(CommandsTest, CallsStillWaitingAtTheEndAreEachAnsweredOnce) {
     EXPECT_TRUE(answers.front()->ok) << "the call under way ran to its end";
 }
 
+TEST_F(CommandsTest, ASwapThatComesUpAfterTheExitWasDecidedDoesNotStart) {
+    ASSERT_TRUE(work.drain(std::chrono::milliseconds(0)));
+    clipboard.clear_log();
+    EXPECT_EQ(call("swap_word",
+                   {{"targetHwnd", 1}, {"originalWord", "a"}, {"replacement", "b"}, {"isEditable", true}}),
+              "error Vorlane is closing");
+    EXPECT_TRUE(clipboard.log().empty()) << "the clipboard was not touched";
+}
+
 TEST_F(CommandsTest, QuitAsksTheShellToEnd) {
     EXPECT_EQ(call("quit_app"), "ok null");
     EXPECT_EQ(shell.exit_status, std::optional<int>(0));
