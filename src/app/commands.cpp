@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 #include "ai_context/explain.h"
 #include "ai_context/records.h"
 #include "ai_context/rewrite.h"
@@ -58,6 +62,7 @@ std::string compact(const nlohmann::ordered_json& value) {
 struct Context {
     const AppServices& services;
     AppState* state;  // nullptr for commands that take none
+    std::shared_ptr<AppState> shared;
     const CommandArgs& args;
     CommandDispatcher& dispatcher;
     const std::filesystem::path& userdata() const { return state->db_state->userdata_path; }
@@ -81,17 +86,23 @@ Answer save_settings(Context& c) {
     auto settings = c.args.settings("settings");
     if (!settings) return std::move(settings).take_error();
     VORLANE_TRY(store_settings(c.userdata(), *settings, c.services.protection));
-    auto& triggers = *c.state->triggers;
-    triggers.trigger_pill.store(settings->trigger_pill);
-    triggers.trigger_ctrl_right_click.store(settings->trigger_ctrl_right_click);
-    triggers.trigger_double_copy.store(settings->trigger_double_copy);
-    if (auto item = c.state->pill_menu_item()) (void)item->set_checked(!settings->trigger_pill);
-    if (!settings->trigger_pill)
-        if (auto* pill = c.services.shell.window(kPillLabel)) hide_window(*pill);
-    register_global_shortcut(c.services, *c.state, settings->global_shortcut);
-    auto& autostart = c.services.shell.autostart();
-    (void)(settings->launch_at_startup ? autostart.enable() : autostart.disable());
-    send_settings_read_back(c);
+    auto read_back = load_settings(c.userdata());
+    // The running program takes the new switches on the main thread, as the
+    // shortcut and tray services want it; the answer is posted after this.
+    c.services.shell.post([&services = c.services, state = c.shared, settings = std::move(*settings),
+                           read_back = std::move(read_back)] {
+        auto& triggers = *state->triggers;
+        triggers.trigger_pill.store(settings.trigger_pill);
+        triggers.trigger_ctrl_right_click.store(settings.trigger_ctrl_right_click);
+        triggers.trigger_double_copy.store(settings.trigger_double_copy);
+        if (auto item = state->pill_menu_item()) (void)item->set_checked(!settings.trigger_pill);
+        if (!settings.trigger_pill)
+            if (auto* pill = services.shell.window(kPillLabel)) hide_window(*pill);
+        register_global_shortcut(services, *state, settings.global_shortcut);
+        auto& autostart = services.shell.autostart();
+        (void)(settings.launch_at_startup ? autostart.enable() : autostart.disable());
+        if (read_back) emit_settings_updated(services.shell, *read_back);
+    });
     return kNull;
 }
 
@@ -305,6 +316,10 @@ Answer swap(Context& c) {
     if (!editable) return std::move(editable).take_error();
     auto keep = c.args.optional_boolean("keepSelected");
     if (!keep) return std::move(keep).take_error();
+    // Queued behind other work, a swap may come up once the exit was decided:
+    // started then, it could be cut off before the clipboard is restored.
+    if (c.services.clipboard_work && c.services.clipboard_work->closing())
+        return make_error("Vorlane is closing");
     ClipboardWork::Scope busy(c.services.clipboard_work);
     auto result = swap_word(c.services.swap_devices(), c.services.shell.window(kPopoverLabel),
                             c.state->popover_pinned.load(), *hwnd, *original, *replacement, *editable,
@@ -392,7 +407,11 @@ Answer ollama_delete(Context& c) {
                       serialize_ollama_status);
 }
 
-enum class Runs { Main, Task };
+// Main: at once on the main thread (window operations, which are quick).
+// Data, Clipboard, System: in call order on that purpose's serial worker, so
+// that waiting for a database lock, a clipboard owner or a large window list
+// never holds up the windows. Task: on a thread of its own.
+enum class Runs { Main, Data, Clipboard, System, Task };
 
 struct Command {
     std::string_view name;
@@ -402,34 +421,34 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"lookup_word", true, Runs::Main, lookup_word},
+    {"lookup_word", true, Runs::Data, lookup_word},
     {"hide_pill", true, Runs::Main, hide_pill},
     {"hide_popover", false, Runs::Main, hide_popover},
-    {"swap_word", true, Runs::Main, swap},
-    {"copy_to_clipboard", false, Runs::Main, copy_to_clipboard},
-    {"toggle_stow_word", true, Runs::Main, toggle_stow_word},
-    {"list_stowed_words", true, Runs::Main, list_stowed_words},
-    {"delete_stowed_word", true, Runs::Main, delete_stowed_word},
-    {"list_blacklisted_apps", true, Runs::Main, list_blacklisted},
-    {"add_blacklisted_app", true, Runs::Main, add_blacklisted},
-    {"remove_blacklisted_app", true, Runs::Main, remove_blacklisted},
+    {"swap_word", true, Runs::Clipboard, swap},
+    {"copy_to_clipboard", false, Runs::Clipboard, copy_to_clipboard},
+    {"toggle_stow_word", true, Runs::Data, toggle_stow_word},
+    {"list_stowed_words", true, Runs::Data, list_stowed_words},
+    {"delete_stowed_word", true, Runs::Data, delete_stowed_word},
+    {"list_blacklisted_apps", true, Runs::Data, list_blacklisted},
+    {"add_blacklisted_app", true, Runs::Data, add_blacklisted},
+    {"remove_blacklisted_app", true, Runs::Data, remove_blacklisted},
     {"resize_popover_height", false, Runs::Main, resize_popover_height},
-    {"list_recent_lookups", true, Runs::Main, list_recent},
-    {"clear_recent_lookups", true, Runs::Main, clear_recent},
-    {"list_custom_words", true, Runs::Main, list_custom},
-    {"upsert_custom_word", true, Runs::Main, upsert_custom},
-    {"delete_custom_word", true, Runs::Main, delete_custom},
+    {"list_recent_lookups", true, Runs::Data, list_recent},
+    {"clear_recent_lookups", true, Runs::Data, clear_recent},
+    {"list_custom_words", true, Runs::Data, list_custom},
+    {"upsert_custom_word", true, Runs::Data, upsert_custom},
+    {"delete_custom_word", true, Runs::Data, delete_custom},
     {"get_portable_info", true, Runs::Main, get_portable_info},
-    {"open_popover_from_pill", true, Runs::Main, open_popover_from_pill},
+    {"open_popover_from_pill", true, Runs::Data, open_popover_from_pill},
     {"open_quick_lookup", true, Runs::Main, open_quick_lookup},
     {"open_dashboard", false, Runs::Main, open_dashboard},
     {"set_popover_pinned", true, Runs::Main, set_popover_pinned},
-    {"list_running_apps", false, Runs::Main, list_running},
-    {"get_lexicon_stats", true, Runs::Main, get_lexicon_stats},
-    {"get_settings", true, Runs::Main, get_settings},
-    {"save_settings", true, Runs::Main, save_settings},
-    {"set_ai_api_key", true, Runs::Main, set_ai_api_key},
-    {"clear_ai_api_key", true, Runs::Main, clear_ai_api_key},
+    {"list_running_apps", false, Runs::System, list_running},
+    {"get_lexicon_stats", true, Runs::Data, get_lexicon_stats},
+    {"get_settings", true, Runs::Data, get_settings},
+    {"save_settings", true, Runs::Data, save_settings},
+    {"set_ai_api_key", true, Runs::Data, set_ai_api_key},
+    {"clear_ai_api_key", true, Runs::Data, clear_ai_api_key},
     {"open_external_url", false, Runs::Main, open_external_url},
     {"quit_app", false, Runs::Main, quit_app},
     {"cancel_ollama_task", false, Runs::Main, cancel_ollama},
@@ -461,7 +480,7 @@ void serve(const Command& command, const AppServices& services, CommandDispatche
         }
     }
     const CommandArgs reader(name, args);
-    Context context{services, state.get(), reader, dispatcher};
+    Context context{services, state.get(), state, reader, dispatcher};
     Answer answer = make_error("");
     try {
         answer = command.body(context);
@@ -501,6 +520,8 @@ std::shared_ptr<AppState> CommandDispatcher::state() const {
     return m_state;
 }
 
+CommandDispatcher::~CommandDispatcher() = default;
+
 bool CommandDispatcher::handle_invoke(Invocation& call) {
     const Command* command = nullptr;
     for (const auto& c : kCommands)
@@ -511,11 +532,71 @@ bool CommandDispatcher::handle_invoke(Invocation& call) {
         return true;
     }
     auto job = std::make_shared<Invocation>(std::move(call));
-    const bool started = m_tasks.spawn([this, command, job] {
+    std::function<void()> work = [this, command, job] {
         serve(*command, m_services, *this, job->command, job->args, job->responder);
-    });
+    };
+    SerialWorker* worker = nullptr;
+    switch (command->runs) {
+        case Runs::Data:
+            worker = &m_data;
+            break;
+        case Runs::Clipboard:
+            worker = &m_clipboard;
+            break;
+        case Runs::System:
+            worker = &m_system;
+            break;
+        default:
+            break;
+    }
+    const bool started = worker ? worker->post(work) : m_tasks.spawn(std::move(work));
     if (!started) job->responder.reject("Could not start a task for this command");
     return true;
+}
+
+SerialWorker::~SerialWorker() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        dropped.swap(m_jobs);
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    // Destroyed here, outside the lock: each answers its call as dropped.
+    dropped.clear();
+}
+
+bool SerialWorker::post(std::function<void()>& job) {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping) return false;
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    m_jobs.push_back(std::move(job));
+    m_wake.notify_one();
+    return true;
+}
+
+void SerialWorker::run() {
+#if defined(__linux__)
+    (void)pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+#endif
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty()) return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
 }
 
 }  // namespace vorlane

@@ -1,9 +1,13 @@
 #include "app/commands.h"
 
+#include <future>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "app/arguments.h"
 #include "app_fixture.h"
+#include "core/format.h"
 
 namespace vorlane::testing {
 namespace {
@@ -24,10 +28,13 @@ struct CommandsTest : AppFixture {
         for (auto* w : {&win("pill"), &win("popover"), &win("dashboard")}) w->take_calls();
     }
 
-    // The answer of a main-thread command: "ok <json>" or "error <text>".
+    // The answer of a command that runs on the main thread or a serial
+    // worker, with what it posted to the main loop run: "ok <json>" or
+    // "error <text>".
     std::string call(const std::string& command, json args = json::object()) {
         auto answer = shell.invoke(command, std::move(args));
-        EXPECT_TRUE(answer->answered) << command;
+        EXPECT_TRUE(answer->wait(std::chrono::seconds(30))) << command;
+        shell.run_posted();
         EXPECT_EQ(answer->count, 1) << command;
         if (!answer->ok) return "error " + json::parse(answer->json).get<std::string>();
         return "ok " + answer->json;
@@ -304,6 +311,93 @@ TEST_F(CommandsTest, TasksAnswerFromTheirOwnThreadsIndependently) {
     EXPECT_NE(a->json.find("`word`"), std::string::npos);
     EXPECT_NE(b->json.find("`endpoint`"), std::string::npos);
     EXPECT_EQ(a->count + b->count, 2);
+}
+
+// Holds the dictionary's lock on a thread of its own until released (or for
+// at most ten seconds), so that a look-up waits as it would behind a long one.
+class HeldDictionary {
+public:
+    explicit HeldDictionary(LexiconConnection& lexicon) {
+        std::promise<void> taken;
+        auto is_taken = taken.get_future();
+        m_thread = std::thread([&lexicon, &taken, this] {
+            auto lock = lexicon.lock();
+            taken.set_value();
+            (void)m_release.get_future().wait_for(std::chrono::seconds(10));
+        });
+        is_taken.wait();
+    }
+    ~HeldDictionary() { release(); }
+    void release() {
+        if (!m_thread.joinable()) return;
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
+json stow_args(const std::string& word) {
+    return {{"word", word}, {"definition", "d"}, {"synonyms", json::array()}};
+}
+
+TEST_F(CommandsTest, WaitingCommandsLeaveTheMainThreadFreeAndKeepTheirOrder) {
+    HeldDictionary held(*state->db_state->lexicon);
+    auto lookup = shell.invoke("lookup_word", {{"word", "word1"}});
+    std::vector<std::shared_ptr<FakeShell::Answer>> writes;
+    for (int i = 0; i < 20; ++i)
+        writes.push_back(shell.invoke("toggle_stow_word", stow_args(fill("w{}", i))));
+    auto read = shell.invoke("list_stowed_words");
+    auto window = shell.invoke("hide_popover");
+
+    EXPECT_FALSE(lookup->wait(std::chrono::milliseconds(0))) << "the call returned before the look-up ran";
+    EXPECT_TRUE(window->wait(std::chrono::milliseconds(0))) << "a window command is answered at once";
+    EXPECT_FALSE(read->wait(std::chrono::milliseconds(100))) << "the read waits for the writes before it";
+    held.release();
+
+    ASSERT_TRUE(read->wait(std::chrono::seconds(30)));
+    for (const auto& answer : writes) {
+        ASSERT_TRUE(answer->wait(std::chrono::seconds(30)));
+        EXPECT_EQ(answer->json, "true");
+    }
+    ASSERT_TRUE(lookup->wait(std::chrono::seconds(30)));
+    EXPECT_TRUE(lookup->ok);
+    EXPECT_EQ(json::parse(read->json).size(), 20u) << "a read sees every write the page made before it";
+    for (const auto& answer : {lookup, read, window}) EXPECT_EQ(answer->count, 1);
+}
+
+TEST_F(CommandsTest, CallsStillWaitingAtTheEndAreEachAnsweredOnce) {
+    auto own = std::make_unique<CommandDispatcher>(services, tasks);
+    own->set_state(state);
+    shell.command_handler = [&](Invocation& c) { return own->handle_invoke(c); };
+    HeldDictionary held(*state->db_state->lexicon);
+    std::vector<std::shared_ptr<FakeShell::Answer>> answers{shell.invoke("lookup_word", {{"word", "word1"}})};
+    for (int i = 0; i < 5; ++i)
+        answers.push_back(shell.invoke("toggle_stow_word", stow_args(fill("w{}", i))));
+    answers.push_back(shell.invoke("copy_to_clipboard", {{"text", "x"}}));
+    answers.push_back(shell.invoke("list_running_apps"));
+    std::thread ending([&] { own.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held.release();
+    ending.join();
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer->wait(std::chrono::seconds(0)));
+        EXPECT_EQ(answer->count, 1);
+        EXPECT_TRUE(answer->ok || json::parse(answer->json) == "The call was dropped before it was answered")
+            << answer->json;
+    }
+    EXPECT_TRUE(answers.front()->ok) << "the call under way ran to its end";
+}
+
+TEST_F(CommandsTest, ASwapThatComesUpAfterTheExitWasDecidedDoesNotStart) {
+    ASSERT_TRUE(work.drain(std::chrono::milliseconds(0)));
+    clipboard.clear_log();
+    EXPECT_EQ(call("swap_word",
+                   {{"targetHwnd", 1}, {"originalWord", "a"}, {"replacement", "b"}, {"isEditable", true}}),
+              "error Vorlane is closing");
+    EXPECT_TRUE(clipboard.log().empty()) << "the clipboard was not touched";
 }
 
 TEST_F(CommandsTest, QuitAsksTheShellToEnd) {

@@ -274,6 +274,21 @@ TEST_F(DesktopProgram, TheShortcutWithNothingSelectedOpensTheQuickLookupAndFocus
     EXPECT_TRUE(testing::eventually([&] { return !window("Vorlane Lookup").mapped; }, 5s));
 }
 
+TEST_F(DesktopProgram, ALongLookUpDoesNotHoldUpAWindowCommandBehindIt) {
+    start_program();
+    const auto dashboard = window("Vorlane");
+    ASSERT_NE(dashboard.id, 0u);
+    xdotool({"windowactivate", "--sync", std::to_string(dashboard.id)});
+    ASSERT_TRUE(session->wait_active(dashboard.id));
+    xdotool({"key", "F9"});
+    ASSERT_TRUE(testing::eventually([&] { return !reports("slow-check").empty(); }, 60s))
+        << session->read_output(program);
+    const json order = reports("slow-check").front();
+    ASSERT_EQ(order.size(), 2u) << order.dump();
+    EXPECT_EQ(order[0]["name"], "window") << order.dump();
+    EXPECT_EQ(order[1]["name"], "lookup") << order.dump();
+}
+
 TEST_F(DesktopProgram, TheTraysPauseStopsCapturesUntilItsEnd) {
     session->spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                     "--SetDockType", "true"});

@@ -169,5 +169,38 @@ TEST(RunningApps, OneEntryPerApplicationSortedAndNeverOurselves) {
               R"({"process_name":"Zed.exe","window_title":"Zed editor"}])");
 }
 
+TEST(RunningApps, TextsSentToThePageAreBoundedOnACodePointBoundary) {
+    const std::string e_acute = "\xC3\xA9";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    auto times = [](const std::string& part, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"short title", "short title"},
+        {times("a", 256), times("a", 256)},
+        {times("a", 300), times("a", 256)},
+        {times(e_acute, 300), times(e_acute, 256)},
+        {"a" + times(emoji, 300), "a" + times(emoji, 255)},
+        {times("a", 255) + emoji + "tail", times("a", 255) + emoji},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+        {times("a", 255) + "\xF0\x9F", times("a", 255) + "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bounded_text(c.in), c.out) << c.in.size();
+
+    FakeWindowSystem windows;
+    windows.image_paths = {{1, "/usr/bin/" + times("n", 300)}, {2, "/usr/bin/xterm"}};
+    windows.windows = {{0x1, 1, true, "long name"}, {0x2, 2, true, times(e_acute, 8 << 20)}};
+    const auto apps = list_running_apps(windows);
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].process_name, times("n", 256));
+    EXPECT_EQ(apps[1].window_title, times(e_acute, 256));
+}
+
 }  // namespace
 }  // namespace vorlane

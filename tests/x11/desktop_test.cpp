@@ -92,6 +92,31 @@ TEST_F(DesktopTest, OwnWindowsAreNeitherCapturedNorListed) {
     EXPECT_FALSE(capture_selection(devices, 10, 10, false));
 }
 
+TEST_F(DesktopTest, AHugeTitleIsReadOnlyInPartAndSentCut) {
+    pid_t other = session->spawn({"sleep", "600"});
+    auto display = x11::open_display();
+    Display* d = display.get();
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+    long pid = other;
+    XChangeProperty(d, w, x11::intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    std::string title;
+    for (int i = 0; i < (2 << 20); ++i) title += "\xC3\xA9";  // 4 MiB of U+00E9
+    XChangeProperty(d, w, x11::intern(d, "_NET_WM_NAME"), x11::intern(d, "UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XMapWindow(d, w);
+    XSync(d, False);
+    ASSERT_TRUE(testing::eventually([&] {
+        auto list = x11::get_cardinals(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+        return std::find(list.begin(), list.end(), w) != list.end();
+    }));
+    EXPECT_EQ(x11::window_title(d, w).size(), x11::kWindowTitleReadBytes);
+    auto apps = list_running_apps(*windows);
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].process_name, "sleep");
+    EXPECT_EQ(apps[0].window_title, title.substr(0, 2 * kRunningAppTextLimit));
+}
+
 TEST_F(DesktopTest, WorkAreaLeavesOutADocksStrutAndPlacementKeepsInside) {
     auto area = windows->work_area_near({100, 100});
     ASSERT_TRUE(area);

@@ -198,14 +198,21 @@ int FakeShell::run_posted() {
     }
 }
 
+bool FakeShell::Answer::wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    return given.wait_for(lock, timeout, [this] { return answered; });
+}
+
 std::shared_ptr<FakeShell::Answer> FakeShell::invoke(const std::string& command, nlohmann::json args,
                                                      const std::string& label) {
     auto answer = std::make_shared<Answer>();
     Invocation call{command, std::move(args), label, Responder([answer](bool ok, std::string json) {
+                        std::lock_guard lock(answer->mutex);
                         answer->answered = true;
                         answer->ok = ok;
                         answer->json = std::move(json);
                         ++answer->count;
+                        answer->given.notify_all();
                     })};
     if (!command_handler || !command_handler(call)) call.responder.reject(command_not_found_text(command));
     return answer;

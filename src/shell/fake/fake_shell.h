@@ -5,6 +5,8 @@
 // start-at-login services with scripted failures, and a main loop that runs
 // posted work when the test says so.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -121,12 +123,18 @@ public:
     // Runs what was posted so far (and what that posts); the count run.
     int run_posted();
     // Calls the command handler as the page would; the answer lands in the
-    // returned record once given (ok, JSON text).
+    // returned record once given (ok, JSON text), from whichever thread
+    // gives it; wait() before reading one given off the calling thread.
     struct Answer {
         bool answered = false;
         bool ok = false;
         std::string json;
         int count = 0;
+        // True once answered, false when `timeout` passed first.
+        bool wait(std::chrono::milliseconds timeout);
+
+        std::mutex mutex;
+        std::condition_variable given;
     };
     std::shared_ptr<Answer> invoke(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                                    const std::string& label = "dashboard");

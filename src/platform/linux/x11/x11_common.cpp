@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -56,16 +57,21 @@ bool display_lost(Display* display) {
 
 Atom intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
-std::optional<Property> get_property(Display* display, Window window, Atom property, bool remove) {
+std::optional<Property> get_property(Display* display, Window window, Atom property, bool remove,
+                                     std::size_t max_bytes) {
     Property out;
     long offset = 0;  // in 32-bit units
     for (;;) {
+        const std::size_t read = out.bytes.size() + out.items.size() * 4;
+        if (read >= max_bytes) break;
+        const std::size_t left = max_bytes - read;
+        const long length = static_cast<long>(std::min<std::size_t>(1 << 20, left / 4 + (left % 4 != 0)));
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        int status = XGetWindowProperty(display, window, property, offset, 1 << 20, False, AnyPropertyType,
+        int status = XGetWindowProperty(display, window, property, offset, length, False, AnyPropertyType,
                                         &type, &format, &count, &after, &data);
         if (status != Success || type == None) {
             if (data) XFree(data);
@@ -86,6 +92,8 @@ std::optional<Property> get_property(Display* display, Window window, Atom prope
         XFree(data);
         if (after == 0) break;
     }
+    if (out.bytes.size() > max_bytes) out.bytes.resize(max_bytes);
+    if (out.items.size() > max_bytes / 4) out.items.resize(max_bytes / 4);
     if (remove) XDeleteProperty(display, window, property);
     return out;
 }
@@ -103,8 +111,9 @@ std::vector<unsigned long> get_cardinals(Display* display, Window window, const 
 }
 
 std::string window_title(Display* display, Window window) {
-    auto prop = get_property(display, window, intern(display, "_NET_WM_NAME"));
-    if (!prop || prop->format != 8 || prop->bytes.empty()) prop = get_property(display, window, XA_WM_NAME);
+    auto prop = get_property(display, window, intern(display, "_NET_WM_NAME"), false, kWindowTitleReadBytes);
+    if (!prop || prop->format != 8 || prop->bytes.empty())
+        prop = get_property(display, window, XA_WM_NAME, false, kWindowTitleReadBytes);
     if (!prop || prop->format != 8) return {};
     std::string title(prop->bytes.begin(), prop->bytes.end());
     if (auto nul = title.find('\0'); nul != std::string::npos) title.resize(nul);

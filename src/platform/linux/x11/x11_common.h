@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,12 +38,17 @@ struct Property {
     std::vector<unsigned char> bytes;  // format 8 (and 16, as raw bytes)
     std::vector<unsigned long> items;  // format 32
 };
-std::optional<Property> get_property(Display* display, Window window, Atom property, bool remove = false);
+// `max_bytes`: reading stops once that much was read (the rest is cut off),
+// so another program's huge property costs this one no more than that.
+std::optional<Property> get_property(Display* display, Window window, Atom property, bool remove = false,
+                                     std::size_t max_bytes = SIZE_MAX);
 
 std::optional<unsigned long> get_cardinal(Display* display, Window window, const char* name);
 std::vector<unsigned long> get_cardinals(Display* display, Window window, const char* name);
 
 // _NET_WM_NAME (UTF-8), else WM_NAME.
+// At most kWindowTitleReadBytes of it: titles are shown, never parsed.
+inline constexpr std::size_t kWindowTitleReadBytes = 64 * 1024;
 std::string window_title(Display* display, Window window);
 
 // /proc/<pid>/exe's base name (else /proc/<pid>/comm); empty when unknown.

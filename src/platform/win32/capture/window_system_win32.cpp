@@ -74,7 +74,9 @@ public:
                 entry.process_id = pid;
                 // Titles are only wanted for windows the user can see.
                 if (entry.visible) {
-                    const int length = GetWindowTextLengthW(window);
+                    // Titles are shown, never parsed: a window titled with
+                    // megabytes costs no more than the first 64 Ki units.
+                    const int length = std::min(GetWindowTextLengthW(window), 64 * 1024);
                     if (length > 0) {
                         std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
                         const int copied = GetWindowTextW(window, title.data(), length + 1);
