@@ -269,6 +269,19 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
     if (w.empty() || d.empty()) return make_error(kWordAndDefinitionRequired);
     std::string_view p = unicode::trim_white_space(pos);
     if (p.empty()) p = "noun";
+    // Bounded as stowed texts are: one huge entry would bloat the database and
+    // slow every listing and look-up that reads the glossary.
+    const std::string synonyms_json = write_json_string_list(synonyms);
+    const std::pair<const char*, std::size_t> texts[] = {
+        {"word", w.size()},
+        {"part of speech", p.size()},
+        {"definition", d.size()},
+        {"synonym list", synonyms_json.size()},
+    };
+    for (const auto& [name, size] : texts)
+        if (size > kMaxStowedTextBytes)
+            return make_error(
+                fill("The {} is too long for the glossary (at most {} bytes).", name, kMaxStowedTextBytes));
 
     auto db = open_user_database(state.userdata_path, Durability::full);
     if (!db) return std::move(db).take_error();
@@ -281,7 +294,7 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
     VORLANE_TRY(upsert->bind_text(1, w));
     VORLANE_TRY(upsert->bind_text(2, p));
     VORLANE_TRY(upsert->bind_text(3, d));
-    VORLANE_TRY(upsert->bind_text(4, write_json_string_list(synonyms)));
+    VORLANE_TRY(upsert->bind_text(4, synonyms_json));
     return upsert->run();
 }
 

@@ -97,6 +97,7 @@ Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::pa
 
 inline constexpr const char* kWordAndDefinitionRequired = "Word and definition are required.";
 
+// Each field (the synonym list as stored) is bounded as stowed texts are.
 Status save_custom_word(const DbState& db, std::string_view word, std::string_view pos,
                         std::string_view definition, const std::vector<std::string>& synonyms);
 
