@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,12 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
 // definition or context sentence.
 Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& userdata_path,
                                                    const std::optional<std::string>& search);
+
+// The same rows, handed one by one to `each` while it answers true: a caller
+// that needs only the first part stops reading there.
+Status for_each_stowed_word(const std::filesystem::path& userdata_path,
+                            const std::optional<std::string>& search,
+                            const std::function<bool(StowedWord&&)>& each);
 
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id);
 
