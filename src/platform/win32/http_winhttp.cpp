@@ -67,6 +67,16 @@ bool set_remaining_timeouts(HINTERNET h, Clock::time_point deadline) {
     return true;
 }
 
+// One read of the body, done on a thread of its own when the request can be
+// cancelled: a WinHTTP that does not return when its handle is closed would
+// otherwise hold the caller past the cancel.
+struct PieceRead {
+    bool finished = false;
+    bool failed = false;
+    DWORD error = 0;
+    std::string piece;  // empty: the body has ended
+};
+
 // One request's handles, shared between the caller and the thread that waits
 // for the response head, with a watchdog that closes the request at the
 // deadline. Closing is how WinHTTP cancels a blocking call; the head is awaited
@@ -120,6 +130,18 @@ public:
         return m_cancelled;
     }
 
+    void finish_read(PieceRead& read) {
+        std::lock_guard lock(m_mutex);
+        read.finished = true;
+        m_wake.notify_all();
+    }
+    // false when a cancel or the deadline came first.
+    bool wait_read(const PieceRead& read) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return read.finished || m_cancelled || m_timed_out; });
+        return read.finished && !m_cancelled;
+    }
+
     // The head phase's outcome, set by the waiting thread.
     void head_done(DWORD error, DWORD status, std::optional<std::uint64_t> length) {
         std::lock_guard lock(m_mutex);
@@ -164,8 +186,10 @@ private:
 class WinHttpResponse final : public HttpResponse {
 public:
     WinHttpResponse(std::shared_ptr<Exchange> exchange, Clock::time_point deadline,
-                    std::vector<std::string> secrets, int status, std::optional<std::uint64_t> length)
+                    std::vector<std::string> secrets, int status, std::optional<std::uint64_t> length,
+                    bool cancellable)
         : m_exchange(std::move(exchange)),
+          m_cancellable(cancellable),
           m_deadline(deadline),
           m_secrets(std::move(secrets)),
           m_status(status),
@@ -180,6 +204,7 @@ public:
         HINTERNET request = m_exchange->request();
         if (m_exchange->timed_out() || !set_remaining_timeouts(request, m_deadline))
             return make_error(winhttp_error(ERROR_WINHTTP_TIMEOUT));
+        if (m_cancellable) return read_on_own_thread();
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) return failure();
         if (available == 0) return end();
@@ -194,6 +219,42 @@ public:
     }
 
 private:
+    Result<std::optional<std::string>> read_on_own_thread() {
+        auto read = std::make_shared<PieceRead>();
+        // The thread owns a share of the exchange: abandoned after a cancel,
+        // it finishes on its own and the handles go with it.
+        std::thread([exchange = m_exchange, read] {
+            HINTERNET request = exchange->request();
+            DWORD available = 0;
+            if (!WinHttpQueryDataAvailable(request, &available)) {
+                read->failed = true;
+                read->error = GetLastError();
+            } else if (available != 0) {
+                std::string piece(std::min<DWORD>(available, 1 << 16), '\0');
+                DWORD got = 0;
+                if (!WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &got)) {
+                    read->failed = true;
+                    read->error = GetLastError();
+                } else {
+                    piece.resize(got);
+                    read->piece = std::move(piece);
+                }
+            }
+            exchange->finish_read(*read);
+        }).detach();
+        if (!m_exchange->wait_read(*read)) {
+            if (m_exchange->cancelled()) return make_error(std::string(kHttpCancelled));
+            return make_error(winhttp_error(ERROR_WINHTTP_TIMEOUT));
+        }
+        if (read->failed) {
+            SetLastError(read->error);
+            return failure();
+        }
+        if (read->piece.empty()) return end();
+        m_received += read->piece.size();
+        return std::optional<std::string>(std::move(read->piece));
+    }
+
     Error failure() {
         DWORD code = GetLastError();
         if (m_exchange->cancelled()) return make_error(std::string(kHttpCancelled));
@@ -210,6 +271,7 @@ private:
     }
 
     std::shared_ptr<Exchange> m_exchange;
+    bool m_cancellable;
     Clock::time_point m_deadline;
     std::vector<std::string> m_secrets;
     int m_status;
@@ -327,8 +389,9 @@ public:
                 return make_error(std::string(kHttpCancelled));
             return fail(error);
         }
-        return std::unique_ptr<HttpResponse>(std::make_unique<WinHttpResponse>(
-            std::move(exchange), deadline, std::move(secrets), static_cast<int>(status), length));
+        return std::unique_ptr<HttpResponse>(
+            std::make_unique<WinHttpResponse>(std::move(exchange), deadline, std::move(secrets),
+                                              static_cast<int>(status), length, m_options.cancel != nullptr));
     }
 
 private:
