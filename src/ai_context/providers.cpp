@@ -7,6 +7,7 @@
 #include "ai_context/text.h"
 #include "core/format.h"
 #include "core/unicode.h"
+#include "db/secret.h"
 
 namespace vorlane {
 namespace {
@@ -161,6 +162,7 @@ Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings
                                            const std::string& prompt, const AiEndpoints& endpoints) {
     std::string key(unicode::trim_white_space(settings.ai_api_key));
     if (key.empty()) return make_error("API key is missing. Add it in Dashboard → Context AI.");
+    if (holds_control_characters(key)) return make_error(kApiKeyControlCharacters);
 
     const std::string& provider = settings.ai_provider;
     std::string preset = provider == "grok"   ? endpoints.xai
@@ -193,6 +195,7 @@ Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings,
                                 const AiEndpoints& endpoints) {
     std::string key(unicode::trim_white_space(settings.ai_api_key));
     if (key.empty()) return make_error("Gemini API key is missing. Add it in Dashboard → Context AI.");
+    if (holds_control_characters(key)) return make_error(kApiKeyControlCharacters);
     std::string model = model_or(settings, "gemini-2.5-flash");
 
     Json body{{"contents", Json::array({Json{{"parts", Json::array({Json{{"text", prompt}}})}}})},

@@ -109,8 +109,12 @@ Answer save_settings(Context& c) {
 Answer set_ai_api_key(Context& c) {
     auto key = c.args.text("apiKey");
     if (!key) return std::move(key).take_error();
-    const std::string trimmed(unicode::trim_white_space(*key));
+    std::string trimmed(unicode::trim_white_space(*key));
     std::fill(key->begin(), key->end(), '\0');
+    if (holds_control_characters(trimmed)) {
+        secure_zero(trimmed.data(), trimmed.size());
+        return make_error(kApiKeyControlCharacters);
+    }
     if (trimmed.empty()) {
         VORLANE_TRY(delete_api_key(c.userdata()));
     } else {

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -405,6 +409,25 @@ void recycle_user_connection(sqlite::Connection&& db) {
 
 }  // namespace
 
+// New files are made 0600, but a file made before that, or copied in (a
+// portable folder from another machine), keeps its old mode, and SQLite gives
+// the log and the shared memory the mode of the database: existing files are
+// tightened to the owner's bits at every fresh open. Links are left alone.
+void keep_user_files_private(const fs::path& userdata_path) {
+#ifndef _WIN32
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::path file = userdata_path;
+        file += suffix;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 077) == 0)
+            continue;
+        (void)::chmod(file.c_str(), info.st_mode & 0700);
+    }
+#else
+    (void)userdata_path;  // the profile folder's access list covers the files
+#endif
+}
+
 void set_user_connection_reuse(bool enabled) {
     IdleConnections::instance().enabled = enabled;
     if (!enabled) IdleConnections::instance().clear();
@@ -428,6 +451,7 @@ Result<sqlite::Connection> open_user_database(const fs::path& userdata_path, Dur
             return std::move(*reused);
         }
     }
+    keep_user_files_private(userdata_path);
     auto db = sqlite::Connection::open(
         userdata_path, sqlite::kReadWrite | sqlite::kCreate | sqlite::kUri | sqlite::kNoMutex);
     if (!db) return make_error(fill("Failed to open userdata.db: {}", db.error()));

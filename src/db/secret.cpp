@@ -90,6 +90,18 @@ Result<Bytes> base64_decode(std::string_view text) {
     return out;
 }
 
+bool holds_control_characters(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
 Result<std::string> seal_secret(const DataProtection& protection, std::string_view text) {
     std::string plain(unicode::trim_white_space(text));
     if (plain.empty()) return std::string();

@@ -28,6 +28,13 @@ Result<std::string> unseal_secret(const DataProtection& protection, std::string_
 std::string base64_encode(const std::uint8_t* data, std::size_t size);
 Result<Bytes> base64_decode(std::string_view text);
 
+// A key travels in an HTTP header, where a line break would start a header
+// of its own: keys holding control characters are refused.
+inline constexpr const char* kApiKeyControlCharacters =
+    "The API key must not contain control characters such as line breaks.";
+// True when `text` holds a C0 control, DEL or a C1 control (U+0080 to U+009F).
+bool holds_control_characters(std::string_view text);
+
 // Overwrites a buffer in a way the compiler cannot drop.
 void secure_zero(void* data, std::size_t size);
 

@@ -200,6 +200,9 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
 
 Status store_settings(const std::filesystem::path& userdata_path, const AppSettings& s,
                       const DataProtection& protection) {
+    // Refused before any row is written, so a refused save changes nothing.
+    if (holds_control_characters(unicode::trim_white_space(s.ai_api_key)))
+        return make_error(kApiKeyControlCharacters);
     auto db = open_user_database(userdata_path);
     if (!db) return std::move(db).take_error();
     const std::string hide_ms = std::to_string(s.pill_auto_hide_ms);

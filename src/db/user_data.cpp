@@ -170,8 +170,9 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
     return true;
 }
 
-Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& userdata_path,
-                                                   const std::optional<std::string>& search) {
+Status for_each_stowed_word(const std::filesystem::path& userdata_path,
+                            const std::optional<std::string>& search,
+                            const std::function<bool(StowedWord&&)>& each) {
     auto db = open_user_database(userdata_path);
     if (!db) return std::move(db).take_error();
     std::string pattern = "%";
@@ -183,22 +184,48 @@ Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& 
             return make_error(fill("The search text is too long (at most {} characters).", kMaxSearchChars));
         if (!trimmed.empty()) pattern = fill("%{}%", trimmed);
     }
-    auto query = db->prepare(
-        "SELECT id, word, selected_pos, definition, synonyms, context_sentence, source_app, created_at\n"
-        "                 FROM stowed_words\n"
+    // Only the ids are sorted (the sort is held in memory), then each row is
+    // read by itself: a caller that stops early never has the rest loaded.
+    // One read transaction keeps both steps on one snapshot.
+    auto snapshot = sqlite::Transaction::begin(*db);
+    if (!snapshot) return std::move(snapshot).take_error();
+    auto order = db->prepare(
+        "SELECT id FROM stowed_words\n"
         "                 WHERE word LIKE ?1 OR definition LIKE ?1 OR COALESCE(context_sentence, '') LIKE "
         "?1\n"
         "                 ORDER BY created_at DESC, id DESC");
-    if (!query) return std::move(query).take_error();
-    VORLANE_TRY(query->bind_text(1, pattern));
-    auto first = query->step();
+    if (!order) return std::move(order).take_error();
+    VORLANE_TRY(order->bind_text(1, pattern));
+    std::vector<std::int64_t> ids;
+    auto first = order->step();
     if (!first) return std::move(first).take_error();
-    std::vector<StowedWord> words;
     for (bool more = *first; more;) {
-        if (auto word = read_stowed_word_row(*query)) words.push_back(std::move(word).value());
-        auto next = query->step();
+        ids.push_back(order->column_int64(0));
+        auto next = order->step();
         more = next.ok() && *next;  // a failure part-way keeps what was read
     }
+    auto row = db->prepare(
+        "SELECT id, word, selected_pos, definition, synonyms, context_sentence, source_app, created_at\n"
+        "                 FROM stowed_words WHERE id = ?1");
+    if (!row) return std::move(row).take_error();
+    for (std::int64_t id : ids) {
+        if (!row->reset() || !row->bind_int64(1, id)) break;
+        auto found = row->step();
+        if (!found) break;  // as a failure part-way: keep what was read
+        if (!*found) continue;
+        if (auto word = read_stowed_word_row(*row))
+            if (!each(std::move(word).value())) break;
+    }
+    return {};
+}
+
+Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& userdata_path,
+                                                   const std::optional<std::string>& search) {
+    std::vector<StowedWord> words;
+    VORLANE_TRY(for_each_stowed_word(userdata_path, search, [&](StowedWord&& w) {
+        words.push_back(std::move(w));
+        return true;
+    }));
     return words;
 }
 
@@ -277,6 +304,19 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
     if (w.empty() || d.empty()) return make_error(kWordAndDefinitionRequired);
     std::string_view p = unicode::trim_white_space(pos);
     if (p.empty()) p = "noun";
+    // Bounded as stowed texts are: one huge entry would bloat the database and
+    // slow every listing and look-up that reads the glossary.
+    const std::string synonyms_json = write_json_string_list(synonyms);
+    const std::pair<const char*, std::size_t> texts[] = {
+        {"word", w.size()},
+        {"part of speech", p.size()},
+        {"definition", d.size()},
+        {"synonym list", synonyms_json.size()},
+    };
+    for (const auto& [name, size] : texts)
+        if (size > kMaxStowedTextBytes)
+            return make_error(
+                fill("The {} is too long for the glossary (at most {} bytes).", name, kMaxStowedTextBytes));
 
     auto db = open_user_database(state.userdata_path, Durability::full);
     if (!db) return std::move(db).take_error();
@@ -289,7 +329,7 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
     VORLANE_TRY(upsert->bind_text(1, w));
     VORLANE_TRY(upsert->bind_text(2, p));
     VORLANE_TRY(upsert->bind_text(3, d));
-    VORLANE_TRY(upsert->bind_text(4, write_json_string_list(synonyms)));
+    VORLANE_TRY(upsert->bind_text(4, synonyms_json));
     return upsert->run();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,12 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
 Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& userdata_path,
                                                    const std::optional<std::string>& search);
 
+// The same rows, handed one by one to `each` while it answers true: a caller
+// that needs only the first part stops reading there.
+Status for_each_stowed_word(const std::filesystem::path& userdata_path,
+                            const std::optional<std::string>& search,
+                            const std::function<bool(StowedWord&&)>& each);
+
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id);
 
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word);
@@ -97,6 +104,7 @@ Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::pa
 
 inline constexpr const char* kWordAndDefinitionRequired = "Word and definition are required.";
 
+// Each field (the synonym list as stored) is bounded as stowed texts are.
 Status save_custom_word(const DbState& db, std::string_view word, std::string_view pos,
                         std::string_view definition, const std::vector<std::string>& synonyms);
 

@@ -3,6 +3,7 @@
 // tests can serve requests without any of them.
 
 #include "native_host/host.h"
+#include "native_host/json.h"
 #include "native_host/response.h"
 
 #include "ai_context/explain.h"
@@ -40,9 +41,19 @@ public:
                                    r.context_sentence, r.source_app);
     }
     Result<HostJson> list_stowed(const std::optional<std::string>& search) override {
-        auto words = query_stowed_words(m_db.userdata_path, search);
-        if (!words) return std::move(words).take_error();
-        return build_stowed_words_json(*words);
+        // The answer is cut to what the browser accepts: rows past that are
+        // never read, so a large vault costs no more than a full answer.
+        // An item too large to fit alone is left out by the cut and not counted.
+        HostJson items = HostJson::array();
+        std::size_t bytes = 0;
+        VORLANE_TRY(for_each_stowed_word(m_db.userdata_path, search, [&](StowedWord&& w) {
+            HostJson item = std::move(build_stowed_words_json({std::move(w)})[0]);
+            const std::size_t size = dump_host_json(item).size();
+            if (size <= kMaxAnswerBytes) bytes += size + 1;
+            items.push_back(std::move(item));
+            return bytes <= kMaxAnswerBytes;
+        }));
+        return items;
     }
     Result<HostJson> list_recent() override {
         auto recent = query_recent_lookups(m_db.userdata_path);

@@ -9,6 +9,7 @@
 #include "ai_context/text.h"
 #include "core/ascii.h"
 #include "core/format.h"
+#include "ollama_setup/download_file.h"
 #include "ollama_setup/progress.h"
 #include "ollama_setup/sha256.h"
 
@@ -31,12 +32,10 @@ void emit(const OllamaEnvironment& env, const char* stage, std::optional<double>
     emit_ollama_progress(env.events, OllamaProgress{stage, percent, std::move(detail)});
 }
 
-void remove_quietly(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
+Error cancelled_download(const OllamaEnvironment& env) {
+    emit(env, "cancelled", std::nullopt, "Download cancelled.");
+    return make_error("Download cancelled by user.");
 }
-
-std::string last_system_error() { return std::strerror(errno); }
 
 // The vendor's checksum list, fetched before the download itself.
 Result<std::string> fetch_expected_checksum(HttpClient& client, const std::string& url,
@@ -97,14 +96,25 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
         return started;
     }
 
-    auto folder = env.folders.temp_dir() / "Vorlane";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return make_error(fill("Could not create temp folder: {}", ec.message()));
+    // A fresh folder of the user's alone: in a shared /tmp another account
+    // could otherwise plant a link where the download is written.
+    auto made = make_download_folder(env.folders.temp_dir());
+    if (!made) return make_error(fill("Could not create temp folder: {}", made.error()));
+    const std::filesystem::path folder = made.value();
+    // Removed once empty, on the paths that never create the file.
+    struct FolderCleanup {
+        std::filesystem::path path;
+        ~FolderCleanup() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } folder_cleanup{folder};
 
     emit(env, "downloading_ollama", 0.0, "Connecting to " + host_name(platform.download_url) + "…");
     HttpClientOptions options;
     options.timeout = env.timings.installer_timeout;
+    // A cancel ends the download at once, even while the transfer stalls.
+    options.cancel = &ollama_cancel_requested;
     auto client = env.http.create(options);
     if (!client) return make_error(fill("HTTP client error: {}", client.error()));
 
@@ -112,6 +122,7 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
     if (platform.checksums_url) {
         auto sum =
             fetch_expected_checksum(*client.value(), *platform.checksums_url, platform.download_file_name);
+        if (!sum && ollama_cancel_requested.load()) return cancelled_download(env);
         if (!sum) return std::move(sum).take_error();
         expected_sum = sum.value();
     }
@@ -119,15 +130,16 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
     HttpRequest request;
     request.url = platform.download_url;
     auto sent = client.value()->send(request);
+    if (!sent && ollama_cancel_requested.load()) return cancelled_download(env);
     if (!sent) return make_error(fill("Failed to download Ollama installer: {}", sent.error()));
     std::unique_ptr<HttpResponse> response = std::move(sent.value());
     if (!is_success_status(response->status()))
         return make_error(fill("Download failed with HTTP {}", status_with_reason(response->status())));
     std::optional<std::uint64_t> total = response->content_length();
 
-    auto file = folder / platform.download_file_name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return make_error(fill("Failed to create installer file: {}", last_system_error()));
+    auto created = create_download_file(folder, platform.download_file_name);
+    if (!created) return make_error(fill("Failed to create installer file: {}", created.error()));
+    std::unique_ptr<DownloadFile> out = std::move(created.value());
     std::uint64_t written = 0;
     auto last_report = Clock::now();
 
@@ -135,15 +147,13 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
         auto piece = response->next_piece();
         if (piece && !piece.value()) break;
         if (ollama_cancel_requested.load()) {
-            out.close();
-            remove_quietly(file);
-            emit(env, "cancelled", std::nullopt, "Download cancelled.");
-            return make_error("Download cancelled by user.");
+            out.reset();
+            return cancelled_download(env);
         }
         if (!piece) return make_error(fill("Download interrupted: {}", piece.error()));
         const std::string& bytes = *piece.value();
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return make_error(fill("Disk write error: {}", last_system_error()));
+        if (auto wrote = out->write(bytes); !wrote)
+            return make_error(fill("Disk write error: {}", wrote.error()));
         written += bytes.size();
         if (Clock::now() - last_report >= env.timings.install_report_interval) {
             last_report = Clock::now();
@@ -159,14 +169,16 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
             }
         }
     }
-    out.flush();
-    out.close();
     response.reset();
+    // From here on the check and the run reach this same file, unchangeable.
+    if (auto finished = out->finish(); !finished)
+        return make_error(fill("Disk write error: {}", finished.error()));
+    const std::filesystem::path file = out->open_name();
 
     emit(env, "installing_ollama", std::nullopt, "Installing Ollama silently on your PC…");
     // Downloaded code: nothing of it runs until it is shown to be the vendor's.
     auto reject = [&](const std::string& why) {
-        remove_quietly(file);
+        out.reset();
         return make_error(fill("Ollama installer failed verification: {}", why));
     };
     if (!expected_sum && !platform.verify_download) return reject("no way to check the download");
@@ -182,8 +194,8 @@ Result<OllamaStatus> install_ollama(const std::string& endpoint, const OllamaEnv
     }
 
     auto ran = platform.install(file, env.folders);
+    out.reset();  // the file and its folder go, whatever the outcome
     if (!ran) return make_error(fill(platform.install_failure_text, ran.error()));
-    remove_quietly(file);
     if (ran.value() != 0)
         return make_error(fill("Ollama installer exited with status: {}", describe_exit_code(ran.value())));
 

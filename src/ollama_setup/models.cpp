@@ -55,11 +55,17 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
 
     HttpClientOptions options;
     options.timeout = env.timings.pull_timeout;
+    // A cancel ends the pull at once, even while the stream stalls.
+    options.cancel = &ollama_cancel_requested;
     auto client = env.http.create(options);
     if (!client) return make_error(fill("HTTP client error: {}", client.error()));
     auto sent =
         client.value()->send(json_request("POST", resolve_ollama_endpoint(endpoint, env) + "/api/pull",
                                           Json{{"name", model}, {"stream", true}}));
+    if (!sent && ollama_cancel_requested.load()) {
+        emit(env, "cancelled", std::nullopt, "Cancelled download of " + model + ".");
+        return make_error("Model download cancelled by user.");
+    }
     if (!sent) return make_error(fill("Failed to contact Ollama: {}", sent.error()));
     std::unique_ptr<HttpResponse> response = std::move(sent.value());
     if (!is_success_status(response->status()))
@@ -68,14 +74,17 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
 
     std::string buffer;
     auto last_report = Clock::now();
+    auto cancelled = [&] {
+        emit(env, "cancelled", std::nullopt, "Cancelled download of " + model + ".");
+        response.reset();
+        return make_error("Model download cancelled by user.");
+    };
     for (;;) {
         auto piece = response->next_piece();
+        // Read before the end of the body too: a cancelled pull never
+        // reports the model ready.
+        if (ollama_cancel_requested.load()) return cancelled();
         if (piece && !piece.value()) break;
-        if (ollama_cancel_requested.load()) {
-            emit(env, "cancelled", std::nullopt, "Cancelled download of " + model + ".");
-            response.reset();
-            return make_error("Model download cancelled by user.");
-        }
         if (!piece) return make_error(fill("Model download stream error: {}", piece.error()));
         buffer += unicode::sanitize_utf8(*piece.value());
 
@@ -116,8 +125,10 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
             return make_error(fill("Model download stream error: a progress line is longer than {}",
                                    byte_size_text(kMaxProgressLineBytes)));
     }
+    if (ollama_cancel_requested.load()) return cancelled();
     response.reset();
     auto status = probe_ollama_status(endpoint, env);
+    if (ollama_cancel_requested.load()) return cancelled();
     emit(env, "done", 100.0, model + " is ready offline!");
     return status;
 }

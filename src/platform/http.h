@@ -8,6 +8,7 @@
 // a streamed answer (a model pull, an installer) is never held whole; dropping
 // the response abandons the request and closes its connection.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,13 @@ struct HttpClientOptions {
     std::chrono::milliseconds timeout{20000};
     // Redirects are followed, at most this many in a row (0: none followed).
     int max_redirects = 10;
+    // When given and it turns true, the request is abandoned within about
+    // 100 ms whatever the peer does (a stalled stream included): the waiting
+    // send or next_piece fails with kHttpCancelled.
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+inline constexpr const char* kHttpCancelled = "the request was cancelled";
 
 class HttpResponse {
 public:
@@ -64,6 +71,21 @@ public:
     // The error is the client's own description of why it cannot be built.
     virtual Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions& options) = 0;
 };
+
+// A header is sent only when its name is a plain token and neither part holds
+// a line break or NUL: a CR or LF in a value (a pasted key) would otherwise end
+// the header and start one of the sender's choosing.
+inline bool is_sendable_header(const HttpHeader& header) {
+    if (header.name.empty()) return false;
+    for (char c : header.name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == ':') return false;
+    }
+    for (char c : header.value)
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    return true;
+}
+inline constexpr const char* kUnsendableHeader = "a request header holds a line break or an invalid name";
 
 // Every occurrence of a secret replaced by "[redacted]": error descriptions
 // and quoted bodies never carry an API key.

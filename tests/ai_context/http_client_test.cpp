@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/test_http_server.h"
 
 namespace vorlane {
@@ -138,6 +141,78 @@ TEST(HttpClient, TruncatedBodyAndRefusedConnectionAreFailures) {
     EXPECT_FALSE(refused.ok());
     auto invalid = client()->send({"GET", "not a url", {}, {}});
     EXPECT_FALSE(invalid.ok());
+}
+
+// A cancel ends a request within a moment whether the peer stalls before its
+// head or in the middle of the body.
+TEST(HttpClient, CancelEndsAStalledRequestAtOnce) {
+    TestHttpServer server([](const TestRequest& req) {
+        TestReply r;
+        r.declare_length = false;
+        r.pieces = {"first", "second"};
+        if (req.target == "/head")
+            r.delay_before_head = 5000ms;
+        else
+            r.gap_between_pieces = 5000ms;
+        return r;
+    });
+    std::atomic<bool> cancel{false};
+    HttpClientOptions o;
+    o.timeout = 20000ms;
+    o.cancel = &cancel;
+    auto c = make_system_http_client_factory()->create(o);
+    ASSERT_TRUE(c.ok());
+    auto cancel_soon = [&] {
+        return std::thread([&] {
+            std::this_thread::sleep_for(300ms);
+            cancel = true;
+        });
+    };
+
+    auto started = std::chrono::steady_clock::now();
+    std::thread canceller = cancel_soon();
+    auto head = c.value()->send({"GET", server.base_url() + "/head", {}, {}});
+    canceller.join();
+    ASSERT_FALSE(head.ok());
+    EXPECT_EQ(head.error(), kHttpCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+
+    cancel = false;
+    auto body = c.value()->send({"GET", server.base_url() + "/body", {}, {}});
+    ASSERT_TRUE(body.ok()) << body.error();
+    started = std::chrono::steady_clock::now();
+    canceller = cancel_soon();
+    std::string error;
+    auto pieces = pieces_of(*body.value(), &error);
+    canceller.join();
+    EXPECT_LE(pieces.size(), 1u);
+    EXPECT_EQ(error, kHttpCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+}
+
+// A line break in a value (a pasted API key) would end the header and start
+// one of the sender's choosing: such a request is never sent.
+TEST(HttpClient, HeadersWithLineBreaksOrBadNamesAreNeverSent) {
+    TestHttpServer server([](const TestRequest&) { return TestReply::json(200, "{}"); });
+    const HttpHeader cases[] = {
+        {"Authorization", "Bearer sk-line\r\nX-Injected: yes", true},
+        {"Authorization", "Bearer sk-line\nX-Injected: yes", true},
+        {"x-goog-api-key", "sk-line\rX-Injected: yes", true},
+        {"x-goog-api-key", std::string("sk\0tail", 7), true},
+        {"X-Injected: yes\r\nAuthorization", "v", false},
+        {"Bad Name", "v", false},
+        {"", "v", false},
+    };
+    for (const auto& header : cases) {
+        HttpRequest req{"GET", server.base_url() + "/", {header}, {}};
+        auto r = client()->send(req);
+        ASSERT_FALSE(r.ok()) << header.name;
+        EXPECT_EQ(r.error(), kUnsendableHeader);
+        EXPECT_EQ(r.error().find("sk-line"), std::string::npos);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    HttpRequest tab{"GET", server.base_url() + "/", {{"X-Value", "a\tb"}}, {}};
+    EXPECT_TRUE(client()->send(tab).ok());
 }
 
 TEST(HttpClient, SensitiveHeaderValuesNeverReachErrorTexts) {

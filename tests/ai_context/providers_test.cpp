@@ -281,6 +281,18 @@ TEST_F(Providers, MissingKeysSendNothing) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A key that holds a line break (a legacy plain key stored before keys were
+// checked) would add a header of its own: nothing is sent.
+TEST_F(Providers, KeysWithControlCharactersSendNothing) {
+    settings.ai_api_key = "sk-line\r\nX-Injected: yes";
+    settings.ai_endpoint = server.url();
+    for (const char* provider : {"openai", "gemini"}) {
+        settings.ai_provider = provider;
+        EXPECT_EQ(ask().error(), "The API key must not contain control characters such as line breaks.");
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(Providers, GeminiKeyTravelsInAHeaderAndTheEndpointIsIgnored) {
     settings.ai_provider = "gemini";
     settings.ai_api_key = " g-key ";

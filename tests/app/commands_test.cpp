@@ -259,6 +259,21 @@ TEST_F(CommandsTest, ApiKeyIsSealedTrimmedAndNeverReadBack) {
     EXPECT_EQ(shell.events_named("settings-updated").size(), 2u) << "no event after a failure";
 }
 
+// A line break in the key would become a header of its own at the provider:
+// control characters are refused and nothing is stored; white space around
+// the key (a pasted line break included) is trimmed as ever.
+TEST_F(CommandsTest, ApiKeysWithControlCharactersAreRefused) {
+    for (const char* key : {"sk-line\r\nX-Injected: yes", "sk-a\nb", "sk\tkey", "sk\x7f", "sk\xc2\x85next"}) {
+        EXPECT_EQ(call("set_ai_api_key", {{"apiKey", key}}),
+                  "error The API key must not contain control characters such as line breaks.")
+            << key;
+    }
+    EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM settings WHERE key = 'ai_api_key'"), "0");
+    EXPECT_TRUE(shell.events_named("settings-updated").empty());
+    EXPECT_EQ(call("set_ai_api_key", {{"apiKey", "\r\n sk-pasted \r\n"}}), "ok null");
+    EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM settings WHERE key = 'ai_api_key'"), "1");
+}
+
 TEST_F(CommandsTest, OnlyHttpsAndMailtoLinksAreOpened) {
     EXPECT_EQ(call("open_external_url", {{"url", "  https://example.org/a b  "}}), "ok null");
     EXPECT_EQ(call("open_external_url", {{"url", "mailto:"}}), "ok null");

@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +119,51 @@ TEST_F(OpenDatabasesTest, TheUserDataFolderAndFilesAreTheUsersAlone) {
         file += suffix;
         ASSERT_TRUE(fs::exists(file)) << file;
         EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+    }
+}
+
+// Files made before they were kept private, or a portable folder copied in,
+// keep their old 0644: they are tightened when the program opens them, in the
+// per-user folder and beside the executable alike (the folder itself there is
+// the user's choice and stays as it is).
+TEST_F(OpenDatabasesTest, ExistingWorldReadableFilesAreTightened) {
+    for (bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "portable" : "per-user");
+        TempDir root;
+        FakeKnownFolders f(root.path());
+        fs::create_directories(root.path() / "bin");
+        if (portable) write_file(root.path() / "bin" / "portable.txt", "");
+        auto state = open_databases(f, lexicon);
+        ASSERT_TRUE(state.ok()) << state.error();
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(state->userdata_path.c_str(), &raw), SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_exec(raw, "PRAGMA journal_mode = WAL; INSERT INTO lookup_history (word) VALUES ('x')",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            finish_user_database(state->userdata_path);
+            auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+            const fs::perms old_mode = fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read;
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                fs::path file = state->userdata_path;
+                file += suffix;
+                if (fs::exists(file)) fs::permissions(file, old_mode);
+            }
+            const fs::perms folder_mode = mode(state->userdata_path.parent_path());
+            auto db = open_user_database(state->userdata_path);
+            ASSERT_TRUE(db.ok()) << db.error();
+            ASSERT_TRUE(db->exec("INSERT INTO lookup_history (word) VALUES ('private')").ok());
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                fs::path file = state->userdata_path;
+                file += suffix;
+                ASSERT_TRUE(fs::exists(file)) << file;
+                EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+            }
+            EXPECT_EQ(mode(state->userdata_path.parent_path()), folder_mode);
+            sqlite3_close(raw);
+        }
     }
 }
 #endif

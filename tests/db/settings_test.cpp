@@ -179,6 +179,18 @@ TEST_F(SettingsTest, ApiKeyIsStoredSealedOnlyAndSurvivesPageSaves) {
     EXPECT_FALSE(none->has_ai_api_key);
 }
 
+// A key with a line break is refused before anything is written.
+TEST_F(SettingsTest, KeysWithControlCharactersAreNotStored) {
+    AppSettings s = build_default_settings();
+    s.theme = "dark";
+    s.ai_api_key = " sk-line\r\nX-Injected: yes ";
+    auto stored_ok = store_settings(state.userdata_path, s, protection);
+    ASSERT_FALSE(stored_ok.ok());
+    EXPECT_EQ(stored_ok.error(), "The API key must not contain control characters such as line breaks.");
+    EXPECT_EQ(load().theme, "system");
+    EXPECT_FALSE(load().has_ai_api_key);
+}
+
 // Sealing a legacy key reads, seals, then writes: a key another process saved
 // in between is the newer one and stays.
 TEST_F(SettingsTest, LegacyKeySealingNeverOverwritesAKeySavedMeanwhile) {

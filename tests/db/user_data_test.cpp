@@ -243,6 +243,34 @@ TEST_F(UserDataTest, CustomWordsUpsertIgnoringAsciiCase) {
     EXPECT_NE(failed.error().find("index: 5"), std::string::npos) << failed.error();
 }
 
+// A glossary entry is read by every look-up and every listing: its fields are
+// bounded as stowed texts are, and a refused entry writes nothing. The bound
+// counts the trimmed text.
+TEST_F(UserDataTest, OversizedGlossaryFieldsAreRefusedAndNothingIsSaved) {
+    const std::string over(kMaxStowedTextBytes + 1, 'q');
+    const std::string padded_fit = "  " + std::string(kMaxStowedTextBytes, 'q') + "  ";
+    struct Case {
+        std::string word, pos, definition;
+        Words synonyms;
+        const char* error;
+    } cases[] = {
+        {over, "", "d", {}, "The word is too long for the glossary (at most 16384 bytes)."},
+        {"w", over, "d", {}, "The part of speech is too long for the glossary (at most 16384 bytes)."},
+        {"w", "", over, {}, "The definition is too long for the glossary (at most 16384 bytes)."},
+        {"w", "", "d", {over}, "The synonym list is too long for the glossary (at most 16384 bytes)."},
+        {"w", "", "d", Words(2000, "synonym"),
+         "The synonym list is too long for the glossary (at most 16384 bytes)."},
+    };
+    for (const auto& c : cases) {
+        auto r = save_custom_word(state, c.word, c.pos, c.definition, c.synonyms);
+        ASSERT_FALSE(r.ok()) << c.error;
+        EXPECT_EQ(r.error(), c.error);
+    }
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM custom_words"), "0");
+    ASSERT_TRUE(save_custom_word(state, padded_fit, padded_fit, padded_fit, {}).ok());
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT LENGTH(definition) FROM custom_words"), "16384");
+}
+
 TEST_F(UserDataTest, PausedAppTestFoldsAsciiCaseAndNeverFails) {
     EXPECT_TRUE(is_app_blacklisted(state, "CMD.EXE"));
     EXPECT_TRUE(is_app_blacklisted(state, "Adobe Premiere Pro.exe"));

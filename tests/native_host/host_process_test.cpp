@@ -210,6 +210,47 @@ TEST(HostProcess, LargeVaultsAndOversizedTextsKeepTheSidebarWorking) {
     expect_clean_end(host);
 }
 
+// The host's peak resident memory (VmHWM), in bytes.
+std::size_t peak_memory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Listing a vault far past the browser's 1 MiB reads only the rows that fit:
+// 3,000 rows of 48 KiB (about 144 MB) once held every row, their JSON and its
+// text at the same time for the few dozen items sent.
+TEST(HostProcess, ListingALargeVaultReadsOnlyTheRowsThatFit) {
+    HostSandbox box;
+    HostProcess host(box);
+    ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                     "INSERT INTO stowed_words (word, definition, context_sentence, source_app, created_at) "
+                     "SELECT 'word' || i, printf('%.16384c', 'd'), printf('%.16384c', 'c'), "
+                     "printf('%.16384c', 's'), '2024-01-01 00:00:00' FROM n",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    const std::size_t before = peak_memory(host.pid());
+    ASSERT_GT(before, 0u);
+
+    auto body = host.ask(R"({"id":1,"action":"list_stowed"})");
+    ASSERT_TRUE(body);
+    auto listed = parse(body);
+    ASSERT_EQ(listed["ok"], true) << body->substr(0, 200);
+    EXPECT_EQ(listed["data"]["truncated"], true);
+    ASSERT_GT(listed["data"]["items"].size(), 10u);
+    EXPECT_EQ(listed["data"]["items"][0]["word"], "word3000");
+    EXPECT_LT(peak_memory(host.pid()) - before, 64u * 1024 * 1024);
+    expect_clean_end(host);
+}
+
 // Copying a new dictionary over the old one shrinks the file under a running
 // host: its reads must fail as errors (or read the new file), never fault as
 // a signal that ends it.

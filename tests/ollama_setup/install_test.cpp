@@ -1,5 +1,7 @@
 #include "ollama_setup/install.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ollama_setup/progress.h"
@@ -29,6 +31,14 @@ const json* second_half_report(const std::vector<json>& events, const std::strin
     for (const auto& e : events)
         if (e["stage"] == "downloading_ollama" && e["detail"] == detail) return &e;
     return nullptr;
+}
+
+std::optional<fs::path> file_left(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().filename() == name) return it->path();
+    return std::nullopt;
 }
 
 std::string read_file(const fs::path& p) {
@@ -68,7 +78,10 @@ protected:
             return r;
         });
     }
-    fs::path saved_installer() const { return tmp.path() / "tmp" / "Vorlane" / "OllamaSetup.exe"; }
+    // The saved installer, wherever in the temporary folder it was left.
+    std::optional<fs::path> saved_installer() const {
+        return file_left(tmp.path() / "tmp", "OllamaSetup.exe");
+    }
 
     std::string verified;
     std::string signature_error;
@@ -112,7 +125,7 @@ TEST_F(InstallFlow, DownloadsChecksInstallsAndStartsWithProgress) {
     EXPECT_TRUE(r->running);
     EXPECT_EQ(verified.size(), 2 * half.size());
     EXPECT_TRUE(installer_seen);
-    EXPECT_FALSE(fs::exists(saved_installer()));
+    EXPECT_FALSE(saved_installer());
     EXPECT_TRUE(ollama.started());
 
     auto got = events.payloads();
@@ -168,7 +181,7 @@ TEST_F(InstallFlow, RefusesAnInstallerWithoutTheVendorsSignature) {
     EXPECT_EQ(r.error(),
               "Ollama installer failed verification: it is signed by \"Someone Else\", not by the vendor");
     EXPECT_FALSE(installer_seen);
-    EXPECT_FALSE(fs::exists(saved_installer()));
+    EXPECT_FALSE(saved_installer());
     EXPECT_EQ(stages(events.payloads()).back(), "installing_ollama");
 }
 
@@ -178,7 +191,7 @@ TEST_F(InstallFlow, InstallerExitCodeIsReported) {
     auto r = install_ollama("", scripted_env());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Ollama installer exited with status: exit code: 1");
-    EXPECT_FALSE(fs::exists(saved_installer()));
+    EXPECT_FALSE(saved_installer());
     EXPECT_EQ(stages(events.payloads()).back(), "installing_ollama");
     EXPECT_EQ(describe_exit_code(static_cast<int>(0xC0000005u)), "exit code: 0xc0000005");
 }
@@ -193,7 +206,7 @@ TEST_F(InstallFlow, CancelWhileConnectingStopsAtTheFirstPiece) {
     EXPECT_EQ(r.error(), "Download cancelled by user.");
     EXPECT_EQ(events.raw().back(), R"({"stage":"cancelled","percent":null,"detail":"Download cancelled."})");
     EXPECT_EQ(stages(events.payloads()), (std::vector<std::string>{"downloading_ollama", "cancelled"}));
-    EXPECT_FALSE(fs::exists(saved_installer()));
+    EXPECT_FALSE(saved_installer());
     EXPECT_TRUE(verified.empty());
 }
 
@@ -264,8 +277,69 @@ TEST_F(LinuxInstall, VerifiedArchiveIsUnpackedIntoTheUsersFolders) {
     EXPECT_EQ(r->exe_path, exe_in_programs().string());
     EXPECT_TRUE(fs::exists(tmp.path() / "programs" / "lib" / "ollama" / "libggml.so"));
     EXPECT_TRUE(ollama.started());
-    EXPECT_FALSE(fs::exists(tmp.path() / "tmp" / "Vorlane" / "ollama-linux-amd64.tgz"));
+    EXPECT_FALSE(file_left(tmp.path() / "tmp", "ollama-linux-amd64.tgz"));
     EXPECT_EQ(stages(events.payloads()).back(), "done");
+}
+
+// The archive is unpacked from the file that was checked: a file put in its
+// place by name after the check is never what tar reads.
+TEST_F(LinuxInstall, WhatIsUnpackedIsTheFileThatWasChecked) {
+    publish(sha256_hex(archive) + "  ollama-linux-amd64.tgz\n");
+    auto e = linux_env();
+    auto unpack = e.platform.install;
+    e.platform.install = [&](const fs::path& file, const KnownFolders& user_folders) -> Result<int> {
+        auto named = file_left(tmp.path() / "tmp", "ollama-linux-amd64.tgz");
+        EXPECT_TRUE(named);
+        if (named) {
+            fs::remove(*named);
+            std::ofstream(*named) << "not the vendor's archive";
+        }
+        return unpack(file, user_folders);
+    };
+    auto r = install_ollama("", e);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(fs::exists(tmp.path() / "programs" / "lib" / "ollama" / "libggml.so"));
+    EXPECT_FALSE(file_left(tmp.path() / "tmp", "ollama-linux-amd64.tgz"));
+}
+
+// In a shared /tmp another account can make "Vorlane" first and plant a link
+// where the download is written: a folder of someone else's, or a link, is
+// refused and nothing is written through it; a folder of the user's own that
+// others may read is made private.
+TEST_F(LinuxInstall, ADownloadFolderPlantedByAnotherAccountIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another account needs root";
+    publish(sha256_hex(archive) + "  ollama-linux-amd64.tgz\n");
+    const fs::path temp = tmp.path() / "tmp";
+    const fs::path planted = temp / "Vorlane";
+    const fs::path victim = tmp.path() / "victim.txt";
+    const fs::path elsewhere = tmp.path() / "elsewhere";
+    for (bool as_link : {false, true}) {
+        SCOPED_TRACE(as_link ? "link" : "foreign folder");
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        std::ofstream(victim) << "the user's own file";
+        fs::create_directories(elsewhere);
+        fs::create_symlink(victim, elsewhere / "ollama-linux-amd64.tgz");
+        if (as_link) {
+            fs::create_directory_symlink(elsewhere, planted);
+        } else {
+            fs::rename(elsewhere, planted);
+            ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+            fs::permissions(planted, fs::perms::all);
+        }
+        auto r = install_ollama("", linux_env());
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind("Could not create temp folder: ", 0), 0u) << r.error();
+        EXPECT_EQ(read_file(victim), "the user's own file");
+        EXPECT_FALSE(fs::exists(exe_in_programs()));
+        fs::remove_all(elsewhere);
+    }
+    fs::remove(planted);
+    fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    auto r = install_ollama("", linux_env());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(fs::status(planted).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(LinuxInstall, ArchiveNotMatchingThePublishedChecksumIsNeverUnpacked) {
@@ -276,7 +350,7 @@ TEST_F(LinuxInstall, ArchiveNotMatchingThePublishedChecksumIsNeverUnpacked) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("Ollama installer failed verification: ", 0), 0u) << r.error();
         EXPECT_FALSE(fs::exists(exe_in_programs()));
-        EXPECT_FALSE(fs::exists(tmp.path() / "tmp" / "Vorlane" / "ollama-linux-amd64.tgz"));
+        EXPECT_FALSE(file_left(tmp.path() / "tmp", "ollama-linux-amd64.tgz"));
     }
     EXPECT_EQ(find_listed_checksum("ABC  x\n" + std::string(64, 'A') + " *x\n", "x"), std::string(64, 'a'));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ollama_setup/progress.h"
 #include "ollama_test_support.h"
 #include "platform/fake/fake_http.h"
@@ -99,6 +101,44 @@ TEST_F(ModelPull, CancelBetweenPiecesAbandonsTheStream) {
     EXPECT_EQ(r.error(), "Model download cancelled by user.");
     EXPECT_EQ(events.payloads().back(), progress("cancelled", nullptr, "Cancelled download of m."));
     EXPECT_EQ(events.payloads().size(), 3u);
+}
+
+// The flag was read only when a piece arrived: a cancel in a stalled stream
+// waited for the next piece. It now ends the pull within a moment.
+TEST_F(ModelPull, CancelEndsAStalledStreamAtOnce) {
+    stream({"{\"status\":\"one\"}\n", "{\"status\":\"success\"}\n"}, 5000ms);
+    std::thread canceller;
+    std::chrono::steady_clock::time_point cancelled_at;
+    events.react = [&](const json& e) {
+        if (e["detail"] != "Pulling m…") return;
+        canceller = std::thread([&] {
+            std::this_thread::sleep_for(300ms);
+            cancelled_at = std::chrono::steady_clock::now();
+            cancel_ollama_task();
+        });
+    };
+    auto r = pull_ollama_model("", "m", fast_env());
+    const auto answered = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Model download cancelled by user.");
+    EXPECT_EQ(events.payloads().back(), progress("cancelled", nullptr, "Cancelled download of m."));
+    // Generous: the stall lasts five seconds, the cancel needs about 100 ms.
+    EXPECT_LT(answered - cancelled_at, 1500ms);
+}
+
+// A cancel that comes after the last piece, before the stream ends, was
+// answered "m is ready offline!".
+TEST_F(ModelPull, ACancelledPullNeverReportsSuccess) {
+    stream({"{\"status\":\"success\"}\n"});
+    events.react = [](const json& e) {
+        if (e["detail"] == "success") cancel_ollama_task();
+    };
+    auto r = pull_ollama_model("", "m", fast_env());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Model download cancelled by user.");
+    for (const auto& e : events.payloads()) EXPECT_NE(e["stage"], "done");
+    EXPECT_EQ(events.payloads().back(), progress("cancelled", nullptr, "Cancelled download of m."));
 }
 
 TEST_F(ModelPull, FailureTexts) {

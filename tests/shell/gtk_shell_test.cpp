@@ -817,6 +817,47 @@ TEST(GtkShellSingleInstance, LaterStartsHandOverAndStaleSocketsAreReplaced) {
     std::filesystem::remove_all(dir);
 }
 
+// Twenty starts at once with none running: exactly one becomes the first and
+// every other hands over to it and ends. A start that found no listener once
+// removed the socket another had just bound, and both ran.
+TEST(GtkShellSingleInstance, SimultaneousStartsLeaveExactlyOneRunning) {
+    char pattern[] = "/tmp/vorlane-instance-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    for (int round = 0; round < 2; ++round) {
+        // A first start runs until every other has ended (or two minutes).
+        const std::filesystem::path stop = dir / ("stop-" + std::to_string(round));
+        setenv("VORLANE_HELPER_STAY_UNTIL", stop.c_str(), 1);
+        std::vector<pid_t> starts;
+        for (int i = 0; i < 20; ++i) {
+            const pid_t pid = spawn_in(dir, {VORLANE_SHELL_INSTANCE_HELPER, "com.pellmoorstudios.vorlane"});
+            ASSERT_GT(pid, 0);
+            starts.push_back(pid);
+        }
+        std::vector<int> statuses(starts.size(), -1);
+        std::size_t ended = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ended < starts.size() - 1 && std::chrono::steady_clock::now() < give_up) {
+            for (std::size_t i = 0; i < starts.size(); ++i)
+                if (statuses[i] == -1 && waitpid(starts[i], &statuses[i], WNOHANG) == starts[i]) ++ended;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::ofstream(stop.string()) << "";
+        int first = 0, handed = 0;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (statuses[i] == -1) ASSERT_EQ(waitpid(starts[i], &statuses[i], 0), starts[i]);
+            ASSERT_TRUE(WIFEXITED(statuses[i])) << statuses[i];
+            if (WEXITSTATUS(statuses[i]) == 11) ++first;
+            if (WEXITSTATUS(statuses[i]) == 10) ++handed;
+        }
+        EXPECT_EQ(first, 1) << "round " << round;
+        EXPECT_EQ(handed, 19) << "round " << round;
+    }
+    unsetenv("VORLANE_HELPER_STAY_UNTIL");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(GtkShellLoop, PostedWorkRunsOnTheMainThreadInOrderAndRunReturnsTheStatus) {
     auto shell = make_system_shell();
     const auto main = std::this_thread::get_id();

@@ -19,6 +19,8 @@ struct Transfer {
     char error_buffer[CURL_ERROR_SIZE] = {};
     std::vector<std::string> secrets;
     bool follow_redirects = true;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled = false;
 
     // Head of the final response (not of a redirect or an interim 1xx).
     bool head_ready = false;
@@ -38,7 +40,10 @@ struct Transfer {
         if (headers) curl_slist_free_all(headers);
     }
 
+    bool cancel_requested() const { return cancel != nullptr && cancel->load(); }
+
     std::string error_text() const {
+        if (cancelled) return kHttpCancelled;
         std::string text =
             error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(result));
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -49,6 +54,11 @@ struct Transfer {
     template <typename Ready>
     void drive(Ready ready) {
         while (!done && !ready()) {
+            if (cancel_requested()) {
+                done = cancelled = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                return;
+            }
             int running = 0;
             CURLMcode mc = curl_multi_perform(multi, &running);
             if (mc != CURLM_OK) {
@@ -64,7 +74,9 @@ struct Transfer {
                 }
             }
             if (done || ready()) return;
-            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+            // A stalled peer wakes nobody: the cancel flag is looked at
+            // between short waits.
+            curl_multi_poll(multi, nullptr, 0, cancel ? 50 : 100, nullptr);
         }
     }
 };
@@ -111,6 +123,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->cancel_requested()) return 0;
+    t->cancelled = true;
+    return 1;  // abandons the transfer
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (size * count != 0) t->pieces.emplace_back(data, size * count);
@@ -124,7 +143,11 @@ public:
     std::optional<std::uint64_t> content_length() const override { return m_t->length; }
 
     Result<std::optional<std::string>> next_piece() override {
+        // Pieces already received are not handed out after a cancel.
+        if (m_t->cancel_requested()) m_t->cancelled = m_t->done = true;
+        if (m_t->cancelled) return make_error(std::string(kHttpCancelled));
         m_t->drive([&] { return !m_t->pieces.empty(); });
+        if (m_t->cancelled) return make_error(std::string(kHttpCancelled));
         if (!m_t->pieces.empty()) {
             std::string piece = std::move(m_t->pieces.front());
             m_t->pieces.pop_front();
@@ -143,12 +166,20 @@ public:
     explicit CurlClient(const HttpClientOptions& options) : m_options(options) {}
 
     Result<std::unique_ptr<HttpResponse>> send(const HttpRequest& request) override {
+        for (const auto& h : request.headers)
+            if (!is_sendable_header(h)) return make_error(std::string(kUnsendableHeader));
         auto t = std::make_unique<Transfer>();
         t->easy = curl_easy_init();
         t->multi = curl_multi_init();
         if (!t->easy || !t->multi) return make_error(std::string("libcurl could not create a transfer"));
         CURL* e = t->easy;
         t->follow_redirects = m_options.max_redirects > 0;
+        t->cancel = m_options.cancel;
+        if (t->cancel) {
+            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        }
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
         curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

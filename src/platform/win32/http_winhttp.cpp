@@ -70,6 +70,16 @@ bool set_remaining_timeouts(HINTERNET h, Clock::time_point deadline) {
     return true;
 }
 
+// One read of the body, done on a thread of its own when the request can be
+// cancelled: a WinHTTP that does not return when its handle is closed would
+// otherwise hold the caller past the cancel.
+struct PieceRead {
+    bool finished = false;
+    bool failed = false;
+    DWORD error = 0;
+    std::string piece;  // empty: the body has ended
+};
+
 // One request's handles, shared between the caller and the thread that waits
 // for the response head, with a watchdog that closes the request at the
 // deadline. Closing is how WinHTTP cancels a blocking call; the head is awaited
@@ -77,14 +87,27 @@ bool set_remaining_timeouts(HINTERNET h, Clock::time_point deadline) {
 // neither honours its time-outs nor returns when the handle is closed.
 class Exchange {
 public:
-    Exchange(InternetHandle session, InternetHandle connection, HINTERNET request, Clock::time_point deadline)
+    Exchange(InternetHandle session, InternetHandle connection, HINTERNET request, Clock::time_point deadline,
+             const std::atomic<bool>* cancel)
         : m_session(std::move(session)), m_connection(std::move(connection)), m_request(request) {
-        m_watchdog = std::thread([this, deadline] {
+        m_watchdog = std::thread([this, deadline, cancel] {
             std::unique_lock lock(m_mutex);
-            if (!m_wake.wait_until(lock, deadline, [this] { return m_finished; })) {
-                m_timed_out = true;
+            // A cancel is looked at every 50 ms: closing the request is what
+            // ends a read that waits on a stalled peer.
+            for (;;) {
+                auto until = deadline;
+                if (cancel) until = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
+                if (m_wake.wait_until(lock, until, [this] { return m_finished; })) return;
+                if (cancel && cancel->load()) {
+                    m_cancelled = true;
+                } else if (Clock::now() >= deadline) {
+                    m_timed_out = true;
+                } else {
+                    continue;
+                }
                 close_locked();
                 m_wake.notify_all();
+                return;
             }
         });
     }
@@ -105,6 +128,22 @@ public:
         std::lock_guard lock(m_mutex);
         return m_timed_out;
     }
+    bool cancelled() {
+        std::lock_guard lock(m_mutex);
+        return m_cancelled;
+    }
+
+    void finish_read(PieceRead& read) {
+        std::lock_guard lock(m_mutex);
+        read.finished = true;
+        m_wake.notify_all();
+    }
+    // false when a cancel or the deadline came first.
+    bool wait_read(const PieceRead& read) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return read.finished || m_cancelled || m_timed_out; });
+        return read.finished && !m_cancelled;
+    }
 
     // The head phase's outcome, set by the waiting thread.
     void head_done(DWORD error, DWORD status, std::optional<std::uint64_t> length) {
@@ -118,7 +157,8 @@ public:
     // Waits for the head or the deadline; answers the error code (0: ok).
     DWORD wait_head(DWORD& status, std::optional<std::uint64_t>& length) {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_head_done || m_timed_out; });
+        m_wake.wait(lock, [this] { return m_head_done || m_timed_out || m_cancelled; });
+        if (m_cancelled) return ERROR_WINHTTP_OPERATION_CANCELLED;
         if (!m_head_done || m_timed_out) return ERROR_WINHTTP_TIMEOUT;
         status = m_status;
         length = m_length;
@@ -136,6 +176,7 @@ private:
     bool m_closed = false;
     bool m_finished = false;
     bool m_timed_out = false;
+    bool m_cancelled = false;
     bool m_head_done = false;
     DWORD m_head_error = 0;
     DWORD m_status = 0;
@@ -148,8 +189,10 @@ private:
 class WinHttpResponse final : public HttpResponse {
 public:
     WinHttpResponse(std::shared_ptr<Exchange> exchange, Clock::time_point deadline,
-                    std::vector<std::string> secrets, int status, std::optional<std::uint64_t> length)
+                    std::vector<std::string> secrets, int status, std::optional<std::uint64_t> length,
+                    bool cancellable)
         : m_exchange(std::move(exchange)),
+          m_cancellable(cancellable),
           m_deadline(deadline),
           m_secrets(std::move(secrets)),
           m_status(status),
@@ -159,10 +202,12 @@ public:
     std::optional<std::uint64_t> content_length() const override { return m_length; }
 
     Result<std::optional<std::string>> next_piece() override {
+        if (m_exchange->cancelled()) return make_error(std::string(kHttpCancelled));
         if (m_done) return std::optional<std::string>();
         HINTERNET request = m_exchange->request();
         if (m_exchange->timed_out() || !set_remaining_timeouts(request, m_deadline))
             return make_error(winhttp_error(ERROR_WINHTTP_TIMEOUT));
+        if (m_cancellable) return read_on_own_thread();
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) return failure();
         if (available == 0) return end();
@@ -177,13 +222,51 @@ public:
     }
 
 private:
+    Result<std::optional<std::string>> read_on_own_thread() {
+        auto read = std::make_shared<PieceRead>();
+        // The thread owns a share of the exchange: abandoned after a cancel,
+        // it finishes on its own and the handles go with it.
+        std::thread([exchange = m_exchange, read] {
+            HINTERNET request = exchange->request();
+            DWORD available = 0;
+            if (!WinHttpQueryDataAvailable(request, &available)) {
+                read->failed = true;
+                read->error = GetLastError();
+            } else if (available != 0) {
+                std::string piece(std::min<DWORD>(available, 1 << 16), '\0');
+                DWORD got = 0;
+                if (!WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &got)) {
+                    read->failed = true;
+                    read->error = GetLastError();
+                } else {
+                    piece.resize(got);
+                    read->piece = std::move(piece);
+                }
+            }
+            exchange->finish_read(*read);
+        }).detach();
+        if (!m_exchange->wait_read(*read)) {
+            if (m_exchange->cancelled()) return make_error(std::string(kHttpCancelled));
+            return make_error(winhttp_error(ERROR_WINHTTP_TIMEOUT));
+        }
+        if (read->failed) {
+            SetLastError(read->error);
+            return failure();
+        }
+        if (read->piece.empty()) return end();
+        m_received += read->piece.size();
+        return std::optional<std::string>(std::move(read->piece));
+    }
+
     Error failure() {
         DWORD code = GetLastError();
+        if (m_exchange->cancelled()) return make_error(std::string(kHttpCancelled));
         if (m_exchange->timed_out()) code = ERROR_WINHTTP_TIMEOUT;
         return make_error(redact_secrets(winhttp_error(code), m_secrets));
     }
     // A body shorter than its declared length was cut off.
     Result<std::optional<std::string>> end() {
+        if (m_exchange->cancelled()) return make_error(std::string(kHttpCancelled));
         m_done = true;
         if (m_length && m_received < *m_length)
             return make_error(fill("the connection closed after {} of {} bytes", m_received, *m_length));
@@ -191,6 +274,7 @@ private:
     }
 
     std::shared_ptr<Exchange> m_exchange;
+    bool m_cancellable;
     Clock::time_point m_deadline;
     std::vector<std::string> m_secrets;
     int m_status;
@@ -239,6 +323,8 @@ public:
     explicit WinHttpClient(const HttpClientOptions& options) : m_options(options) {}
 
     Result<std::unique_ptr<HttpResponse>> send(const HttpRequest& request) override {
+        for (const auto& h : request.headers)
+            if (!is_sendable_header(h)) return make_error(std::string(kUnsendableHeader));
         auto deadline = Clock::now() + m_options.timeout;
         std::vector<std::string> secrets;
         for (const auto& h : request.headers)
@@ -276,7 +362,8 @@ public:
                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
         if (!req) return fail(GetLastError());
-        auto exchange = std::make_shared<Exchange>(std::move(session), std::move(connection), req, deadline);
+        auto exchange = std::make_shared<Exchange>(std::move(session), std::move(connection), req, deadline,
+                                                   m_options.cancel);
 
         if (m_options.max_redirects <= 0) {
             DWORD feature = WINHTTP_DISABLE_REDIRECTS;
@@ -300,9 +387,14 @@ public:
 
         DWORD status = 0;
         std::optional<std::uint64_t> length;
-        if (DWORD error = exchange->wait_head(status, length)) return fail(error);
-        return std::unique_ptr<HttpResponse>(std::make_unique<WinHttpResponse>(
-            std::move(exchange), deadline, std::move(secrets), static_cast<int>(status), length));
+        if (DWORD error = exchange->wait_head(status, length)) {
+            if (error == ERROR_WINHTTP_OPERATION_CANCELLED && exchange->cancelled())
+                return make_error(std::string(kHttpCancelled));
+            return fail(error);
+        }
+        return std::unique_ptr<HttpResponse>(
+            std::make_unique<WinHttpResponse>(std::move(exchange), deadline, std::move(secrets),
+                                              static_cast<int>(status), length, m_options.cancel != nullptr));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -81,14 +82,18 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
-enum class Connect { Handed, NoListener, Failed };
+enum class Connect { Listener, NoListener, Failed };
 
-Connect hand_over(const std::string& path, const std::vector<std::string>& args) {
+// Connects to the running start's socket; on Listener, `out` is the connection.
+Connect connect_listener(const std::string& path, int& out) {
     sockaddr_un address;
     if (!address_of(path, address)) return Connect::Failed;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return Connect::Failed;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int connected;
+    do connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    while (connected != 0 && errno == EINTR);
+    if (connected != 0) {
         const int error = errno;
         ::close(fd);
         return error == ECONNREFUSED || error == ENOENT ? Connect::NoListener : Connect::Failed;
@@ -97,6 +102,11 @@ Connect hand_over(const std::string& path, const std::vector<std::string>& args)
         ::close(fd);
         return Connect::Failed;
     }
+    out = fd;
+    return Connect::Listener;
+}
+
+void hand_over(int fd, const std::vector<std::string>& args) {
     write_all(fd, hand_over_message(args));
     ::shutdown(fd, SHUT_WR);
     // Waits, briefly, until the first start has read it all.
@@ -106,8 +116,30 @@ Connect hand_over(const std::string& path, const std::vector<std::string>& args)
         (void)!::read(fd, &ack, 1);
     }
     ::close(fd);
-    return Connect::Handed;
 }
+
+// Starts take turns at testing for a listener and taking its place: without
+// this, a start that found none could remove the socket another had bound a
+// moment before, and both would run as the first.
+class ClaimLock {
+public:
+    explicit ClaimLock(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (m_fd < 0) return;
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ClaimLock() { release(); }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+    void release() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
 
 }  // namespace
 
@@ -141,6 +173,9 @@ SingleInstance::~SingleInstance() {
     }
     if (m_watch) g_source_remove(m_watch);
     if (m_listen_fd >= 0) {
+        // In turn with the starts: one that found this socket closed may
+        // already have bound its own under the same name.
+        ClaimLock lock(m_path + ".lock");
         ::close(m_listen_fd);
         ::unlink(m_path.c_str());
     }
@@ -153,37 +188,35 @@ bool SingleInstance::claim(const std::string& identifier, const std::vector<std:
     sockaddr_un address;
     // Without a private place for the socket there is no guard: this start runs.
     if (!address_of(path, address)) return true;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        switch (hand_over(path, args)) {
-            case Connect::Handed:
-                return false;
-            case Connect::Failed:
-                return true;
-            case Connect::NoListener:
-                break;
-        }
-        // A socket nobody listens on is left from a start that ended.
-        ::unlink(path.c_str());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return true;
-        const mode_t mask = ::umask(077);
-        const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::umask(mask);
-        if (bound != 0) {
-            ::close(fd);
-            if (errno == EADDRINUSE) continue;  // another start got there first
+    ClaimLock lock(path + ".lock");
+    int connection = -1;
+    switch (connect_listener(path, connection)) {
+        case Connect::Listener:
+            // The running start has the connection queued: the turn is over,
+            // the message goes at the first start's pace.
+            lock.release();
+            hand_over(connection, args);
+            return false;
+        case Connect::Failed:
             return true;
-        }
-        if (::listen(fd, 8) != 0) {
-            ::close(fd);
-            return true;
-        }
-        m_listen_fd = fd;
-        m_path = path;
-        m_handler = std::move(handler);
-        m_watch = g_unix_fd_add(fd, G_IO_IN, on_accept, this);
+        case Connect::NoListener:
+            break;
+    }
+    // A socket nobody listens on is left from a start that ended.
+    ::unlink(path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;
+    const mode_t mask = ::umask(077);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::umask(mask);
+    if (bound != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
         return true;
     }
+    m_listen_fd = fd;
+    m_path = path;
+    m_handler = std::move(handler);
+    m_watch = g_unix_fd_add(fd, G_IO_IN, on_accept, this);
     return true;
 }
 
