@@ -114,6 +114,11 @@ ApplicationContext test_context() {
     return context;
 }
 
+// An answer whose keys are in no alphabetical or other natural order.
+constexpr const char* kOrderedAnswer =
+    R"({"zeta":1,"alpha":2,"mid":3,"id":4,"record":{"word":"a","selected_pos":null,"definition":"b",)"
+    R"("synonyms":[],"created_at":"c"},"list":[{"process_name":"x","id":1,"display_name":null}],"b":0})";
+
 struct Report {
     std::string label;
     std::string name;
@@ -163,6 +168,8 @@ protected:
             } else {
                 call.responder.reject("echo needs a value");
             }
+        } else if (call.command == "ordered") {
+            call.responder.resolve_json(kOrderedAnswer);
         } else if (call.command == "fail") {
             call.responder.reject("it failed");
         } else if (call.command == "twice") {
@@ -326,6 +333,44 @@ TEST_F(GtkShellTest, EveryCallGetsItsOneAnswer) {
     EXPECT_EQ(calls["echo"], 4);
     EXPECT_EQ(calls["no_such_command"], 1);
     EXPECT_FALSE(off_main);
+}
+
+TEST_F(GtkShellTest, AnswersKeepTheirKeyOrder) {
+    build();
+    const json answers = run_case("popover", "order");
+    ASSERT_TRUE(answers.is_array()) << answers.dump();
+    const json want = json::parse(R"({
+        "keys": ["zeta", "alpha", "mid", "id", "record", "list", "b"],
+        "inner": ["word", "selected_pos", "definition", "synonyms", "created_at"],
+        "list": [["process_name", "id", "display_name"]]
+    })");
+    ASSERT_EQ(answers.size(), 8u);
+    for (const auto& answer : answers) EXPECT_EQ(answer, want) << answer.dump();
+}
+
+// Another program's clipboard text reaches the page's Paste: the document's
+// paste command takes it from every owner, and the page's own read from one
+// that offers text/plain (a GTK or Qt program; xterm offers X's text targets
+// only, where the page falls back to the command).
+TEST_F(GtkShellTest, PagePasteGetsTheClipboardText) {
+    build();
+    const struct {
+        const char* owner;
+        std::vector<std::pair<std::string, std::string>> targets;
+        bool readable;
+    } owners[] = {
+        {"toolkit", {{"UTF8_STRING", "pasted ✓"}, {"text/plain", "pasted ✓"}}, true},
+        {"xterm", {{"UTF8_STRING", "pasted ✓"}, {"STRING", "pasted"}, {"TEXT", "pasted"}}, false},
+    };
+    for (const auto& owner : owners) {
+        const pid_t pid = testing::start_clipboard_owner(*session, owner.targets);
+        ASSERT_GT(pid, 0) << owner.owner;
+        const json result = run_case("dashboard", "paste");
+        if (owner.readable) EXPECT_EQ(result["read"], "pasted ✓") << owner.owner << " " << result.dump();
+        EXPECT_EQ(result["command"], true) << owner.owner << " " << result.dump();
+        EXPECT_EQ(result["value"], "[pasted ✓]") << owner.owner << " " << result.dump();
+        session->end(pid);
+    }
 }
 
 TEST_F(GtkShellTest, EventsReachEveryWindowAndUnlistenStopsThem) {

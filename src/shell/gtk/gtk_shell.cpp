@@ -131,6 +131,10 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_webgl(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // The page's own context menu pastes: WebKitGTK refuses a script's
+    // clipboard read and the document's paste command without this. Only the
+    // embedded page runs in these views (navigation elsewhere is refused).
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 #ifdef VORLANE_WEB_INSPECTOR
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #else

@@ -34,6 +34,38 @@ const cases = {
     ];
     return Promise.all(calls.map(settle));
   },
+  async order() {
+    const answers = [];
+    for (let i = 0; i < 8; i += 1) answers.push(await bridge.invoke("ordered"));
+    return answers.map((value) => ({
+      keys: Object.keys(value),
+      inner: Object.keys(value.record),
+      list: value.list.map((entry) => Object.keys(entry)),
+    }));
+  },
+  // The dashboard's context-menu Paste: the clipboard's text, read by the
+  // page, and the document's own paste command it falls back to.
+  async paste() {
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    const result = {};
+    try {
+      field.value = "[]";
+      field.focus();
+      field.setSelectionRange(1, 1);
+      try {
+        result.read = await navigator.clipboard.readText();
+      } catch (e) {
+        result.read = { error: String(e) };
+      }
+      field.setSelectionRange(1, 1);
+      result.command = document.execCommand("paste");
+      result.value = field.value;
+    } finally {
+      field.remove();
+    }
+    return result;
+  },
   async listen() {
     unlistenTick = await bridge.listen("tick", (payload) => report("tick", payload));
     return typeof unlistenTick;
