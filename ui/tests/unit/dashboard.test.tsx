@@ -187,6 +187,15 @@ describe("glossary and paused apps", () => {
     await settle();
     expect(fake.callsOf("add_blacklisted_app")).toEqual([{ processName: "Photoshop.EXE", displayName: "Photoshop" }]);
   });
+
+  it.each([
+    ["windows", "Or enter process name (e.g. photoshop.exe)"],
+    ["linux", "Or enter process name (e.g. gimp)"],
+  ] as const)("the process-name hint on %s gives a name of that platform", async (platform, hint) => {
+    const fake = await dashboard({}, platform);
+    await tab(fake, "paused");
+    expect(screen.getByPlaceholderText(hint)).toBeTruthy();
+  });
 });
 
 describe("frame", () => {
