@@ -373,6 +373,52 @@ TEST_F(GtkShellTest, PagePasteGetsTheClipboardText) {
     }
 }
 
+// Exports land in the user's download folder (as user-dirs.dirs names it,
+// else ~/Downloads, made when missing), never over an earlier file, and the
+// page hears where each one went.
+TEST_F(GtkShellTest, DownloadsGoToTheDownloadFolderAndThePageHearsWhere) {
+    const std::filesystem::path home = session->dir() / "home", config = session->dir() / "config";
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    build();
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        const char* user_dirs;  // nullptr: no user-dirs.dirs
+        std::filesystem::path want;
+    } cases[] = {
+        {nullptr, home / "Downloads" / "vault.md"},
+        {nullptr, home / "Downloads" / "vault (2).md"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Saved Files\"\n",
+         home / "Saved Files" / "vault.md"},
+        // A folder that cannot be made: the page hears why.
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a-file/x\"\n", {}},
+    };
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "a-file") << "not a folder";
+    for (const auto& c : cases) {
+        std::filesystem::remove(config / "user-dirs.dirs");
+        if (c.user_dirs) {
+            std::filesystem::create_directories(config);
+            std::ofstream(config / "user-dirs.dirs") << c.user_dirs;
+        }
+        const json payload = run_case("dashboard", "download");
+        if (c.want.empty()) {
+            EXPECT_TRUE(payload["path"].is_null()) << payload.dump();
+            EXPECT_TRUE(payload["error"].is_string()) << payload.dump();
+            continue;
+        }
+        EXPECT_EQ(payload, json({{"path", c.want.string()}, {"error", nullptr}}));
+        EXPECT_EQ(read(c.want), "# Vault\n") << c.want;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "vault.md"));
+    setenv("HOME", old_home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(GtkShellTest, EventsReachEveryWindowAndUnlistenStopsThem) {
     build();
     shell->events().emit("ping", R"({"n":1,"text":"caf\u00e9 \u2014 \"q\""})");

@@ -123,6 +123,7 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(m_context.get(), context.assets);
+    watch_downloads(m_context.get(), *this);
 
     m_settings.reset(webkit_settings_new());
     WebKitSettings* settings = m_settings.get();

@@ -186,6 +186,12 @@ private:
 
 // ---- services (each in its own file)
 
+// The pages' downloads: saved in download_folder() (XDG_DOWNLOAD_DIR, else
+// ~/Downloads) under a free name; "download-finished" tells the pages where
+// ({"path", "error": null}) or why not ({"path": null, "error"}).
+std::filesystem::path download_folder();
+void watch_downloads(WebKitWebContext* context, GtkShell& shell);
+
 class TrayItemGtk;
 
 class TrayService {

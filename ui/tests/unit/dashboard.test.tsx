@@ -198,6 +198,17 @@ describe("glossary and paused apps", () => {
   });
 });
 
+describe("vault exports", () => {
+  it.each([
+    [{ path: "/home/u/Downloads/vorlane-vault.md", error: null }, "Saved to /home/u/Downloads/vorlane-vault.md"],
+    [{ path: null, error: "Couldn't create /home/u/Downloads: Permission denied" }, "Export failed: Couldn't create /home/u/Downloads: Permission denied"],
+  ])("the vault says where the shell saved an export", async (payload, text) => {
+    const fake = await dashboard();
+    await fake.emit("download-finished", payload);
+    expect(screen.getByText(text)).toBeTruthy();
+  });
+});
+
 describe("frame", () => {
   it("an unknown tab keeps the tab but reloads the lists; confirm-exit opens the dialog", async () => {
     const fake = await dashboard();

@@ -66,6 +66,24 @@ const cases = {
     }
     return result;
   },
+  // A vault export: a file the page made, handed to the webview as a download.
+  async download() {
+    let unlisten = () => {};
+    const finished = new Promise((resolve) => {
+      bridge.listen("download-finished", resolve).then((stop) => (unlisten = stop));
+    });
+    const url = URL.createObjectURL(new Blob(["# Vault\n"], { type: "text/plain;charset=utf-8" }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = "vault.md";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    URL.revokeObjectURL(url);
+    const payload = await finished;
+    unlisten();
+    return payload;
+  },
   async listen() {
     unlistenTick = await bridge.listen("tick", (payload) => report("tick", payload));
     return typeof unlistenTick;
