@@ -856,6 +856,12 @@ TEST_F(GtkShellStatusNotifierTest, TheItemRegistersAndTheHostsLeftClickAndMenuRe
     EXPECT_TRUE(icon_events[0].released);
     EXPECT_TRUE(pump_until([&] { return viewable(xid("dashboard")); }));
     EXPECT_TRUE(menu_clicks.empty());
+    // A host that draws no menu of its own asks for ours.
+    GtkMenu* own_menu = static_cast<gtk::GtkShell*>(shell.get())->tray()->menu();
+    EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(own_menu)));
+    call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu", g_variant_new("(ii)", 10, 10));
+    EXPECT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(own_menu)); }));
+    gtk_menu_popdown(own_menu);
 
     // The menu as the panel reads it, and a click on the check item.
     auto layout = [&] {

@@ -414,7 +414,8 @@ void TrayService::on_item_activate_request() {
 }
 
 void TrayService::popup_menu_at_pointer() {
-    if (m_menu) gtk_menu_popup_at_pointer(m_menu, nullptr);
+    // The host's call carries no GDK event, which gtk_menu_popup_at_pointer needs.
+    if (m_menu) gtk_menu_popup(m_menu, nullptr, nullptr, nullptr, nullptr, 0, GDK_CURRENT_TIME);
 }
 
 void TrayService::on_activate(GtkStatusIcon* icon, gpointer self) {
