@@ -13,6 +13,7 @@
 #include "platform/host_registration.h"
 #include "platform/http.h"
 #include "platform/known_folders.h"
+#include "platform/paused_apps.h"
 #include "platform/process.h"
 #include "platform/program_modules.h"
 
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
         auto folders = vorlane::make_system_known_folders();
         auto protection = vorlane::make_system_data_protection(*folders);
         auto http = vorlane::make_system_http_client_factory();
-        vorlane::run_native_host({*folders, *protection, *http, &vorlane::spawn_process});
+        vorlane::run_native_host(
+            {*folders, *protection, *http, &vorlane::spawn_process, vorlane::platform_default_paused_apps()});
         return 0;
     }
     return vorlane::run_desktop_program(argc, argv);

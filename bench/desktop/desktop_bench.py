@@ -155,6 +155,16 @@ def main():
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     db = f"{home}/config/Vorlane/userdata.db"
+    # xterm, where the gestures are timed, is a default paused application on
+    # Linux: start from a database whose defaults the user took off the list.
+    os.makedirs(os.path.dirname(db), mode=0o700)
+    old_mask = os.umask(0o077)
+    con = sqlite3.connect(db)
+    con.execute("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+    con.execute("INSERT INTO settings (key, value) VALUES ('_blacklist_seeded', '1')")
+    con.commit()
+    con.close()
+    os.umask(old_mask)
     x = Display(display)
     mapped = x.mapped
     starts, maps, pills, cards, pss = [], [], [], [], []

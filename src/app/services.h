@@ -21,6 +21,7 @@
 #include "platform/input_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/known_folders.h"
+#include "platform/paused_apps.h"
 #include "platform/window_system.h"
 #include "shell/shell.h"
 #include "swapper/swap.h"
@@ -57,6 +58,9 @@ struct AppServices {
     AppOutput output;
     // The release service's base address, ending in "/api/v1".
     std::string release_service = "https://releases.pellmoorstudios.com/api/v1";
+    // The paused applications a new user database starts with, under the
+    // platform's names (empty: the fixed Windows list).
+    std::span<const PausedAppName> default_paused_apps{};
     // How long an hour-long pause lasts (shortened in tests).
     std::chrono::milliseconds pause_length{std::chrono::hours(1)};
     // Captures and swaps in flight, so an exit can let them finish.

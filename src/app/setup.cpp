@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds kClipboardWorkGrace{1000};
 Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const std::string& tray_icon_png) {
     Shell& shell = services.shell;
     const auto resources = shell.resource_dir();
-    auto opened = open_databases(services.folders, find_lexicon_path(services.folders, resources));
+    auto opened = open_databases(services.folders, find_lexicon_path(services.folders, resources),
+                                 services.default_paused_apps);
     if (!opened) return make_error("Failed to initialize Vorlane databases: " + opened.error());
     auto db = std::make_shared<DbState>(std::move(opened).value());
 

@@ -120,12 +120,7 @@ constexpr const char* kSchema =
     "    looked_up_at DATETIME DEFAULT CURRENT_TIMESTAMP\n"
     ");";
 
-struct PausedApp {
-    const char* process_name;
-    const char* display_name;
-};
-
-constexpr std::array<PausedApp, 7> kDefaultPausedApps{{
+constexpr std::array<PausedAppName, 7> kDefaultPausedApps{{
     {"Adobe Premiere Pro.exe", "Adobe Premiere Pro"},
     {"Cubase13.exe", "Cubase"},
     {"Nuendo13.exe", "Nuendo"},
@@ -161,14 +156,15 @@ std::optional<fs::path> executable_dir(const KnownFolders& folders) {
     return dir;
 }
 
-void seed_paused_apps(sqlite::Connection& db) {
+void seed_paused_apps(sqlite::Connection& db, std::span<const PausedAppName> apps) {
     bool seeded = false;
     if (auto query = db.prepare("SELECT value FROM settings WHERE key = '_blacklist_seeded'")) {
         auto row = query->step();
         seeded = row.ok() && *row;
     }
     if (seeded) return;
-    for (const auto& app : kDefaultPausedApps) {
+    if (apps.empty()) apps = kDefaultPausedApps;
+    for (const auto& app : apps) {
         auto insert =
             db.prepare("INSERT OR IGNORE INTO blacklisted_apps (process_name, display_name) VALUES (?1, ?2)");
         if (!insert) continue;
@@ -491,7 +487,8 @@ Status checkpoint_user_database(const fs::path& userdata_path) {
     return db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexicon_path) {
+Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexicon_path,
+                               std::span<const PausedAppName> paused_apps) {
     DbState state;
     state.lexicon_path = lexicon_path;
 
@@ -543,7 +540,7 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
         (void)user->exec(kUserPragmas);
         if (auto schema = user->exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
-        seed_paused_apps(*user);
+        seed_paused_apps(*user, paused_apps);
         // Fold in the log a previous run left beside the file. A process
         // that keeps its connections leaves that to its checkpoint thread:
         // the checkpoint's fsyncs would otherwise delay its first answer.

@@ -34,12 +34,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/result.h"
 #include "db/sqlite.h"
+#include "platform/paused_apps.h"
 
 namespace vorlane {
 
@@ -113,8 +115,10 @@ std::filesystem::path development_lexicon_path();
 
 // Chooses the user database (portable beside the executable, else the roaming
 // folder's Vorlane folder), opens both databases, creates the schema and seeds
-// the default paused applications once.
-Result<DbState> open_databases(const KnownFolders& folders, const std::filesystem::path& lexicon_path);
+// the default paused applications once: `paused_apps` (the platform's names),
+// or the fixed Windows list when it is empty.
+Result<DbState> open_databases(const KnownFolders& folders, const std::filesystem::path& lexicon_path,
+                               std::span<const PausedAppName> paused_apps = {});
 
 // A fresh connection to the user database (created when missing) with the
 // 500 ms busy time-out. The caller closes it when its operation ends.

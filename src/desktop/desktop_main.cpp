@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "app/setup.h"
 #include "capture/clipboard_capture.h"
+#include "platform/paused_apps.h"
 #include "platform/process.h"
 
 namespace vorlane {
@@ -42,6 +43,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
                          &platform_application_names(),
                          output};
     services.pause_length = options.pause_length;
+    services.default_paused_apps = platform_default_paused_apps();
     services.clipboard_work = &clipboard_work;
     services.late_copies = &late_copies;
 

@@ -10,6 +10,7 @@
 #include "platform/data_protection.h"
 #include "platform/http.h"
 #include "platform/known_folders.h"
+#include "platform/paused_apps.h"
 #include "platform/process.h"
 
 namespace vorlane {
@@ -26,6 +27,9 @@ struct HostPorts {
     std::function<Result<long>(const std::filesystem::path&, const std::vector<std::string>&,
                                const SpawnOptions&)>
         spawn;
+    // The paused applications a new user database starts with (empty: the
+    // fixed Windows list).
+    std::span<const PausedAppName> paused_apps{};
 };
 
 // Opens the databases and serves standard input and output. Writes nothing

@@ -118,7 +118,8 @@ Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std:
 }  // namespace
 
 Result<std::unique_ptr<HostBackend>> open_host_backend(const HostPorts& ports) {
-    auto state = open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt));
+    auto state =
+        open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt), ports.paused_apps);
     if (!state) return std::move(state).take_error();
     return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state).value()));
 }

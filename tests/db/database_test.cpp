@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -208,6 +210,22 @@ TEST_F(OpenDatabasesTest, CreatesTheSchemaWithWalAndSeedsOnce) {
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM blacklisted_apps"), "7");
     EXPECT_EQ(scalar(db, "SELECT display_name FROM blacklisted_apps WHERE process_name = 'blender.exe'"),
               "My Blender");
+}
+
+// The platform's own names replace the Windows list, in their order, once.
+TEST_F(OpenDatabasesTest, SeedsThePlatformsPausedApplicationNames) {
+    static constexpr std::array<PausedAppName, 2> names{{{"blender", "Blender"}, {"xterm", "XTerm"}}};
+    auto state = open_databases(folders, lexicon, names);
+    ASSERT_TRUE(state.ok()) << state.error();
+    const auto& db = state->userdata_path;
+    const std::string listed =
+        "SELECT group_concat(process_name || '=' || display_name, '|') FROM (SELECT * FROM blacklisted_apps "
+        "ORDER BY id)";
+    EXPECT_EQ(scalar(db, listed), "blender=Blender|xterm=XTerm");
+    exec(db, "DELETE FROM blacklisted_apps WHERE process_name = 'xterm'");
+    state = open_databases(folders, lexicon, names);
+    ASSERT_TRUE(state.ok()) << state.error();
+    EXPECT_EQ(scalar(db, listed), "blender=Blender");
 }
 
 TEST_F(OpenDatabasesTest, ClosingLeavesTheLogUntilACheckpointFoldsItIn) {

@@ -52,6 +52,14 @@ protected:
         // The dictionary the build made, found beside the program.
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VORLANE_E2E_PROGRAM).parent_path() /
                                             "resources" / "lexicon.db"));
+        // xterm, where these tests select, is one of Linux's default paused
+        // applications: a user who took the defaults off the list.
+        std::filesystem::create_directories(userdata().parent_path());
+        auto db = open_user_database(userdata());
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(
+            db->exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                     "INSERT OR REPLACE INTO settings (key, value) VALUES ('_blacklist_seeded', '1')"));
     }
 
     std::filesystem::path userdata() const { return session->dir() / "config" / "Vorlane" / "userdata.db"; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace vorlane::test {
@@ -160,6 +161,35 @@ TEST(HostProcess, UserDataActionsWorkOnTheRealDatabase) {
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(recent[0]["word"], "run");
     expect_clean_end(host);
+}
+
+// A new user database starts with the default paused applications under the
+// names Linux gives their processes, whichever of the program's roles made it.
+TEST(HostProcess, SeedsThePausedApplicationsUnderTheirLinuxNames) {
+    HostSandbox box;
+    HostProcess host(box);
+    EXPECT_EQ(parse(host.ask(R"({"id":1,"action":"ping"})"))["ok"], true);
+    expect_clean_end(host);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    std::map<std::string, std::string> seeded;
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT process_name, display_name FROM blacklisted_apps", -1, &rows, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        seeded[reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    for (const auto& [name, display] :
+         std::map<std::string, std::string>{{"blender", "Blender"},
+                                            {"gnome-terminal-server", "GNOME Terminal"},
+                                            {"konsole", "Konsole"},
+                                            {"xterm", "XTerm"}})
+        EXPECT_EQ(seeded[name], display) << name;
+    for (const auto& [name, display] : seeded) EXPECT_EQ(name.find(".exe"), std::string::npos) << name;
 }
 
 void set_setting(const HostSandbox& box, const std::string& key, const std::string& value) {

@@ -15,10 +15,12 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "shell/gtk/gtk_shell.h"
+#include "shell/icon_png.h"
 #include "x11/x_session.h"
 // Xlib last: it defines Status as a macro.
 #include <X11/Xatom.h>
@@ -114,6 +116,11 @@ ApplicationContext test_context() {
     return context;
 }
 
+// An answer whose keys are in no alphabetical or other natural order.
+constexpr const char* kOrderedAnswer =
+    R"({"zeta":1,"alpha":2,"mid":3,"id":4,"record":{"word":"a","selected_pos":null,"definition":"b",)"
+    R"("synonyms":[],"created_at":"c"},"list":[{"process_name":"x","id":1,"display_name":null}],"b":0})";
+
 struct Report {
     std::string label;
     std::string name;
@@ -163,6 +170,8 @@ protected:
             } else {
                 call.responder.reject("echo needs a value");
             }
+        } else if (call.command == "ordered") {
+            call.responder.resolve_json(kOrderedAnswer);
         } else if (call.command == "fail") {
             call.responder.reject("it failed");
         } else if (call.command == "twice") {
@@ -347,6 +356,92 @@ TEST_F(GtkShellTest, ArgumentsNestedTooDeepAreRefusedWithAnAnswer) {
     EXPECT_EQ(results[3], json({{"ok", true}, {"value", nested}}));
     // The program went on serving calls.
     EXPECT_EQ(run_case("dashboard", "bridge")[0], json({{"ok", true}, {"value", 42}}));
+}
+
+TEST_F(GtkShellTest, AnswersKeepTheirKeyOrder) {
+    build();
+    const json answers = run_case("popover", "order");
+    ASSERT_TRUE(answers.is_array()) << answers.dump();
+    const json want = json::parse(R"({
+        "keys": ["zeta", "alpha", "mid", "id", "record", "list", "b"],
+        "inner": ["word", "selected_pos", "definition", "synonyms", "created_at"],
+        "list": [["process_name", "id", "display_name"]]
+    })");
+    ASSERT_EQ(answers.size(), 8u);
+    for (const auto& answer : answers) EXPECT_EQ(answer, want) << answer.dump();
+}
+
+// Another program's clipboard text reaches the page's Paste: the document's
+// paste command takes it from every owner, and the page's own read from one
+// that offers text/plain (a GTK or Qt program; xterm offers X's text targets
+// only, where the page falls back to the command).
+TEST_F(GtkShellTest, PagePasteGetsTheClipboardText) {
+    build();
+    const struct {
+        const char* owner;
+        std::vector<std::pair<std::string, std::string>> targets;
+        bool readable;
+    } owners[] = {
+        {"toolkit", {{"UTF8_STRING", "pasted ✓"}, {"text/plain", "pasted ✓"}}, true},
+        {"xterm", {{"UTF8_STRING", "pasted ✓"}, {"STRING", "pasted"}, {"TEXT", "pasted"}}, false},
+    };
+    for (const auto& owner : owners) {
+        const pid_t pid = testing::start_clipboard_owner(*session, owner.targets);
+        ASSERT_GT(pid, 0) << owner.owner;
+        const json result = run_case("dashboard", "paste");
+        if (owner.readable) {
+            EXPECT_EQ(result["read"], "pasted ✓") << owner.owner << " " << result.dump();
+        }
+        EXPECT_EQ(result["command"], true) << owner.owner << " " << result.dump();
+        EXPECT_EQ(result["value"], "[pasted ✓]") << owner.owner << " " << result.dump();
+        session->end(pid);
+    }
+}
+
+// Exports land in the user's download folder (as user-dirs.dirs names it,
+// else ~/Downloads, made when missing), never over an earlier file, and the
+// page hears where each one went.
+TEST_F(GtkShellTest, DownloadsGoToTheDownloadFolderAndThePageHearsWhere) {
+    const std::filesystem::path home = session->dir() / "home", config = session->dir() / "config";
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    build();
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        const char* user_dirs;  // nullptr: no user-dirs.dirs
+        std::filesystem::path want;
+    } cases[] = {
+        {nullptr, home / "Downloads" / "vault.md"},
+        {nullptr, home / "Downloads" / "vault (2).md"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Saved Files\"\n",
+         home / "Saved Files" / "vault.md"},
+        // A folder that cannot be made: the page hears why.
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a-file/x\"\n", {}},
+    };
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "a-file") << "not a folder";
+    for (const auto& c : cases) {
+        std::filesystem::remove(config / "user-dirs.dirs");
+        if (c.user_dirs) {
+            std::filesystem::create_directories(config);
+            std::ofstream(config / "user-dirs.dirs") << c.user_dirs;
+        }
+        const json payload = run_case("dashboard", "download");
+        if (c.want.empty()) {
+            EXPECT_TRUE(payload["path"].is_null()) << payload.dump();
+            EXPECT_TRUE(payload["error"].is_string()) << payload.dump();
+            continue;
+        }
+        EXPECT_EQ(payload, json({{"path", c.want.string()}, {"error", nullptr}}));
+        EXPECT_EQ(read(c.want), "# Vault\n") << c.want;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "vault.md"));
+    setenv("HOME", old_home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(GtkShellTest, EventsReachEveryWindowAndUnlistenStopsThem) {
@@ -640,6 +735,184 @@ TEST_F(GtkShellTest, XEmbedTrayReportsLeftClicksAndOpensTheMenu) {
     EXPECT_EQ(menu_clicks[1], (std::pair<std::string, std::optional<bool>>{"pause", true}));
     EXPECT_EQ(items[0]->is_checked(), std::nullopt);
     EXPECT_FALSE(items[0]->set_checked(true));
+}
+
+// A StatusNotifier host on a session bus of its own: a watcher that the item
+// registers with, and the calls a panel makes (GNOME's AppIndicator
+// extension, KDE, XFCE and Cinnamon all speak this protocol).
+class GtkShellStatusNotifierTest : public GtkShellTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        session = XSession::start({.window_manager = true, .session_bus = true}, why);
+        ASSERT_TRUE(session) << why;
+        setenv("NO_AT_BRIDGE", "1", 1);
+        display = x11::open_display();
+        ASSERT_TRUE(display);
+        g_autoptr(GError) error = nullptr;
+        host = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        ASSERT_TRUE(host) << error->message;
+    }
+    void TearDown() override {
+        if (watcher_object) g_dbus_connection_unregister_object(host, watcher_object);
+        if (watcher_name) g_bus_unown_name(watcher_name);
+        if (host) g_object_unref(host);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        GtkShellTest::TearDown();
+    }
+
+    void start_watcher() {
+        static const char* xml = R"(<node><interface name="org.kde.StatusNotifierWatcher">
+            <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+            </interface></node>)";
+        node = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable vtable{
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* args,
+               GDBusMethodInvocation* invocation, gpointer self) {
+                const char* service = nullptr;
+                g_variant_get(args, "(&s)", &service);
+                static_cast<GtkShellStatusNotifierTest*>(self)->registered.emplace_back(service);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr,
+            nullptr,
+            {}};
+        watcher_object = g_dbus_connection_register_object(
+            host, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr, nullptr);
+        ASSERT_GT(watcher_object, 0u);
+        watcher_name = g_bus_own_name_on_connection(
+            host, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, gpointer self) {
+                static_cast<GtkShellStatusNotifierTest*>(self)->watching = true;
+            },
+            nullptr, this, nullptr);
+        ASSERT_TRUE(pump_until([&] { return watching; }));
+    }
+
+    // A call as the panel makes it, answered while the main loop runs.
+    json call(const std::string& path, const char* interface, const char* method, GVariant* args) {
+        struct Reply {
+            GVariant* value = nullptr;
+            std::string error;
+            bool done = false;
+        } reply;
+        g_dbus_connection_call(
+            host, registered.at(0).c_str(), path.c_str(), interface, method, args, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* answer = static_cast<Reply*>(data);
+                GError* error = nullptr;
+                answer->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                if (error) answer->error = error->message;
+                g_clear_error(&error);
+                answer->done = true;
+            },
+            &reply);
+        EXPECT_TRUE(pump_until([&] { return reply.done; }));
+        EXPECT_EQ(reply.error, "") << method;
+        if (!reply.value) return nullptr;
+        g_autofree char* text = g_variant_print(reply.value, FALSE);
+        g_variant_unref(reply.value);
+        return text ? json(std::string(text)) : json();
+    }
+
+    GDBusConnection* host = nullptr;
+    GDBusNodeInfo* node = nullptr;
+    guint watcher_object = 0, watcher_name = 0;
+    bool watching = false;
+    std::vector<std::string> registered;
+};
+
+TEST_F(GtkShellStatusNotifierTest, TheItemRegistersAndTheHostsLeftClickAndMenuReachTheProgram) {
+    start_watcher();
+    shell = make_system_shell();
+    ASSERT_TRUE(shell->build(test_context(), [](Invocation&) { return false; }));
+    std::vector<std::shared_ptr<TrayItem>> items;
+    for (auto spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
+                      TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
+                      TrayItemSpec{"", "", TrayItemKind::Separator, false},
+                      TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
+        auto item = shell->create_tray_item(spec);
+        ASSERT_TRUE(item);
+        items.push_back(*item);
+    }
+    std::vector<TrayIconEvent> icon_events;
+    std::vector<std::pair<std::string, std::optional<bool>>> menu_clicks;
+    TrayIconSpec spec;
+    spec.menu = items;
+    spec.tooltip = "Vorlane — test";
+    spec.icon_png = std::string(icon_png_32());
+    spec.on_icon = [&](const TrayIconEvent& event) {
+        icon_events.push_back(event);
+        shell->window("dashboard")->show(true);  // as the program's handler does
+    };
+    spec.on_menu = [&](const std::string& id) { menu_clicks.emplace_back(id, items[1]->is_checked()); };
+    ASSERT_TRUE(shell->create_tray(std::move(spec)));
+    ASSERT_TRUE(static_cast<gtk::GtkShell*>(shell.get())->tray()->uses_indicator());
+    ASSERT_TRUE(pump_until([&] { return !registered.empty(); }));
+    EXPECT_EQ(registered[0].rfind("org.kde.StatusNotifierItem-", 0), 0u) << registered[0];
+
+    const json title = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                            g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Title"));
+    EXPECT_EQ(title, "(<'Vorlane — test'>,)");
+    const json menu = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
+    EXPECT_EQ(menu, "(<objectpath '/MenuBar'>,)");
+    const json pixmap = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
+    EXPECT_EQ(pixmap.get<std::string>().rfind("(<[(32, 32, [byte ", 0), 0u)
+        << pixmap.get<std::string>().substr(0, 40);
+
+    // The left click: Activate brings the dashboard up; no menu opens.
+    shell->window("dashboard")->hide();
+    ASSERT_TRUE(pump_until([&] { return !viewable(xid("dashboard")); }));
+    call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 10, 10));
+    ASSERT_EQ(icon_events.size(), 1u);
+    EXPECT_EQ(icon_events[0].kind, TrayIconEvent::Kind::Click);
+    EXPECT_EQ(icon_events[0].button, MouseButton::Left);
+    EXPECT_TRUE(icon_events[0].released);
+    EXPECT_TRUE(pump_until([&] { return viewable(xid("dashboard")); }));
+    EXPECT_TRUE(menu_clicks.empty());
+    // A host that draws no menu of its own asks for ours.
+    GtkMenu* own_menu = static_cast<gtk::GtkShell*>(shell.get())->tray()->menu();
+    EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(own_menu)));
+    call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu", g_variant_new("(ii)", 10, 10));
+    EXPECT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(own_menu)); }));
+    gtk_menu_popdown(own_menu);
+
+    // The menu as the panel reads it, and a click on the check item.
+    auto layout = [&] {
+        return call("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                    g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)))
+            .get<std::string>();
+    };
+    std::string text = layout();
+    for (const char* label : {"'Open'", "'Pause'", "'Quit'", "'separator'", "'checkmark'"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
+    std::smatch pause;
+    ASSERT_TRUE(std::regex_search(text, pause, std::regex(R"(\((\d+), \{[^}]*'label': <'Pause'>)"))) << text;
+    const int pause_id = std::stoi(pause[1]);
+    call("/MenuBar", "com.canonical.dbusmenu", "Event",
+         g_variant_new("(isvu)", pause_id, "clicked", g_variant_new_int32(0), 0u));
+    ASSERT_TRUE(pump_until([&] { return menu_clicks.size() == 1; }));
+    EXPECT_EQ(menu_clicks[0], (std::pair<std::string, std::optional<bool>>{"pause", true}));
+    auto pause_state = [&] {
+        std::smatch m;
+        const std::string now = layout();
+        std::regex_search(
+            now, m, std::regex("\\(" + std::to_string(pause_id) + R"(, \{[^}]*'toggle-state': <(\d+)>)"));
+        return m.size() > 1 ? std::stoi(m[1]) : -1;
+    };
+    EXPECT_EQ(pause_state(), 1);
+    // Set by the program from another thread: the exported mark follows, and no click is reported.
+    std::thread([&] { ASSERT_TRUE(items[1]->set_checked(false)); }).join();
+    EXPECT_TRUE(pump_until([&] { return pause_state() == 0; }));
+    EXPECT_EQ(menu_clicks.size(), 1u);
+    EXPECT_EQ(icon_events.size(), 1u);
 }
 
 // ---------------------------------------------------------------- shortcut

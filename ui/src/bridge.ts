@@ -196,6 +196,8 @@ export interface BackendEvents {
   "dashboard-tab": string;
   "confirm-exit": null;
   "ollama-progress": OllamaProgress;
+  // Linux: where a download (an export) was saved, or why it was not.
+  "download-finished": { path: string | null; error: string | null };
 }
 
 export type BackendEventName = keyof BackendEvents;

@@ -165,6 +165,7 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_asset_scheme(m_context.get(), context.assets);
+    watch_downloads(m_context.get(), *this);
 
     m_settings.reset(webkit_settings_new());
     WebKitSettings* settings = m_settings.get();
@@ -173,6 +174,10 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_webgl(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // The page's own context menu pastes: WebKitGTK refuses a script's
+    // clipboard read and the document's paste command without this. Only the
+    // embedded page runs in these views (navigation elsewhere is refused).
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 #ifdef VORLANE_WEB_INSPECTOR
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #else

@@ -200,17 +200,25 @@ private:
 
 // ---- services (each in its own file)
 
+// The pages' downloads: saved in download_folder() (XDG_DOWNLOAD_DIR, else
+// ~/Downloads) under a free name; "download-finished" tells the pages where
+// ({"path", "error": null}) or why not ({"path": null, "error"}).
+std::filesystem::path download_folder();
+void watch_downloads(WebKitWebContext* context, GtkShell& shell);
+
 class TrayItemGtk;
+struct StatusNotifierItem;
 
 class TrayService {
 public:
-    explicit TrayService(std::shared_ptr<MainQueue> queue) : m_queue(std::move(queue)) {}
+    explicit TrayService(std::shared_ptr<MainQueue> queue);
     ~TrayService();
     std::shared_ptr<TrayItem> make_item(const TrayItemSpec& spec, std::function<bool()> on_main);
     // Main thread.
     Status create(TrayIconSpec spec, const std::string& fallback_icon_png, const std::string& identifier);
-    // For tests: which kind of icon was made, and the XEmbed icon.
-    bool uses_indicator() const { return m_indicator != nullptr; }
+    // For tests: which kind of icon was made (a StatusNotifierItem, or the
+    // XEmbed icon), and the XEmbed icon.
+    bool uses_indicator() const { return m_sni != nullptr; }
     GtkStatusIcon* status_icon() const { return m_status_icon; }
     GtkMenu* menu() const { return m_menu; }
 
@@ -218,14 +226,20 @@ private:
     static void on_activate(GtkStatusIcon*, gpointer self);
     static void on_popup(GtkStatusIcon*, guint button, guint time, gpointer self);
     static void on_item_activate(GtkMenuItem* item, gpointer self);
+    static void on_exported_item_activate(gpointer exported, guint time, gpointer self);
+    bool serve_status_notifier_item(GdkPixbuf* pixbuf, const std::string& identifier);
 
+public:  // the StatusNotifierItem's calls from the host
+    void on_item_activate_request();
+    void popup_menu_at_pointer();
+
+private:
     std::shared_ptr<MainQueue> m_queue;
     std::vector<std::shared_ptr<TrayItemGtk>> m_items;
     TrayIconSpec m_spec;
     GtkMenu* m_menu = nullptr;
     GtkStatusIcon* m_status_icon = nullptr;
-    GObject* m_indicator = nullptr;
-    std::string m_icon_file;
+    std::unique_ptr<StatusNotifierItem> m_sni;
 };
 
 class X11Shortcuts final : public GlobalShortcuts {

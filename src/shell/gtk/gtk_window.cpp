@@ -43,8 +43,11 @@ std::string answer_text(bool ok, const std::string& json_text) {
               : "{\"ok\":false,\"error\":" + json_text + "}";
 }
 
+// The answer travels as its JSON text and the bridge script parses it: a
+// value built here reaches the page with its keys in no fixed order, and the
+// records' field order is part of what the page is given.
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-    g_autoptr(JSCValue) value = jsc_value_new_from_json(context, text.c_str());
+    g_autoptr(JSCValue) value = jsc_value_new_string(context, text.c_str());
     if (value) {
         webkit_script_message_reply_return_value(reply, value);
     } else {

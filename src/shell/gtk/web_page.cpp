@@ -111,7 +111,14 @@ constexpr const char* kBridgeScript = R"JS((() => {
         return;
       }
       Promise.resolve(pending).then(
-        (answer) => {
+        (text) => {
+          let answer;
+          try {
+            answer = typeof text === "string" ? JSON.parse(text) : text;
+          } catch (e) {
+            reject("The answer could not be read");
+            return;
+          }
           if (answer && answer.ok === true) resolve(answer.value === undefined ? null : answer.value);
           else reject(answer && typeof answer.error === "string" ? answer.error : errorText(answer && answer.error));
         },

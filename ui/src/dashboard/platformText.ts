@@ -19,6 +19,7 @@ const WINDOWS = {
     "No local program can defend against malware or against someone with full access to your unlocked Windows desktop. Protect your Windows account and replace your keys from time to time.",
   termsOllamaSource: "the official Windows installer",
   termsOllamaHost: "ollama.com",
+  pausedAppPlaceholder: "Or enter process name (e.g. photoshop.exe)",
 };
 
 const LINUX: typeof WINDOWS = {
@@ -38,6 +39,8 @@ const LINUX: typeof WINDOWS = {
     "No local program can defend against malware or against someone with full access to your unlocked user session. Protect your account and replace your keys from time to time.",
   termsOllamaSource: "the official Linux release archive",
   termsOllamaHost: "github.com/ollama",
+  // Linux knows a process by its executable's name, with no extension.
+  pausedAppPlaceholder: "Or enter process name (e.g. gimp)",
 };
 
 export type PlatformTexts = typeof WINDOWS;

@@ -53,6 +53,12 @@ async function pasteInto(field: TextField) {
     document.execCommand("paste");
     return;
   }
+  // WebKitGTK reads only a text/plain offer and answers "" for X's own text
+  // targets (xterm's): the document's paste command takes those.
+  if (text === "") {
+    document.execCommand("paste");
+    return;
+  }
   const value = field.value;
   let start: number | null = null;
   let end: number | null = null;

@@ -187,6 +187,26 @@ describe("glossary and paused apps", () => {
     await settle();
     expect(fake.callsOf("add_blacklisted_app")).toEqual([{ processName: "Photoshop.EXE", displayName: "Photoshop" }]);
   });
+
+  it.each([
+    ["windows", "Or enter process name (e.g. photoshop.exe)"],
+    ["linux", "Or enter process name (e.g. gimp)"],
+  ] as const)("the process-name hint on %s gives a name of that platform", async (platform, hint) => {
+    const fake = await dashboard({}, platform);
+    await tab(fake, "paused");
+    expect(screen.getByPlaceholderText(hint)).toBeTruthy();
+  });
+});
+
+describe("vault exports", () => {
+  it.each([
+    [{ path: "/home/u/Downloads/vorlane-vault.md", error: null }, "Saved to /home/u/Downloads/vorlane-vault.md"],
+    [{ path: null, error: "Couldn't create /home/u/Downloads: Permission denied" }, "Export failed: Couldn't create /home/u/Downloads: Permission denied"],
+  ])("the vault says where the shell saved an export", async (payload, text) => {
+    const fake = await dashboard();
+    await fake.emit("download-finished", payload);
+    expect(screen.getByText(text)).toBeTruthy();
+  });
 });
 
 describe("frame", () => {

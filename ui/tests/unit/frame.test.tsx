@@ -51,6 +51,33 @@ describe("frame", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
+  it.each([
+    ["refused", () => Promise.reject(new Error("NotAllowedError"))],
+    ["empty", () => Promise.resolve("")],
+  ])("a %s clipboard read pastes through the document's own command", async (_, readText) => {
+    installFakeBridge("dashboard");
+    Object.defineProperty(navigator, "clipboard", { value: { readText }, configurable: true });
+    const execCommand = vi.fn(() => true);
+    Object.defineProperty(document, "execCommand", { value: execCommand, configurable: true });
+    try {
+      render(
+        <>
+          <input aria-label="field" defaultValue="kept" />
+          <AppContextMenu windowLabel="dashboard" />
+        </>,
+      );
+      const field = screen.getByLabelText("field") as HTMLInputElement;
+      fireEvent.contextMenu(field, { clientX: 20, clientY: 20 });
+      fireEvent.click(screen.getByRole("menuitem", { name: /Paste/ }));
+      await settle();
+      expect(execCommand).toHaveBeenCalledWith("paste");
+      expect(field.value).toBe("kept");
+      expect(document.activeElement).toBe(field);
+    } finally {
+      delete (document as { execCommand?: unknown }).execCommand;
+    }
+  });
+
   it("no menu at all outside the dashboard", () => {
     installFakeBridge("popover");
     render(<AppContextMenu windowLabel="popover" />);

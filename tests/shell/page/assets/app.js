@@ -52,6 +52,56 @@ const cases = {
     ];
     return Promise.all(calls.map(within));
   },
+  async order() {
+    const answers = [];
+    for (let i = 0; i < 8; i += 1) answers.push(await bridge.invoke("ordered"));
+    return answers.map((value) => ({
+      keys: Object.keys(value),
+      inner: Object.keys(value.record),
+      list: value.list.map((entry) => Object.keys(entry)),
+    }));
+  },
+  // The dashboard's context-menu Paste: the clipboard's text, read by the
+  // page, and the document's own paste command it falls back to.
+  async paste() {
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    const result = {};
+    try {
+      field.value = "[]";
+      field.focus();
+      field.setSelectionRange(1, 1);
+      try {
+        result.read = await navigator.clipboard.readText();
+      } catch (e) {
+        result.read = { error: String(e) };
+      }
+      field.setSelectionRange(1, 1);
+      result.command = document.execCommand("paste");
+      result.value = field.value;
+    } finally {
+      field.remove();
+    }
+    return result;
+  },
+  // A vault export: a file the page made, handed to the webview as a download.
+  async download() {
+    let unlisten = () => {};
+    const finished = new Promise((resolve) => {
+      bridge.listen("download-finished", resolve).then((stop) => (unlisten = stop));
+    });
+    const url = URL.createObjectURL(new Blob(["# Vault\n"], { type: "text/plain;charset=utf-8" }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = "vault.md";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    URL.revokeObjectURL(url);
+    const payload = await finished;
+    unlisten();
+    return payload;
+  },
   async listen() {
     unlistenTick = await bridge.listen("tick", (payload) => report("tick", payload));
     return typeof unlistenTick;

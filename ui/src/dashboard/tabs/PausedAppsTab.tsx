@@ -4,6 +4,7 @@ import { commands } from "../../bridge";
 import { withoutExe } from "../../popover/logic";
 import { TabHeader, buttonAccent, buttonOutline, inputClass, removeButton } from "../common";
 import type { Dashboard } from "../DashboardView";
+import { platformTexts } from "../platformText";
 
 export function PausedAppsTab({ d }: { d: Dashboard }) {
   const addPausedApp = (processName: string, displayName?: string) => {
@@ -56,7 +57,7 @@ export function PausedAppsTab({ d }: { d: Dashboard }) {
         <input
           value={d.processNameInput}
           onChange={(e) => d.setProcessNameInput(e.target.value)}
-          placeholder="Or enter process name (e.g. photoshop.exe)"
+          placeholder={platformTexts().pausedAppPlaceholder}
           className={`${inputClass} font-mono-ipa`}
         />
         <button type="submit" className={`${buttonAccent} shrink-0`}>

@@ -2,6 +2,7 @@ import { memo, useCallback, useDeferredValue, useLayoutEffect, useRef, useState,
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Clock, Download, GraduationCap, RotateCcw, Search, Trash2, Volume2 } from "lucide-react";
 import { commands, type StowedWord } from "../../bridge";
+import { useBackendEvent } from "../../frame/useBackendEvent";
 import { speak } from "../../speech";
 import { withoutExe } from "../../popover/logic";
 import { TabHeader, buttonOutline, inputClass } from "../common";
@@ -27,7 +28,13 @@ export function StowedWordsTab({ d }: { d: Dashboard }) {
     commands.clearRecentLookups().catch(() => {});
     d.setRecentLookups([]);
   };
-  const exportAs = (format: ExportFormat) => downloadExport(format, words);
+  // Where the shell saved the export (WebView2 shows its own download bar).
+  const [saved, setSaved] = useState<string | null>(null);
+  useBackendEvent("download-finished", ({ path, error }) => setSaved(path ? `Saved to ${path}` : `Export failed: ${error ?? "unknown error"}`));
+  const exportAs = (format: ExportFormat) => {
+    setSaved(null);
+    downloadExport(format, words);
+  };
   const toggleMode = () => {
     d.setVaultMode(d.vaultMode === "list" ? "flashcards" : "list");
     d.setCardIndex(0);
@@ -71,6 +78,11 @@ export function StowedWordsTab({ d }: { d: Dashboard }) {
           </button>
         </div>
       </TabHeader>
+      {saved && (
+        <p role="status" className="mt-2 truncate text-right text-[11.5px] text-vl-muted" title={saved}>
+          {saved}
+        </p>
+      )}
 
       {flashcards ? (
         <FlashcardReview d={d} />
