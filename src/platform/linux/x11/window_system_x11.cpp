@@ -62,8 +62,10 @@ public:
         return x11::window_exists(static_cast<std::uint64_t>(window));
     }
 
+    // The window manager activates asynchronously, and the swap pastes only
+    // into the window that is in front: a busy desktop gets a second to do it.
     void set_foreground_window(NativeWindow window) override {
-        x11::activate_window(static_cast<std::uint64_t>(window));
+        x11::activate_window(static_cast<std::uint64_t>(window), std::chrono::seconds(1));
     }
 };
 
