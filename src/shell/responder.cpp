@@ -48,4 +48,9 @@ std::string nested_too_deep_text(std::string_view command) {
                 std::string(command), std::to_string(kMaxArgumentDepth));
 }
 
+std::string call_too_large_text(std::string_view command) {
+    return fill("invalid args for command `{}`: too large (more than {} bytes)", std::string(command),
+                std::to_string(kMaxCallBytes));
+}
+
 }  // namespace vorlane

@@ -170,6 +170,13 @@ inline constexpr int kMaxArgumentDepth = 128;
 // Text of the failure for such a call.
 std::string nested_too_deep_text(std::string_view command);
 
+// A call whose JSON text is longer than this is refused before it leaves the
+// page: reading it would hold up every window, and no page call needs more
+// (stowed and glossary texts are bounded far below it).
+inline constexpr std::size_t kMaxCallBytes = 1024 * 1024;
+// Text of the failure for such a call.
+std::string call_too_large_text(std::string_view command);
+
 // ---------------------------------------------------------------- tray
 
 enum class TrayItemKind {

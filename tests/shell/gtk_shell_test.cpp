@@ -358,6 +358,21 @@ TEST_F(GtkShellTest, ArgumentsNestedTooDeepAreRefusedWithAnAnswer) {
     EXPECT_EQ(run_case("dashboard", "bridge")[0], json({{"ok", true}, {"value", 42}}));
 }
 
+// A call's JSON text above the bound is refused before the program has to
+// read it (bytes count, so 600 Ki two-byte characters are over it too).
+TEST_F(GtkShellTest, CallsLargerThanTheBoundAreRefusedInThePage) {
+    build();
+    const json results = run_case("dashboard", "large");
+    ASSERT_TRUE(results.is_array() && results.size() == 3) << results.dump();
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i]["ok"], false) << results[i].dump();
+        EXPECT_NE(results[i].value("error", std::string()).find("too large"), std::string::npos)
+            << results[i].dump();
+    }
+    EXPECT_EQ(results[2], json({{"ok", true}, {"length", 256 * 1024}}));
+}
+
 TEST_F(GtkShellTest, AnswersKeepTheirKeyOrder) {
     build();
     const json answers = run_case("popover", "order");

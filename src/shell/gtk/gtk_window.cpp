@@ -456,7 +456,13 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     // never given the bridge.
     nlohmann::json message;
     if (is_app_uri(webkit_web_view_get_uri(m_view))) {
-        g_autofree char* text = jsc_value_to_json(value, 0);
+        // Calls come as their JSON text, window operations as small objects.
+        const bool is_text = jsc_value_is_string(value);
+        g_autofree char* text = is_text ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+        if (text && std::strlen(text) > kMaxCallBytes + 1024) {
+            webkit_script_message_reply_return_error_message(reply, "The call is too large");
+            return;
+        }
         if (text) message = nlohmann::json::parse(text, nullptr, false);
     }
     const auto token = message.is_object() ? message.find("token") : message.end();

@@ -127,6 +127,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
   // WebKit drops a message nested far deeper than this on its way out of the
   // page, and the call would never be answered: refused here instead.
   const maxDepth = @MAX_DEPTH@;
+  const maxBytes = @MAX_BYTES@;
   const nestedTooDeep = (value) => {
     const stack = [[value, 1]];
     while (stack.length > 0) {
@@ -143,7 +144,18 @@ constexpr const char* kBridgeScript = R"JS((() => {
     if (nestedTooDeep(value))
       return Promise.reject(
         "invalid args for command `" + name + "`: nested too deeply (more than " + maxDepth + " levels)");
-    return send({ token, command: name, args: value });
+    // The call leaves as its JSON text, measured here in the page's own
+    // process: a string is cheap for the program to take in, an object
+    // would be walked on its main loop.
+    let text;
+    try {
+      text = JSON.stringify({ token, command: name, args: value });
+    } catch (e) {
+      return Promise.reject(errorText(e));
+    }
+    if (new TextEncoder().encode(text).length > maxBytes)
+      return Promise.reject("invalid args for command `" + name + "`: too large (more than " + maxBytes + " bytes)");
+    return send(text);
   };
   const windowCall = (op) => send({ token, window: op }).then(() => undefined);
   const listen = (event, callback) => {
@@ -232,6 +244,7 @@ std::string bridge_script(const std::string& label, const std::string& token,
     replace_all(script, "@DISPATCH@", js_string(dispatch_name));
     replace_all(script, "@LABEL@", js_string(label));
     replace_all(script, "@MAX_DEPTH@", std::to_string(kMaxArgumentDepth));
+    replace_all(script, "@MAX_BYTES@", std::to_string(kMaxCallBytes));
     return script;
 }
 

@@ -37,14 +37,14 @@ bridge.listen("popover-data", (data) => {
   }
 });
 
-// F9 in the dashboard: a look-up of a few megabytes and, right behind it, a
+// F9 in the dashboard: a look-up of most of a megabyte and, right behind it, a
 // window command. The window command's answer must not wait for the look-up.
 document.addEventListener("keydown", async (event) => {
   if (event.key !== "F9" || bridge.label !== "dashboard") return;
   const order = [];
   const started = performance.now();
   const note = (name) => () => order.push({ name, ms: Math.round(performance.now() - started) });
-  const slow = bridge.invoke("lookup_word", { word: "quick ".repeat(400000) }).then(note("lookup"), note("lookup"));
+  const slow = bridge.invoke("lookup_word", { word: "quick ".repeat(150000) }).then(note("lookup"), note("lookup"));
   const quick = bridge.invoke("set_popover_pinned", { pinned: false }).then(note("window"), note("window"));
   await Promise.all([slow, quick]);
   report("slow-check", order);

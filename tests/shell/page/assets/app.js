@@ -52,6 +52,16 @@ const cases = {
     ];
     return Promise.all(calls.map(within));
   },
+  // Calls whose JSON text passes the bound are refused in the page; one
+  // below it goes through whole.
+  async large() {
+    const small = "s".repeat(256 * 1024);
+    return Promise.all([
+      settle(bridge.invoke("echo", { value: "x".repeat(2 * 1024 * 1024) })),
+      settle(bridge.invoke("echo", { value: "\u00e9".repeat(600 * 1024) })),
+      settle(bridge.invoke("echo", { value: small })).then((r) => ({ ok: r.ok, length: r.ok ? r.value.length : -1 })),
+    ]);
+  },
   async order() {
     const answers = [];
     for (let i = 0; i < 8; i += 1) answers.push(await bridge.invoke("ordered"));
