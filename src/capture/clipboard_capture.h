@@ -33,6 +33,7 @@ inline constexpr std::chrono::milliseconds kCopyTimeout{160};
 // After giving up, how long a late copy is still watched for so that it does
 // not overwrite the user's clipboard.
 inline constexpr std::chrono::milliseconds kLateCopyGrace{300};
+// Counts the bytes as the owner served them.
 inline constexpr std::size_t kMaxSavedFormatBytes = 32u * 1024u * 1024u;
 
 inline constexpr std::array<std::string_view, 3> kExclusionFormatNames = {
@@ -42,7 +43,7 @@ inline constexpr std::array<std::string_view, 3> kExclusionFormatNames = {
 };
 
 struct SavedClipboardEntry {
-    std::uint32_t format = 0;
+    std::string format;  // the format's name
     ClipboardBytes bytes;
     bool operator==(const SavedClipboardEntry&) const = default;
 };
@@ -96,9 +97,10 @@ struct ClipboardDevices {
 // Up to five attempts, 8 ms apart; nullptr after the fifth failure.
 std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboard, Clock& clock);
 
-// Graphics handles, owner-display formats, private and GDI-object ranges and
-// our own exclusion formats are never saved.
-bool is_unsaved_format(std::uint32_t format, const std::array<std::uint32_t, 3>& exclusion_ids);
+// Windows' graphics handles, owner-display formats, private and GDI-object
+// ranges (named as its adapter names them) and our own exclusion formats are
+// never saved.
+bool is_unsaved_format(std::string_view format);
 
 // Empty when the clipboard cannot be opened or holds nothing that can be saved.
 SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/clipboard_text.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_clock.h"

@@ -24,6 +24,7 @@ namespace vorlane {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::kCustom;
 using testing::kPng;
 
@@ -100,13 +101,39 @@ TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) 
 
     auto saved = save_clipboard(*clipboard, steady_clock());
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].format, kClipboardUnicodeText);
+    EXPECT_EQ(saved[0].format, "UTF8_STRING");
     EXPECT_EQ(saved[1].bytes, big);
     clipboard->write_text("something else").ok();
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "something else");
     restore_clipboard(*clipboard, steady_clock(), saved);
     EXPECT_EQ(testing::xclip_out(*session, "image/png"), big);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "small");
+}
+
+// Every target comes back byte for byte as the owner served it: text with a
+// NUL in it, text that is not UTF-8, and text past 16 MiB (the bound counts
+// the bytes as served).
+TEST_F(SelectionTest, RestoredTargetsAreExactlyTheBytesServed) {
+    start(false);
+    std::string big(17 * 1024 * 1024, 'a');
+    for (size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('b' + i % 20);
+    const std::pair<std::string, std::string> cases[] = {
+        {"UTF8_STRING", "before\0after"s},
+        {"UTF8_STRING", "bad \xff\xfe utf-8\xc3"s},
+        {"text/plain;charset=utf-8", "before\0after"s},
+        {"UTF8_STRING", big},
+    };
+    for (const auto& [target, bytes] : cases) {
+        SCOPED_TRACE(target + " of " + std::to_string(bytes.size()) + " bytes");
+        owner = testing::start_clipboard_owner(*session, {{target, bytes}});
+        ASSERT_GT(owner, 0);
+        auto saved = save_clipboard(*clipboard, steady_clock());
+        ASSERT_EQ(saved.size(), 1u);
+        ASSERT_TRUE(clipboard->write_text("something else").ok());
+        restore_clipboard(*clipboard, steady_clock(), saved);
+        EXPECT_TRUE(testing::xclip_out(*session, target) == bytes);
+        session->end(owner);
+    }
 }
 
 // Another client asks for two targets at once (MULTIPLE) from what we serve.

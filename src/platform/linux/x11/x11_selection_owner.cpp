@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +28,11 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr std::int64_t kFreshContentMs = 1000;
 constexpr std::int64_t kPasteGraceMs = 400;
+// Requestors fetching large content piece by piece at the same time. Each
+// shares the one copy we serve; a requestor beyond the bound is refused, one
+// that takes no piece for this long is dropped.
+constexpr std::size_t kMaxTransfers = 8;
+constexpr auto kTransferStall = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -58,9 +64,12 @@ struct SelectionOwner::Impl {
     // fetches it some time after the key press) and when we published it.
     std::atomic<bool> served{true};
     std::atomic<std::int64_t> published_at_ms{0};
+    // Fetches of paste text, guarded by `mutex`, signalled through `cv`.
+    std::uint64_t paste_fetches = 0;
 
-    // The thread's own state.
-    std::vector<SelectionItem> content;
+    // The thread's own state. Items are shared with the transfers that are
+    // still sending them, so replaced content lives only as long as those.
+    std::vector<std::shared_ptr<const SelectionItem>> content;
     std::vector<Atom> content_atoms;
     Time owned_since = CurrentTime;
     bool owning = false;
@@ -69,8 +78,7 @@ struct SelectionOwner::Impl {
         Window requestor;
         Atom property;
         Atom type;
-        int format;
-        std::string bytes;
+        std::shared_ptr<const SelectionItem> item;
         size_t offset = 0;
         SteadyTime expires;
     };
@@ -108,9 +116,14 @@ struct SelectionOwner::Impl {
         Time now = server_time();
         XSetSelectionOwner(d, clipboard, window, now);
         if (XGetSelectionOwner(d, clipboard) != window) return false;
-        content = std::move(items);
-        content_atoms.clear();
-        for (const auto& item : content) content_atoms.push_back(intern(d, item.target.c_str()));
+        content.clear();
+        for (auto& item : items) content.push_back(std::make_shared<const SelectionItem>(std::move(item)));
+        // One round trip for all the names, however many targets there are.
+        std::vector<char*> names;
+        for (const auto& item : content) names.push_back(const_cast<char*>(item->target.c_str()));
+        content_atoms.assign(names.size(), None);
+        if (!names.empty())
+            XInternAtoms(d, names.data(), static_cast<int>(names.size()), False, content_atoms.data());
         owned_since = now;
         owning = true;
         served = false;
@@ -175,19 +188,25 @@ struct SelectionOwner::Impl {
         }
         for (size_t i = 0; i < content.size(); ++i) {
             if (content_atoms[i] != target) continue;
-            served = true;
-            const SelectionData& data = content[i].data;
-            Atom type = intern(d, data.type.empty() ? content[i].target.c_str() : data.type.c_str());
+            const SelectionData& data = content[i]->data;
+            Atom type = intern(d, data.type.empty() ? content[i]->target.c_str() : data.type.c_str());
             if (data.format != 32 && data.bytes.size() > incr_threshold && !nested) {
+                if (transfers.size() >= kMaxTransfers) return false;
                 XSelectInput(d, requestor, PropertyChangeMask);
                 long size = static_cast<long>(data.bytes.size());
                 XChangeProperty(d, requestor, property, incr, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&size), 1);
-                transfers.push_back(Transfer{requestor, property, type, data.format, data.bytes, 0,
-                                             std::chrono::steady_clock::now() + std::chrono::seconds(10)});
-                return true;
+                transfers.push_back(Transfer{requestor, property, type, content[i], 0,
+                                             std::chrono::steady_clock::now() + kTransferStall});
+            } else {
+                put(requestor, property, type, data.format, data.bytes);
             }
-            put(requestor, property, type, data.format, data.bytes);
+            served = true;
+            if (content[i]->paste_text) {
+                std::lock_guard lock(mutex);
+                ++paste_fetches;
+                cv.notify_all();
+            }
             return true;
         }
         return false;
@@ -215,9 +234,11 @@ struct SelectionOwner::Impl {
     void on_property_deleted(const XPropertyEvent& event) {
         for (auto it = transfers.begin(); it != transfers.end(); ++it) {
             if (it->requestor != event.window || it->property != event.atom) continue;
-            const size_t n = std::min(chunk_size, it->bytes.size() - it->offset);
-            put(it->requestor, it->property, it->type, it->format, it->bytes.substr(it->offset, n));
+            const SelectionData& data = it->item->data;
+            const size_t n = std::min(chunk_size, data.bytes.size() - it->offset);
+            put(it->requestor, it->property, it->type, data.format, data.bytes.substr(it->offset, n));
             it->offset += n;
+            it->expires = std::chrono::steady_clock::now() + kTransferStall;
             XFlush(display.get());
             if (n == 0)  // the empty chunk that ends the transfer is out
                 finish(it);
@@ -419,6 +440,17 @@ void SelectionOwner::hand_over() {
         // A full pipe already wakes the thread.
     }
     impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; });
+}
+
+std::uint64_t SelectionOwner::fetches() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->paste_fetches;
+}
+
+bool SelectionOwner::wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) {
+    Impl* impl = m_impl;
+    std::unique_lock lock(impl->mutex);
+    return impl->cv.wait_for(lock, bound, [&] { return impl->paste_fetches > seen; });
 }
 
 bool SelectionOwner::publish(std::vector<SelectionItem> items, bool replace_unfetched) {

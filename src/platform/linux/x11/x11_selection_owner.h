@@ -6,6 +6,7 @@
 // through XFixes; our own publishes are counted before publish() returns.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     // capture saved and puts back itself).
     bool publish(std::vector<SelectionItem> items, bool replace_unfetched = false);
     std::uint32_t sequence() const { return m_sequence.load(); }
+    // How often another client has fetched paste text we serve (the
+    // SelectionRequest of a paste), and a wait for the next one that blocks
+    // only the caller: the requests are answered on the owner's thread.
+    std::uint64_t fetches() const;
+    bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound);
     // Asks the desktop's clipboard manager to keep what we own (bounded);
     // runs by itself when the process exits.
     void hand_over();

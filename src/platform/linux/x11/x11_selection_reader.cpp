@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/linux/x11/x11_common.h"
 
@@ -149,11 +150,23 @@ std::vector<std::string> SelectionReader::targets() {
     std::vector<std::string> out;
     Display* d = m_impl->display.get();
     auto prop = m_impl->convert(intern(d, "TARGETS"));
-    if (!prop || prop->format != 32) return out;
-    for (unsigned long atom : prop->items) {
-        std::string name = atom_name(d, static_cast<Atom>(atom));
-        if (is_meta_target(name) || std::find(out.begin(), out.end(), name) != out.end()) continue;
-        out.push_back(std::move(name));
+    if (!prop || prop->format != 32 || prop->items.empty()) return out;
+    // All names in one round trip, duplicates dropped as they come: an owner
+    // offering tens of thousands of targets costs one request, not one each.
+    std::vector<Atom> atoms;
+    std::unordered_set<Atom> seen;
+    for (unsigned long item : prop->items) {
+        const auto atom = static_cast<Atom>(item);
+        if (atom != None && seen.insert(atom).second) atoms.push_back(atom);
+    }
+    std::vector<char*> names(atoms.size(), nullptr);
+    // A bad atom fails the whole batch; then each name alone.
+    const bool batch = XGetAtomNames(d, atoms.data(), static_cast<int>(atoms.size()), names.data()) != 0;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        std::string name =
+            batch ? (names[i] ? std::string(names[i]) : std::string()) : atom_name(d, atoms[i]);
+        if (batch && names[i]) XFree(names[i]);
+        if (!is_meta_target(name)) out.push_back(std::move(name));
     }
     return out;
 }
