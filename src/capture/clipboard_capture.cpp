@@ -78,8 +78,9 @@ bool is_unsaved_format(std::string_view format) {
     return false;
 }
 
-SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock) {
+SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock, bool* complete) {
     SavedClipboard saved;
+    if (complete) *complete = true;
     auto session = open_clipboard_with_retries(clipboard, clock);
     if (!session) return saved;
     for (auto& format : session->formats()) {
@@ -90,6 +91,7 @@ SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock) {
         if (!bytes || bytes->empty()) continue;
         saved.push_back({format, std::move(*bytes)});
     }
+    if (complete) *complete = session->complete();
     return saved;
 }
 
@@ -137,7 +139,11 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
     // What a late copy of the previous capture would put back must not be
     // saved as the user's clipboard.
     if (devices.late_copies) devices.late_copies->wait();
-    const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
+    bool complete = true;
+    const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock, &complete);
+    // The copy would replace content we could not keep (an owner too slow
+    // or silent to answer in time): the user's clipboard matters more.
+    if (!complete) return std::nullopt;
     if (auto session = devices.clipboard.open())  // one attempt; a failure is ignored
         mark_clipboard_excluded(devices.clipboard, *session);
     const std::uint32_t before = devices.clipboard.sequence_number();

@@ -103,7 +103,9 @@ std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboa
 bool is_unsaved_format(std::string_view format);
 
 // Empty when the clipboard cannot be opened or holds nothing that can be saved.
-SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock);
+// `complete`, when given, is false when the owner did not answer for all of
+// its content in time (what was saved is then not all there is).
+SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock, bool* complete = nullptr);
 // Silent when the clipboard cannot be opened.
 void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard& saved);
 // Writes the three exclusion formats (4 zero bytes each) into an open clipboard.
@@ -111,7 +113,8 @@ void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session);
 // Ctrl+key as one batch: Ctrl down, key down, key up, Ctrl up.
 void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key);
 
-// The simulated-copy capture: the filtered text, or nullopt.
+// The simulated-copy capture: the filtered text, or nullopt. A clipboard that
+// cannot be saved whole in time is left alone (no copy is pressed).
 std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph);
 
 }  // namespace vorlane

@@ -13,7 +13,8 @@
 // Changes after first commit are additive only; they are listed here.
 // - copy_highlighted_text (for terminals without a copy key).
 // - formats are names with their bytes as served (no platform ids, no UTF-16).
-// - write_text on a session, fetches / wait_for_fetch (a paste that came).
+// - write_text and complete on a session, fetches / wait_for_fetch (a paste
+//   that came).
 
 #include <chrono>
 #include <cstddef>
@@ -49,6 +50,10 @@ public:
     // Puts UTF-8 text under the platform's text formats, encoded as each one
     // wants it.
     virtual bool write_text(std::string_view utf8) = 0;
+    // False when the owner did not answer for every format within the
+    // clipboard's time bound (a slow or silent owner), so what can be read is
+    // not all it holds.
+    virtual bool complete() { return true; }
 };
 
 class Clipboard {

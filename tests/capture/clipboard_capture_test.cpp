@@ -267,5 +267,18 @@ TEST_F(ClipboardCaptureTest, ARefusedExclusionMarkFailsSoftly) {
                                         std::string(kExclusionFormatNames[2])}));
 }
 
+// An owner too slow or silent to hand over all it holds: pressing the copy
+// would replace what could not be kept, so the capture leaves it alone.
+TEST_F(ClipboardCaptureTest, AClipboardThatCannotBeSavedWholeIsNotCopiedOver) {
+    const std::vector<ClipboardFormatData> user = {{kText, "user"}, {kDib, "dib"}};
+    clipboard.set_content(user);
+    clipboard.set_incomplete(true);
+    app_copies_after(milliseconds(10), "word");
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_TRUE(keys.batches.empty());
+    EXPECT_EQ(clipboard.content(), user);
+    EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::Write).empty());
+}
+
 }  // namespace
 }  // namespace vorlane

@@ -136,6 +136,55 @@ TEST_F(SelectionTest, RestoredTargetsAreExactlyTheBytesServed) {
     }
 }
 
+// Owners as slow or unusual applications are: the capture ends within its
+// bound whatever they do, and the user's clipboard never ends up poorer.
+TEST_F(SelectionTest, HostileOwnersNeitherHoldTheCaptureNorLoseTheClipboard) {
+    start(false);
+    const auto text_file = session->dir() / "owner-text";
+    {
+        FILE* f = std::fopen(text_file.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("the user's text", f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"400 ms per request, 11 targets", {"delay", "400", "many", "10"}},
+        {"silent", {"silent"}},
+        {"10,000 targets", {"many", "9999"}},
+    };
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{VORLANE_TEST_CLIP_OWNER};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back("UTF8_STRING=" + text_file.string());
+        pid_t slow = session->spawn(argv, true);
+        ASSERT_TRUE(session->wait_output(slow, "READY", 5s));
+
+        ClipboardDevices devices{*clipboard, *keys, steady_clock()};
+        const auto started = std::chrono::steady_clock::now();
+        auto text = capture_with_clipboard(devices, false);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, 2500ms);
+        if (text) {
+            // Saved whole: the copy was read and everything came back.
+            EXPECT_EQ(*text, "bravo");
+            EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+            EXPECT_EQ(testing::xclip_out(*session, "x-many-42"), "m42");
+        } else {
+            // Not saved whole in time: the owner keeps its clipboard.
+            EXPECT_EQ(session->read_output(slow).find("CLEARED"), std::string::npos);
+        }
+        if (std::string(c.name) != "10,000 targets") EXPECT_FALSE(text);
+        session->end(slow);
+    }
+}
+
 // Another client asks for two targets at once (MULTIPLE) from what we serve.
 TEST_F(SelectionTest, RestoredContentAnswersMultipleRequests) {
     start(false);

@@ -49,6 +49,7 @@ public:
     }
 
     bool write_text(std::string_view utf8) override { return write(kFakeTextFormat, ClipboardBytes(utf8)); }
+    bool complete() override { return !m_owner.m_incomplete; }
 
 private:
     ClipboardFormatData* find(std::string_view format) {

@@ -63,6 +63,8 @@ public:
     void set_held_by_other(bool held) { m_held_by_other = held; }
     void fail_write_text(std::optional<std::string> error) { m_write_text_error = std::move(error); }
     void reject_writes_of(std::string format) { m_rejected_formats.push_back(std::move(format)); }
+    // The owner does not answer for all its content in time.
+    void set_incomplete(bool incomplete) { m_incomplete = incomplete; }
     // Another program pastes: it fetches the text we put there.
     void fetch_text() { ++m_fetches; }
     // What the foreground application has highlighted (nothing by default).
@@ -89,6 +91,7 @@ private:
     std::optional<std::string> m_highlighted;
     std::vector<std::string> m_rejected_formats;
     std::uint64_t m_fetches = 0;
+    bool m_incomplete = false;
     std::vector<ClipboardOp> m_log;
 };
 

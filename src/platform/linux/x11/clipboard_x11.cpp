@@ -58,10 +58,16 @@ public:
     }
 
 private:
+    // Everything one save reads, TARGETS included, shares this budget, so
+    // an owner that is slow, silent or offers thousands of targets cannot
+    // hold a capture longer.
     x11::SelectionReader* reader() {
-        if (!m_reader) m_reader = x11::SelectionReader::open();
+        if (!m_reader)
+            m_reader = x11::SelectionReader::open(std::chrono::milliseconds(500), "CLIPBOARD",
+                                                  std::chrono::milliseconds(1500));
         return m_reader.get();
     }
+    bool complete() override { return m_complete; }
     const ClipboardBytes* cached(std::string_view format);
     void add(x11::SelectionItem item) {
         for (auto& existing : m_pending) {
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<x11::SelectionReader> m_reader;
     std::map<std::string, std::optional<ClipboardBytes>, std::less<>> m_cache;
     bool m_emptied = false;
+    bool m_complete = true;
     std::vector<x11::SelectionItem> m_pending;
 };
 
@@ -173,6 +180,15 @@ std::vector<std::string> X11ClipboardSession::formats() {
             continue;  // our own marker, written again with the exclusion formats
         out.push_back(std::move(target));
     }
+    // All of them at once: the save reads each one next.
+    bool read_all = true;
+    auto data = r->read_many(out, read_all);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (data[i]) m_clipboard.remember(out[i], *data[i]);
+        m_cache.emplace(out[i],
+                        data[i] ? std::optional<ClipboardBytes>(std::move(data[i]->bytes)) : std::nullopt);
+    }
+    m_complete = read_all && r->answered_in_time();
     return out;
 }
 
