@@ -13,6 +13,7 @@
 // Changes after first commit are additive only; they are listed here.
 // - copy_highlighted_text (for terminals without a copy key).
 // - formats are names with their bytes as served (no platform ids, no UTF-16).
+// - highlighted_text (read without the clipboard).
 // - write_text and complete on a session, fetches / wait_for_fetch (a paste
 //   that came).
 
@@ -76,6 +77,10 @@ public:
     // clipboard, as its own copy would (X: the PRIMARY selection's text);
     // false when there is none, or the platform keeps no such text (Windows).
     virtual bool copy_highlighted_text() { return false; }
+    // The text the user has highlighted right now, read without touching the
+    // clipboard (X: PRIMARY, when no pointer press came after it was set);
+    // nullopt when nothing is highlighted or the platform keeps no such text.
+    virtual std::optional<std::string> highlighted_text() { return std::nullopt; }
 
     // How many times another program has fetched text that this program put
     // on the clipboard with ClipboardSession::write_text (a paste fetches it).

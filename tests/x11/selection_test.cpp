@@ -77,6 +77,45 @@ TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
     EXPECT_EQ(session->wait_for_window(term, 1s), window) << "the terminal's program was interrupted";
 }
 
+// xterm keeps owning PRIMARY with the old text after a click has cleared its
+// highlight: only a PRIMARY set after the last press counts as highlighted.
+TEST_F(SelectionTest, HighlightedTextIsGoneAfterAClickClearedIt) {
+    start(false);
+    pid_t term = session->spawn(
+        {"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", "echo lantern harbour; sleep 600"});
+    unsigned long window = session->wait_for_window(term);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(session->wait_active(window));
+    std::this_thread::sleep_for(300ms);
+    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "10", "8", "click", "--repeat",
+                  "2", "--delay", "60", "1"});
+    ASSERT_TRUE(testing::eventually([&] { return clipboard->highlighted_text() == "lantern"; }));
+    std::this_thread::sleep_for(800ms);  // a click of its own, not a third of the double-click
+    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "300", "100", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session->run({"xclip", "-o", "-selection", "primary"}).out, "lantern")
+        << "xterm still serves the old text";
+    EXPECT_EQ(clipboard->highlighted_text(), std::nullopt);
+    EXPECT_FALSE(clipboard->copy_highlighted_text());
+}
+
+// A selection that just ended is read from PRIMARY: the user's clipboard and
+// its owner stay as they were, so nothing depends on this program to survive.
+TEST_F(SelectionTest, AFreshSelectionLeavesTheClipboardOwnerAlone) {
+    start(false);
+    fill_users_clipboard();
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    const auto before = clipboard->sequence_number();
+    CaptureDevices devices{*windows, *accessibility, *clipboard, *keys, steady_clock()};
+    auto captured = capture_selection(devices, 10, 10, false, /*fresh_selection=*/true);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->selected_text, "bravo");
+    EXPECT_EQ(clipboard->sequence_number(), before);
+    EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+}
+
 TEST_F(SelectionTest, NothingSelectedGivesUpAndLeavesTheClipboardAlone) {
     start(false);
     fill_users_clipboard();

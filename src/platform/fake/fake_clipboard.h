@@ -51,6 +51,7 @@ public:
     std::optional<std::string> read_text() override;
     Status write_text(std::string_view text) override;
     bool copy_highlighted_text() override;
+    std::optional<std::string> highlighted_text() override { return m_highlighted; }
     std::uint64_t fetches() override { return m_fetches; }
     // Answers at once: a fetch is made by the test (fetch_text), typically
     // when the paste key is sent.

@@ -116,12 +116,19 @@ public:
 
     // A terminal without a copy key has put its highlighted text into PRIMARY.
     bool copy_highlighted_text() override {
+        auto text = highlighted_text();
+        return text && publish_text(*text, true).ok();
+    }
+
+    std::optional<std::string> highlighted_text() override {
+        auto* o = owner();
+        if (!o || !o->primary_is_fresh()) return std::nullopt;  // a click has cleared it since
         auto reader = x11::SelectionReader::open(std::chrono::milliseconds(150), "PRIMARY",
                                                  std::chrono::milliseconds(300));
-        if (!reader) return false;
+        if (!reader) return std::nullopt;
         auto text = reader->read_text();
-        if (!text || text->empty()) return false;
-        return publish_text(*text, true).ok();
+        if (!text || text->empty()) return std::nullopt;
+        return text;
     }
 
     std::uint64_t fetches() override {

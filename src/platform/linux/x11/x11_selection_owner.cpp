@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -43,6 +44,13 @@ struct SelectionOwner::Impl {
     Atom clipboard = None, targets = None, multiple = None, timestamp = None, incr = None, atom_pair = None,
          stamp_property = None;
     int xfixes_event = 0;
+    Atom primary = None;
+    int xi_opcode = -1;  // -1: no XInput2, presses are not seen
+    // Server times of the last PRIMARY owner change (0: no owner) and of the
+    // last pointer press.
+    std::atomic<Time> primary_set{0};
+    std::atomic<Time> last_press{0};
+    std::atomic<bool> primary_owned{false};
     int wake[2] = {-1, -1};
     size_t incr_threshold = 256 * 1024;
     size_t chunk_size = 64 * 1024;
@@ -281,8 +289,21 @@ struct SelectionOwner::Impl {
     }
 
     void handle(XEvent& event) {
+        if (event.type == GenericEvent && event.xcookie.extension == xi_opcode) {
+            if (XGetEventData(display.get(), &event.xcookie)) {
+                if (event.xcookie.evtype == XI_RawButtonPress)
+                    last_press = static_cast<XIRawEvent*>(event.xcookie.data)->time;
+                XFreeEventData(display.get(), &event.xcookie);
+            }
+            return;
+        }
         if (event.type == xfixes_event + XFixesSelectionNotify) {
             auto* notify = reinterpret_cast<XFixesSelectionNotifyEvent*>(&event);
+            if (notify->selection == primary) {
+                primary_owned = notify->owner != None && notify->subtype == XFixesSetSelectionOwnerNotify;
+                primary_set = notify->selection_timestamp;
+                return;
+            }
             // Our own publishes were counted when they happened.
             if (notify->selection == clipboard && notify->owner != window) self->m_sequence.fetch_add(1);
             return;
@@ -404,6 +425,24 @@ SelectionOwner* SelectionOwner::instance() {
                                    XFixesSetSelectionOwnerNotifyMask |
                                        XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
+        // PRIMARY's owner changes and every pointer press, to tell whether
+        // the highlighted text is still highlighted.
+        impl->primary = intern(d, "PRIMARY");
+        impl->primary_owned = XGetSelectionOwner(d, impl->primary) != None;
+        XFixesSelectSelectionInput(d, DefaultRootWindow(d), impl->primary,
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        int xi_event = 0, xi_error = 0, major = 2, minor = 0;
+        if (XQueryExtension(d, "XInputExtension", &impl->xi_opcode, &xi_event, &xi_error) &&
+            XIQueryVersion(d, &major, &minor) == Success) {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_RawButtonPress);
+            XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+            XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+        } else {
+            impl->xi_opcode = -1;
+        }
         XSync(d, False);
         if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
         impl->display = std::move(display);
@@ -440,6 +479,14 @@ void SelectionOwner::hand_over() {
         // A full pipe already wakes the thread.
     }
     impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; });
+}
+
+bool SelectionOwner::primary_is_fresh() const {
+    if (!m_impl->primary_owned) return false;
+    if (m_impl->xi_opcode < 0) return true;
+    // Both are server times; a press and a set in the same millisecond count
+    // as the set coming after (a double-click sets it at once).
+    return m_impl->primary_set.load() >= m_impl->last_press.load();
 }
 
 std::uint64_t SelectionOwner::fetches() const {
