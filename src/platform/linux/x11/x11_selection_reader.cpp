@@ -74,7 +74,8 @@ struct SelectionReader::Impl {
     SteadyTime budget_end;
     bool timed_out = false;
 
-    // A transfer that keeps coming in may run past the budget, up to this.
+    // A transfer that keeps coming in (each chunk within `timeout`) may run
+    // past the budget, up to this: tens of MiB take seconds on a busy machine.
     SteadyTime transfer_end;
 
     SteadyTime deadline_from_now(bool transferring = false) const {
@@ -153,7 +154,7 @@ std::unique_ptr<SelectionReader> SelectionReader::open(std::chrono::milliseconds
     Display* d = impl->display.get();
     impl->timeout = timeout;
     impl->budget_end = std::chrono::steady_clock::now() + budget;
-    impl->transfer_end = impl->budget_end + std::max(budget, std::chrono::milliseconds(3000));
+    impl->transfer_end = impl->budget_end + std::chrono::seconds(10);
     impl->window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, impl->window, PropertyChangeMask);
     impl->clipboard = intern(d, selection);
