@@ -26,10 +26,10 @@ bool silent_in(const AppState& state, const ForegroundApp& app) {
 }
 
 std::optional<CapturedSelection> capture(const AppServices& services, std::int32_t x, std::int32_t y,
-                                         bool paragraph) {
+                                         bool paragraph, bool fresh_selection = false) {
     if (services.clipboard_work && services.clipboard_work->closing()) return std::nullopt;
     ClipboardWork::Scope busy(services.clipboard_work);
-    return capture_selection(services.capture_devices(), x, y, paragraph);
+    return capture_selection(services.capture_devices(), x, y, paragraph, fresh_selection);
 }
 
 void hide_label(Shell& shell, std::string_view label) {
@@ -42,7 +42,7 @@ void on_mouse_selection(const AppServices& services, AppState& state, std::int32
     services.clock.sleep_for(kSelectionSettle);
     const ForegroundApp app = get_foreground_app(services.windows);
     if (silent_in(state, app)) return;
-    auto selection = capture(services, x, y, paragraph_mode(state));
+    auto selection = capture(services, x, y, paragraph_mode(state), /*fresh_selection=*/true);
     if (!selection) {
         hide_label(services.shell, kPillLabel);
         return;

@@ -9,13 +9,6 @@ namespace vorlane {
 
 namespace {
 
-std::array<std::uint32_t, 3> register_exclusion_formats(Clipboard& clipboard) {
-    std::array<std::uint32_t, 3> ids{};
-    for (std::size_t i = 0; i < kExclusionFormatNames.size(); ++i)
-        ids[i] = clipboard.register_format(kExclusionFormatNames[i]);
-    return ids;
-}
-
 // Once the copy was given up: an application that copies late would leave the
 // selection on the user's clipboard, so keep watching a little longer and put
 // the saved content back if the clipboard changes after all.
@@ -70,48 +63,41 @@ std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboa
     return nullptr;
 }
 
-bool is_unsaved_format(std::uint32_t format, const std::array<std::uint32_t, 3>& exclusion_ids) {
-    switch (format) {
-        case 2:     // CF_BITMAP
-        case 3:     // CF_METAFILEPICT
-        case 9:     // CF_PALETTE
-        case 14:    // CF_ENHMETAFILE
-        case 0x80:  // CF_OWNERDISPLAY
-        case 0x81:  // CF_DSPTEXT
-        case 0x82:  // CF_DSPBITMAP
-        case 0x83:  // CF_DSPMETAFILEPICT
-        case 0x8E:  // CF_DSPENHMETAFILE
-            return true;
-        default:
-            break;
-    }
-    if (format >= 0x200 && format <= 0x3FF)  // CF_PRIVATEFIRST..CF_GDIOBJLAST
-        return true;
-    for (auto id : exclusion_ids)
-        if (id != 0 && id == format) return true;
+bool is_unsaved_format(std::string_view format) {
+    // Not plain memory (handles of graphics objects) or drawn by their owner.
+    static constexpr std::string_view kHandles[] = {
+        "CF_BITMAP",  "CF_METAFILEPICT", "CF_PALETTE",         "CF_ENHMETAFILE",    "CF_OWNERDISPLAY",
+        "CF_DSPTEXT", "CF_DSPBITMAP",    "CF_DSPMETAFILEPICT", "CF_DSPENHMETAFILE",
+    };
+    for (auto name : kHandles)
+        if (format == name) return true;
+    // The private and GDI-object ranges, which have no names of their own.
+    if (format.starts_with("CF_PRIVATE#") || format.starts_with("CF_GDIOBJ#")) return true;
+    for (auto name : kExclusionFormatNames)
+        if (format == name) return true;
     return false;
 }
 
-SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock) {
+SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock, bool* complete) {
     SavedClipboard saved;
+    if (complete) *complete = true;
     auto session = open_clipboard_with_retries(clipboard, clock);
     if (!session) return saved;
-    const auto exclusion_ids = register_exclusion_formats(clipboard);
-    for (auto format : session->formats()) {
-        if (is_unsaved_format(format, exclusion_ids)) continue;
+    for (auto& format : session->formats()) {
+        if (is_unsaved_format(format)) continue;
         auto size = session->data_size(format);
         if (!size || *size < 1 || *size > kMaxSavedFormatBytes) continue;
         auto bytes = session->read(format);
         if (!bytes || bytes->empty()) continue;
         saved.push_back({format, std::move(*bytes)});
     }
+    if (complete) *complete = session->complete();
     return saved;
 }
 
-void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session) {
+void mark_clipboard_excluded(Clipboard&, ClipboardSession& session) {
     static const ClipboardBytes kZero(4, '\0');
-    for (auto id : register_exclusion_formats(clipboard))
-        if (id != 0) (void)session.write(id, kZero);
+    for (auto name : kExclusionFormatNames) (void)session.write(name, kZero);
 }
 
 void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard& saved) {
@@ -153,7 +139,11 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
     // What a late copy of the previous capture would put back must not be
     // saved as the user's clipboard.
     if (devices.late_copies) devices.late_copies->wait();
-    const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
+    bool complete = true;
+    const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock, &complete);
+    // The copy would replace content we could not keep (an owner too slow
+    // or silent to answer in time): the user's clipboard matters more.
+    if (!complete) return std::nullopt;
     if (auto session = devices.clipboard.open())  // one attempt; a failure is ignored
         mark_clipboard_excluded(devices.clipboard, *session);
     const std::uint32_t before = devices.clipboard.sequence_number();

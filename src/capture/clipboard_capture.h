@@ -33,6 +33,7 @@ inline constexpr std::chrono::milliseconds kCopyTimeout{160};
 // After giving up, how long a late copy is still watched for so that it does
 // not overwrite the user's clipboard.
 inline constexpr std::chrono::milliseconds kLateCopyGrace{300};
+// Counts the bytes as the owner served them.
 inline constexpr std::size_t kMaxSavedFormatBytes = 32u * 1024u * 1024u;
 
 inline constexpr std::array<std::string_view, 3> kExclusionFormatNames = {
@@ -42,7 +43,7 @@ inline constexpr std::array<std::string_view, 3> kExclusionFormatNames = {
 };
 
 struct SavedClipboardEntry {
-    std::uint32_t format = 0;
+    std::string format;  // the format's name
     ClipboardBytes bytes;
     bool operator==(const SavedClipboardEntry&) const = default;
 };
@@ -96,12 +97,15 @@ struct ClipboardDevices {
 // Up to five attempts, 8 ms apart; nullptr after the fifth failure.
 std::unique_ptr<ClipboardSession> open_clipboard_with_retries(Clipboard& clipboard, Clock& clock);
 
-// Graphics handles, owner-display formats, private and GDI-object ranges and
-// our own exclusion formats are never saved.
-bool is_unsaved_format(std::uint32_t format, const std::array<std::uint32_t, 3>& exclusion_ids);
+// Windows' graphics handles, owner-display formats, private and GDI-object
+// ranges (named as its adapter names them) and our own exclusion formats are
+// never saved.
+bool is_unsaved_format(std::string_view format);
 
 // Empty when the clipboard cannot be opened or holds nothing that can be saved.
-SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock);
+// `complete`, when given, is false when the owner did not answer for all of
+// its content in time (what was saved is then not all there is).
+SavedClipboard save_clipboard(Clipboard& clipboard, Clock& clock, bool* complete = nullptr);
 // Silent when the clipboard cannot be opened.
 void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard& saved);
 // Writes the three exclusion formats (4 zero bytes each) into an open clipboard.
@@ -109,7 +113,8 @@ void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session);
 // Ctrl+key as one batch: Ctrl down, key down, key up, Ctrl up.
 void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key);
 
-// The simulated-copy capture: the filtered text, or nullopt.
+// The simulated-copy capture: the filtered text, or nullopt. A clipboard that
+// cannot be saved whole in time is left alone (no copy is pressed).
 std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph);
 
 }  // namespace vorlane

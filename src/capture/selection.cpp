@@ -46,6 +46,17 @@ std::optional<std::string> line_around(AccessibleTextRange& range, std::string_v
     return s;
 }
 
+// The simulated copy, or for a selection that just ended, its highlighted
+// text where the platform has it (no clipboard touched).
+std::optional<std::string> copy_selection(const CaptureDevices& devices, const ClipboardDevices& clipboard,
+                                          bool paragraph, bool fresh_selection) {
+    if (fresh_selection) {
+        if (auto text = devices.clipboard.highlighted_text())
+            return filter_selection_text(unicode::sanitize_utf8(*text), paragraph);
+    }
+    return capture_with_clipboard(clipboard, paragraph);
+}
+
 }  // namespace
 
 std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibility, bool paragraph) {
@@ -65,7 +76,7 @@ std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibilit
 }
 
 std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x,
-                                                   std::int32_t y, bool paragraph) {
+                                                   std::int32_t y, bool paragraph, bool fresh_selection) {
     const ForegroundApp fg = get_foreground_app(devices.windows);
     if (fg.is_own_process) return std::nullopt;  // never capture inside our own windows
     const std::string name = unicode::to_lower(fg.process_name);
@@ -74,7 +85,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
 
     CapturedSelection selection;
     if (is_browser(devices, name)) {
-        auto text = capture_with_clipboard(clipboard, paragraph);
+        auto text = copy_selection(devices, clipboard, paragraph, fresh_selection);
         if (!text) return std::nullopt;
         if (auto uia = capture_with_ui_automation(devices.accessibility, paragraph)) {
             selection.is_editable = uia->is_editable;
@@ -87,7 +98,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
         selection.context_sentence = std::move(uia->context_sentence);
         selection.is_editable = uia->is_editable;
     } else {
-        auto text = capture_with_clipboard(clipboard, paragraph);
+        auto text = copy_selection(devices, clipboard, paragraph, fresh_selection);
         if (!text) return std::nullopt;
         selection.selected_text = std::move(*text);
         selection.is_editable = is_editable_app(devices, name);

@@ -64,8 +64,12 @@ struct CaptureDevices {
     LateCopyWatcher* late_copies = nullptr;
 };
 
+// `fresh_selection`: a selection gesture has just ended, so the text is also
+// highlighted where the platform keeps it (X: PRIMARY) and is read there
+// instead of by a copy, leaving the user's clipboard and its owner alone.
 std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x,
-                                                   std::int32_t y, bool paragraph);
+                                                   std::int32_t y, bool paragraph,
+                                                   bool fresh_selection = false);
 
 std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibility, bool paragraph);
 

@@ -1,19 +1,23 @@
 #pragma once
 
-// The system clipboard as a set of formats, each a block of bytes.
+// The system clipboard as a set of named formats, each holding its bytes
+// exactly as the owner served them.
 // Windows: OpenClipboard / EnumClipboardFormats / GetClipboardData with
-// GlobalAlloc blocks, RegisterClipboardFormatW, GetClipboardSequenceNumber.
-// Linux: the CLIPBOARD selection; its targets are the formats (mapped to ids
-// with the Windows numbering for the standard ones), XFixes notifications
-// count the sequence, restoring means owning the selection and serving the
-// written targets.
-//
-// Format ids follow the Windows numbering on every platform: 13 is Unicode
-// text (UTF-16LE with a terminating NUL), registered names get ids >= 0xC000.
+// GlobalAlloc blocks; the standard formats are named after their CF_ ids
+// ("CF_UNICODETEXT", "CF_DIB", ...), registered formats by their registered
+// names, GetClipboardSequenceNumber counts the changes.
+// Linux: the CLIPBOARD selection; its targets are the formats, XFixes
+// notifications count the sequence, restoring means owning the selection and
+// serving the written targets.
 //
 // Changes after first commit are additive only; they are listed here.
 // - copy_highlighted_text (for terminals without a copy key).
+// - formats are names with their bytes as served (no platform ids, no UTF-16).
+// - highlighted_text (read without the clipboard).
+// - write_text and complete on a session, fetches / wait_for_fetch (a paste
+//   that came).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,54 +30,64 @@
 
 namespace vorlane {
 
-inline constexpr std::uint32_t kClipboardUnicodeText = 13;  // CF_UNICODETEXT
-
 using ClipboardBytes = std::string;  // raw bytes, not text
 
 // An open clipboard. Owning one means the clipboard is open; destroying it
-// closes the clipboard (CloseClipboard), so it closes on every path.
+// closes the clipboard, so it closes on every path.
 class ClipboardSession {
 public:
     virtual ~ClipboardSession() = default;
     // Every format currently offered, in the clipboard's enumeration order.
-    virtual std::vector<std::uint32_t> formats() = 0;
-    // Size in bytes of a format's block (GlobalSize); nullopt when the format
-    // has no data handle.
-    virtual std::optional<std::size_t> data_size(std::uint32_t format) = 0;
-    // A copy of the format's block; nullopt when it cannot be read (no
-    // handle, the block cannot be locked).
-    virtual std::optional<ClipboardBytes> read(std::uint32_t format) = 0;
-    // EmptyClipboard: drop every format and take ownership.
+    virtual std::vector<std::string> formats() = 0;
+    // Size in bytes of a format's data as served; nullopt when the format has
+    // no data.
+    virtual std::optional<std::size_t> data_size(std::string_view format) = 0;
+    // A copy of the format's bytes; nullopt when they cannot be read.
+    virtual std::optional<ClipboardBytes> read(std::string_view format) = 0;
+    // Drops every format and takes ownership.
     virtual bool empty() = 0;
-    // Puts `bytes` under `format` (a movable block handed to SetClipboardData).
-    // False when the block cannot be allocated or the clipboard refuses it.
-    virtual bool write(std::uint32_t format, const ClipboardBytes& bytes) = 0;
+    // Puts `bytes` under `format`, exactly. False when the clipboard refuses it.
+    virtual bool write(std::string_view format, const ClipboardBytes& bytes) = 0;
+    // Puts UTF-8 text under the platform's text formats, encoded as each one
+    // wants it.
+    virtual bool write_text(std::string_view utf8) = 0;
+    // False when the owner did not answer for every format within the
+    // clipboard's time bound (a slow or silent owner), so what can be read is
+    // not all it holds.
+    virtual bool complete() { return true; }
 };
 
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    // One attempt to open the clipboard with no owner window; nullptr when
-    // another program holds it. Retrying is the caller's business.
+    // One attempt to open the clipboard; nullptr when another program holds
+    // it. Retrying is the caller's business.
     virtual std::unique_ptr<ClipboardSession> open() = 0;
-    // RegisterClipboardFormatW: the same name gives the same id every time;
-    // 0 on failure.
-    virtual std::uint32_t register_format(std::string_view name) = 0;
-    // GetClipboardSequenceNumber: changes whenever the content changes.
+    // Changes whenever the content changes.
     virtual std::uint32_t sequence_number() = 0;
 
     // The clipboard facility of the shell (no formats, no retries):
-    // the current Unicode text up to its first NUL; nullopt when the
-    // clipboard cannot be opened or holds no Unicode text.
+    // the current text up to its first NUL; nullopt when the clipboard cannot
+    // be opened or holds no text.
     virtual std::optional<std::string> read_text() = 0;
-    // Replaces the content by plain Unicode text; the error is the facility's
-    // own text.
+    // Replaces the content by plain text; the error is the facility's own text.
     virtual Status write_text(std::string_view text) = 0;
 
     // Puts the text the foreground application has highlighted on the
     // clipboard, as its own copy would (X: the PRIMARY selection's text);
     // false when there is none, or the platform keeps no such text (Windows).
     virtual bool copy_highlighted_text() { return false; }
+    // The text the user has highlighted right now, read without touching the
+    // clipboard (X: PRIMARY, when no pointer press came after it was set);
+    // nullopt when nothing is highlighted or the platform keeps no such text.
+    virtual std::optional<std::string> highlighted_text() { return std::nullopt; }
+
+    // How many times another program has fetched text that this program put
+    // on the clipboard with ClipboardSession::write_text (a paste fetches it).
+    virtual std::uint64_t fetches() = 0;
+    // Blocks the calling thread until fetches() exceeds `seen` or `bound`
+    // has passed; true when a fetch came. Needs no event loop of the caller.
+    virtual bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) = 0;
 };
 
 // The platform's adapter (linux/ or win32/).

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "capture/clipboard_capture.h"
-#include "capture/clipboard_text.h"
 #include "core/format.h"
 #include "core/unicode.h"
 #include "swapper/adapt.h"
@@ -65,7 +64,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
         auto session = open_clipboard_with_retries(devices.clipboard, devices.clock);
         if (!session) return make_error("Could not open clipboard");
         (void)session->empty();
-        (void)session->write(kClipboardUnicodeText, unicode_text_block(final_word));
+        (void)session->write_text(final_word);
         mark_clipboard_excluded(devices.clipboard, *session);
     }
     devices.windows.set_foreground_window(target_hwnd);
@@ -74,7 +73,14 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
     // meantime: Ctrl+V would then paste into another application. The word
     // stays on the clipboard instead, as the copy path leaves it.
     if (devices.windows.foreground_window() != target_hwnd) return copy_word(devices, final_word);
+    const std::uint64_t fetched_before = devices.clipboard.fetches();
     send_ctrl_chord(devices.keys, vk::kV);
+    // The application fetches the word some time after the key, when it gets
+    // to it; putting the user's content back before that would paste theirs.
+    // Without a fetch the paste did not happen (or not yet): the word stays on
+    // the clipboard for the user to paste, and the answer says so.
+    if (!devices.clipboard.wait_for_fetch(fetched_before, kSwapFetchBound))
+        return SwapResult{"copied", final_word};
     devices.clock.sleep_for(kSwapPasteSettle);
     if (keep_selected) {
         if (const std::size_t n = unicode::count_code_points(final_word); n >= 1) {

@@ -25,6 +25,10 @@ inline constexpr std::chrono::milliseconds kSwapFocusSettle{25};
 inline constexpr std::chrono::milliseconds kSwapPasteSettle{35};
 inline constexpr std::chrono::milliseconds kSwapSelectSettle{20};
 inline constexpr std::size_t kSwapMaxReselect = 80;
+// How long a paste may take to fetch the word: a busy application answers its
+// paste key late (1.5 s seen on a loaded machine); twice that is still a wait
+// the user sits out, longer and they have moved on.
+inline constexpr std::chrono::milliseconds kSwapFetchBound{3000};
 
 struct SwapResult {
     std::string action;  // "swapped" or "copied"

@@ -12,7 +12,6 @@
 #include "app/tray.h"
 #include "app/update_check.h"
 #include "app_fixture.h"
-#include "capture/clipboard_text.h"
 #include "support/test_http_server.h"
 
 namespace vorlane::testing {

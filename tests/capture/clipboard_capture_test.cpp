@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/clipboard_text.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_keyboard.h"
@@ -12,8 +11,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::uint32_t kDib = 8;     // CF_DIB
-constexpr std::uint32_t kDibV5 = 17;  // CF_DIBV5
+const std::string kDib = "CF_DIB";
+const std::string kDibV5 = "CF_DIBV5";
+const std::string kText(kFakeTextFormat);
 const ClipboardBytes kZero4(4, '\0');
 
 class ClipboardCaptureTest : public ::testing::Test {
@@ -25,15 +25,13 @@ protected:
         };
     }
 
-    std::vector<std::uint32_t> exclusion_ids() const {
-        std::vector<std::uint32_t> ids;
-        for (auto name : kExclusionFormatNames) ids.push_back(clipboard.format_id(name).value_or(0));
-        return ids;
+    std::vector<std::string> exclusion_ids() const {
+        return {kExclusionFormatNames.begin(), kExclusionFormatNames.end()};
     }
 
     // The user's content followed by the three exclusion formats.
     std::vector<ClipboardFormatData> restored(std::vector<ClipboardFormatData> user) const {
-        for (auto id : exclusion_ids()) user.push_back({id, kZero4});
+        for (const auto& id : exclusion_ids()) user.push_back({id, kZero4});
         return user;
     }
 
@@ -47,8 +45,7 @@ protected:
 };
 
 TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
-    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user text")},
-                                                   {kDib, "picture bytes"}};
+    const std::vector<ClipboardFormatData> user = {{kText, "user text"}, {kDib, "picture bytes"}};
     clipboard.set_content(user);
     app_copies_after(milliseconds(30), "  selected words \n");
 
@@ -64,23 +61,23 @@ TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
 
 TEST_F(ClipboardCaptureTest, ClipboardIsMarkedBeforeTheCopyWithOneOpenAttempt) {
     const std::vector<ClipboardFormatData> user = {{kDib, "dib"}};
-    std::vector<std::uint32_t> at_copy;
+    std::vector<std::string> at_copy;
     keys.on_send = [&](const std::vector<KeyStroke>&) { at_copy = clipboard.content_formats(); };
     clipboard.set_content(user);
     EXPECT_EQ(capture(), std::nullopt);
     const auto ex = exclusion_ids();
-    EXPECT_EQ(at_copy, (std::vector<std::uint32_t>{kDib, ex[0], ex[1], ex[2]}));
+    EXPECT_EQ(at_copy, (std::vector<std::string>{kDib, ex[0], ex[1], ex[2]}));
 
     // Saving fails all five attempts, the marking open fails once and is not
     // retried: the copy is pressed on the unmarked clipboard.
     clipboard.set_content(user);
     clipboard.fail_next_opens(kClipboardOpenAttempts + 1);
     EXPECT_EQ(capture(), std::nullopt);
-    EXPECT_EQ(at_copy, std::vector<std::uint32_t>{kDib});
+    EXPECT_EQ(at_copy, std::vector<std::string>{kDib});
 }
 
 TEST_F(ClipboardCaptureTest, RestoreEmptiesThenWritesInEnumerationOrderThenMarks) {
-    clipboard.set_content({{kDibV5, "v5"}, {kClipboardUnicodeText, unicode_text_block("a")}, {kDib, "dib"}});
+    clipboard.set_content({{kDibV5, "v5"}, {kText, "a"}, {kDib, "dib"}});
     app_copies_after(milliseconds(0), "word");
     ASSERT_EQ(capture(), "word");
 
@@ -89,43 +86,42 @@ TEST_F(ClipboardCaptureTest, RestoreEmptiesThenWritesInEnumerationOrderThenMarks
     auto last_empty = std::find_if(log.rbegin(), log.rend(), [](const ClipboardOp& op) {
                           return op.kind == ClipboardOpKind::Empty;
                       }).base();
-    std::vector<std::uint32_t> written;
+    std::vector<std::string> written;
     for (auto it = last_empty; it != log.end(); ++it)
         if (it->kind == ClipboardOpKind::Write) written.push_back(it->format);
     const auto ex = exclusion_ids();
-    EXPECT_EQ(written,
-              (std::vector<std::uint32_t>{kDibV5, kClipboardUnicodeText, kDib, ex[0], ex[1], ex[2]}));
+    EXPECT_EQ(written, (std::vector<std::string>{kDibV5, kText, kDib, ex[0], ex[1], ex[2]}));
 }
 
+// The Windows rules, over the names its adapter gives the formats.
 TEST_F(ClipboardCaptureTest, FormatsThatAreNeverSaved) {
-    const std::uint32_t mark = clipboard.register_format(kExclusionFormatNames[1]);
-    ClipboardFormatData no_handle{0x400, "x", false, true};
-    ClipboardFormatData unreadable{0x401, "x", true, false};
+    ClipboardFormatData no_handle{"CF_TIFF", "x", false, true};
+    ClipboardFormatData unreadable{"CF_WAVE", "x", true, false};
     clipboard.set_content({
-        {2, "bitmap handle"},
-        {3, "metafile pict"},
-        {9, "palette"},
-        {14, "emf"},
-        {0x80, "owner"},
-        {0x81, "dsp"},
-        {0x82, "dsp"},
-        {0x83, "dsp"},
-        {0x8E, "dsp"},
-        {0x200, "private first"},
-        {0x3FF, "gdi last"},
-        {mark, kZero4},
+        {"CF_BITMAP", "bitmap handle"},
+        {"CF_METAFILEPICT", "metafile pict"},
+        {"CF_PALETTE", "palette"},
+        {"CF_ENHMETAFILE", "emf"},
+        {"CF_OWNERDISPLAY", "owner"},
+        {"CF_DSPTEXT", "dsp"},
+        {"CF_DSPBITMAP", "dsp"},
+        {"CF_DSPMETAFILEPICT", "dsp"},
+        {"CF_DSPENHMETAFILE", "dsp"},
+        {"CF_PRIVATE#0", "private first"},
+        {"CF_GDIOBJ#255", "gdi last"},
+        {std::string(kExclusionFormatNames[1]), kZero4},
         no_handle,
         unreadable,
-        {0x402, ""},
+        {"CF_RIFF", ""},
         {kDib, "dib"},
         {kDibV5, "v5"},
-        {0x1FF, "below private"},
-        {0x400 + 0x10, "registered-like"},
+        {"#511", "below private"},
+        {"image/png", "registered"},
     });
     const SavedClipboard saved = save_clipboard(clipboard, clock);
-    std::vector<std::uint32_t> formats;
+    std::vector<std::string> formats;
     for (const auto& entry : saved) formats.push_back(entry.format);
-    EXPECT_EQ(formats, (std::vector<std::uint32_t>{kDib, kDibV5, 0x1FF, 0x410}));
+    EXPECT_EQ(formats, (std::vector<std::string>{kDib, kDibV5, "#511", "image/png"}));
 }
 
 TEST_F(ClipboardCaptureTest, FormatsOver32MiBAreNotSaved) {
@@ -144,7 +140,7 @@ TEST_F(ClipboardCaptureTest, EmptyClipboardEndsWithOnlyTheExclusionFormats) {
 }
 
 TEST_F(ClipboardCaptureTest, NoCopyWithinTheTimeOutRestoresNothing) {
-    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user")}};
+    const std::vector<ClipboardFormatData> user = {{kText, "user"}};
     clipboard.set_content(user);
     EXPECT_EQ(capture(), std::nullopt);
     EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::Empty).empty()) << "the clipboard never changed";
@@ -162,8 +158,7 @@ TEST_F(ClipboardCaptureTest, GivesUpAt160Milliseconds) {
 }
 
 TEST_F(ClipboardCaptureTest, LateCopyDoesNotReplaceTheUsersClipboard) {
-    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("keep me")},
-                                                   {kDib, "dib"}};
+    const std::vector<ClipboardFormatData> user = {{kText, "keep me"}, {kDib, "dib"}};
     clipboard.set_content(user);
     app_copies_after(milliseconds(200), "late selection");
     EXPECT_EQ(capture(), std::nullopt);
@@ -181,7 +176,7 @@ public:
 };
 
 TEST_F(ClipboardCaptureTest, WithAWatcherTheCaptureAnswersAtTheGiveUpAndTheWatchRestoresLater) {
-    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("keep me")}};
+    const std::vector<ClipboardFormatData> user = {{kText, "keep me"}};
     clipboard.set_content(user);
     app_copies_after(milliseconds(200), "late selection");
     KeptWatcher watcher;
@@ -206,7 +201,7 @@ TEST_F(ClipboardCaptureTest, ACopyAfterTheGracePeriodIsNotWatched) {
 }
 
 TEST_F(ClipboardCaptureTest, CopyWithoutTextOrRejectedTextStillRestores) {
-    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user")}};
+    const std::vector<ClipboardFormatData> user = {{kText, "user"}};
     clipboard.set_content(user);
     keys.on_send = [this](const std::vector<KeyStroke>&) {
         clipboard.set_content({{kDib, "only a picture"}});
@@ -221,8 +216,7 @@ TEST_F(ClipboardCaptureTest, CopyWithoutTextOrRejectedTextStillRestores) {
 
 TEST_F(ClipboardCaptureTest, TextIsReadUpToItsFirstNul) {
     keys.on_send = [this](const std::vector<KeyStroke>&) {
-        const ClipboardBytes block = unicode_text_block("abc") + unicode_text_block("def");  // "abc\0def\0"
-        clipboard.set_content({{kClipboardUnicodeText, block}});
+        clipboard.set_content({{kText, ClipboardBytes("abc\0def", 7)}});
     };
     EXPECT_EQ(capture(), "abc");
 }
@@ -258,29 +252,32 @@ TEST_F(ClipboardCaptureTest, OpenRetriesFiveTimesEightMillisecondsApart) {
 
 TEST_F(ClipboardCaptureTest, RestoreSkipsARefusedEntryAndKeepsTheRest) {
     clipboard.reject_writes_of(kDib);
-    restore_clipboard(clipboard, clock, {{kDib, "dib"}, {kDibV5, "v5"}, {kClipboardUnicodeText, ""}});
-    std::vector<std::uint32_t> formats = clipboard.content_formats();
+    restore_clipboard(clipboard, clock, {{kDib, "dib"}, {kDibV5, "v5"}, {kText, ""}});
+    std::vector<std::string> formats = clipboard.content_formats();
     ASSERT_EQ(formats.size(), 4u);
     EXPECT_EQ(formats[0], kDibV5) << "empty entries are skipped, refused ones too";
 }
 
-TEST_F(ClipboardCaptureTest, RegisteringExclusionFormatsFailsSoftly) {
-    // A format that cannot be registered (id 0) is simply not written.
-    class NoRegistration final : public Clipboard {
-    public:
-        explicit NoRegistration(FakeClipboard& inner) : m_inner(inner) {}
-        std::unique_ptr<ClipboardSession> open() override { return m_inner.open(); }
-        std::uint32_t register_format(std::string_view) override { return 0; }
-        std::uint32_t sequence_number() override { return m_inner.sequence_number(); }
-        std::optional<std::string> read_text() override { return m_inner.read_text(); }
-        Status write_text(std::string_view text) override { return m_inner.write_text(text); }
+TEST_F(ClipboardCaptureTest, ARefusedExclusionMarkFailsSoftly) {
+    // (On Windows: a name that cannot be registered.)
+    clipboard.reject_writes_of(std::string(kExclusionFormatNames[0]));
+    restore_clipboard(clipboard, clock, {{kDib, "dib"}});
+    EXPECT_EQ(clipboard.content_formats(),
+              (std::vector<std::string>{kDib, std::string(kExclusionFormatNames[1]),
+                                        std::string(kExclusionFormatNames[2])}));
+}
 
-    private:
-        FakeClipboard& m_inner;
-    };
-    NoRegistration clip(clipboard);
-    restore_clipboard(clip, clock, {{kDib, "dib"}});
-    EXPECT_EQ(clipboard.content_formats(), std::vector<std::uint32_t>{kDib});
+// An owner too slow or silent to hand over all it holds: pressing the copy
+// would replace what could not be kept, so the capture leaves it alone.
+TEST_F(ClipboardCaptureTest, AClipboardThatCannotBeSavedWholeIsNotCopiedOver) {
+    const std::vector<ClipboardFormatData> user = {{kText, "user"}, {kDib, "dib"}};
+    clipboard.set_content(user);
+    clipboard.set_incomplete(true);
+    app_copies_after(milliseconds(10), "word");
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_TRUE(keys.batches.empty());
+    EXPECT_EQ(clipboard.content(), user);
+    EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::Write).empty());
 }
 
 }  // namespace

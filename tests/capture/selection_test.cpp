@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/clipboard_text.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_clock.h"
@@ -269,6 +268,41 @@ TEST(CapturedSelectionJson, KeysInOrderAndNullContext) {
     selection.context_sentence = "line";
     selection.is_editable = false;
     EXPECT_EQ(captured_selection_json(selection)["context_sentence"], "line");
+}
+
+// A selection gesture that just ended reads the highlighted text where the
+// platform keeps it: no copy is pressed and the clipboard is never opened.
+// Without such text (or for the other gestures) the copy is used as before.
+TEST_F(SelectionTest, AFreshSelectionIsReadFromTheHighlightWithoutTheClipboard) {
+    struct Case {
+        const char* app;
+        std::optional<std::string> highlighted;
+        bool fresh;
+        std::string want;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"C:\\Windows\\notepad.exe", " lantern ", true, "lantern", false},
+        {"C:\\Program Files\\Google\\chrome.exe", "lantern", true, "lantern", false},
+        {"C:\\Windows\\notepad.exe", std::nullopt, true, "copied", true},
+        {"C:\\Windows\\notepad.exe", "lantern", false, "copied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.app) + (c.fresh ? " fresh" : " shortcut"));
+        in_app(c.app);
+        clipboard.copy_text("user");
+        clipboard.clear_log();
+        keys.batches.clear();
+        clipboard.set_highlighted_text(c.highlighted);
+        copies("copied");
+        auto captured =
+            capture_selection({windows, accessibility, clipboard, keys, clock}, 640, 480, false, c.fresh);
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(captured->selected_text, c.want);
+        EXPECT_EQ(!keys.batches.empty(), c.copied);
+        EXPECT_EQ(!clipboard.ops_of(ClipboardOpKind::Open).empty(), c.copied);
+        EXPECT_EQ(clipboard.text(), "user");
+    }
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <thread>
 
 #include "capture/clipboard_capture.h"
-#include "capture/clipboard_text.h"
 #include "platform/clipboard.h"
 #include "platform/win32/win32_include.h"
 
 namespace vorlane {
 namespace {
+
+// UTF-16LE bytes of `units` as Windows keeps CF_UNICODETEXT.
+ClipboardBytes utf16_block(std::u16string_view units) {
+    return ClipboardBytes(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+}
 
 class Win32ClipboardTest : public ::testing::Test {
 protected:
@@ -26,8 +30,7 @@ TEST_F(Win32ClipboardTest, TextRoundTripStopsAtTheFirstNul) {
         auto session = clipboard->open();
         ASSERT_NE(session, nullptr);
         ASSERT_TRUE(session->empty());
-        ASSERT_TRUE(
-            session->write(kClipboardUnicodeText, unicode_text_block("abc") + unicode_text_block("def")));
+        ASSERT_TRUE(session->write("CF_UNICODETEXT", utf16_block(std::u16string_view(u"abc\0def\0", 8))));
     }
     EXPECT_EQ(clipboard->read_text(), "abc");
 }
@@ -55,23 +58,49 @@ TEST_F(Win32ClipboardTest, SessionClosesTheClipboardWhenDestroyed) {
     EXPECT_FALSE(CloseClipboard());
 }
 
-TEST_F(Win32ClipboardTest, RegisteredNamesAndSequenceNumber) {
-    const auto id = clipboard->register_format(kExclusionFormatNames[0]);
-    EXPECT_GE(id, 0xC000u);
-    EXPECT_EQ(clipboard->register_format(kExclusionFormatNames[0]), id);
+// Standard ids by their CF_ names, registered ones by their names, the
+// unnamed ranges by number; each name writes under the id it reads from.
+TEST_F(Win32ClipboardTest, FormatNamesMapToTheWindowsIds) {
+    const UINT registered = RegisterClipboardFormatW(L"Vorlane named format");
+    struct Case {
+        UINT id;
+        std::string name;
+    };
+    const Case cases[] = {{CF_UNICODETEXT, "CF_UNICODETEXT"},
+                          {CF_DIB, "CF_DIB"},
+                          {CF_DIBV5, "CF_DIBV5"},
+                          {CF_PRIVATEFIRST + 3, "CF_PRIVATE#3"},
+                          {CF_GDIOBJFIRST + 1, "CF_GDIOBJ#1"},
+                          {registered, "Vorlane named format"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto session = clipboard->open();
+            ASSERT_NE(session, nullptr);
+            ASSERT_TRUE(session->empty());
+            ASSERT_TRUE(session->write(c.name, "abcd"));
+            EXPECT_EQ(session->formats(), std::vector<std::string>{c.name});
+        }
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EXPECT_EQ(EnumClipboardFormats(0), c.id);
+        CloseClipboard();
+    }
+}
+
+TEST_F(Win32ClipboardTest, SequenceNumberChangesWithTheContent) {
     const auto before = clipboard->sequence_number();
     ASSERT_TRUE(clipboard->write_text("changed"));
     EXPECT_NE(clipboard->sequence_number(), before);
 }
 
 TEST_F(Win32ClipboardTest, SaveAndRestoreKeepFormatsAndMarkTheContent) {
-    const auto custom = clipboard->register_format("Vorlane test data");
+    const std::string custom = "Vorlane test data";
     const ClipboardBytes payload("\x01\x02\x00\x03 binary", 11);
     {
         auto session = clipboard->open();
         ASSERT_NE(session, nullptr);
         ASSERT_TRUE(session->empty());
-        ASSERT_TRUE(session->write(kClipboardUnicodeText, unicode_text_block("user text")));
+        ASSERT_TRUE(session->write("CF_UNICODETEXT", utf16_block(std::u16string_view(u"user text\0", 10))));
         ASSERT_TRUE(session->write(custom, payload));
     }
     SteadyClock clock;
@@ -87,7 +116,7 @@ TEST_F(Win32ClipboardTest, SaveAndRestoreKeepFormatsAndMarkTheContent) {
     // Global blocks may be rounded up in size; the payload leads.
     EXPECT_EQ(bytes->substr(0, payload.size()), payload);
     for (auto name : kExclusionFormatNames) {
-        auto mark = session->read(clipboard->register_format(name));
+        auto mark = session->read(name);
         ASSERT_TRUE(mark) << name;
         EXPECT_EQ(mark->substr(0, 4), ClipboardBytes(4, '\0')) << name;
     }
@@ -121,6 +150,28 @@ TEST_F(Win32ClipboardTest, CaptureReadsTheCopyAndRestoresTheUsersText) {
     EXPECT_EQ(capture_with_clipboard({*clipboard, app, clock}, false), "the selection");
     EXPECT_EQ(app.batches.size(), 1u);
     EXPECT_EQ(clipboard->read_text(), "the user's clipboard");
+}
+
+// Text written for a paste is rendered when another program asks for it: that
+// fetch is what a swap waits for before it puts the user's content back.
+TEST_F(Win32ClipboardTest, PasteTextIsRenderedOnDemandAndCountsAsAFetch) {
+    {
+        auto session = clipboard->open();
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(session->empty());
+        ASSERT_TRUE(session->write_text("sprinting"));
+    }
+    const auto seen = clipboard->fetches();
+    EXPECT_FALSE(clipboard->wait_for_fetch(seen, std::chrono::milliseconds(50))) << "nobody asked yet";
+    std::optional<std::string> pasted;
+    std::thread paste([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pasted = make_system_clipboard()->read_text();
+    });
+    EXPECT_TRUE(clipboard->wait_for_fetch(seen, std::chrono::seconds(3)));
+    paste.join();
+    EXPECT_EQ(pasted, "sprinting");
+    EXPECT_EQ(clipboard->fetches(), seen + 1);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "capture/clipboard_capture.h"
-#include "capture/clipboard_text.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_keyboard.h"
@@ -24,8 +23,10 @@ protected:
         clipboard.set_content(user);
         // What the target application sees when the paste arrives.
         keys.on_send = [this](const std::vector<KeyStroke>& strokes) {
-            if (strokes.size() == 4 && strokes[1].vk == vk::kV)
+            if (strokes.size() == 4 && strokes[1].vk == vk::kV && app_fetches) {
                 pasted.push_back(clipboard.text().value_or("<none>"));
+                clipboard.fetch_text();
+            }
         };
     }
 
@@ -35,8 +36,9 @@ protected:
                          editable, keep_selected);
     }
 
-    const std::vector<ClipboardFormatData> user = {{kClipboardUnicodeText, unicode_text_block("user's text")},
-                                                   {8, "a picture"}};
+    const std::vector<ClipboardFormatData> user = {{std::string(kFakeTextFormat), "user's text"},
+                                                   {"image/png", "a picture"}};
+    bool app_fetches = true;  // the target fetches the paste (within the bound)
     FakeClipboard clipboard;
     FakeKeySynthesizer keys;
     FakeWindowSystem windows;
@@ -74,12 +76,15 @@ TEST_F(SwapTest, ReplacementTakesTheOldWordsForm) {
 }
 
 TEST_F(SwapTest, PasteContentIsMarkedExcluded) {
-    std::vector<std::uint32_t> formats_at_paste;
-    keys.on_send = [&](const std::vector<KeyStroke>&) { formats_at_paste = clipboard.content_formats(); };
+    std::vector<std::string> formats_at_paste;
+    keys.on_send = [&](const std::vector<KeyStroke>&) {
+        formats_at_paste = clipboard.content_formats();
+        clipboard.fetch_text();
+    };
     ASSERT_TRUE(swap("fast", "quick"));
     ASSERT_EQ(formats_at_paste.size(), 4u);
-    EXPECT_EQ(formats_at_paste[0], kClipboardUnicodeText);
-    EXPECT_EQ(formats_at_paste[1], *clipboard.format_id(kExclusionFormatNames[0]));
+    EXPECT_EQ(formats_at_paste[0], kFakeTextFormat);
+    EXPECT_EQ(formats_at_paste[1], kExclusionFormatNames[0]);
 }
 
 TEST_F(SwapTest, CopyPathWhenNotEditableOrNoTarget) {
@@ -89,7 +94,7 @@ TEST_F(SwapTest, CopyPathWhenNotEditableOrNoTarget) {
         auto result = swap("fast", "quick", editable, false, target);
         ASSERT_TRUE(result);
         EXPECT_EQ(*result, (SwapResult{"copied", "quick"}));
-        EXPECT_EQ(clipboard.content_formats(), std::vector<std::uint32_t>{kClipboardUnicodeText})
+        EXPECT_EQ(clipboard.content_formats(), std::vector<std::string>{std::string(kFakeTextFormat)})
             << "plain text, no exclusion formats, nothing restored";
         EXPECT_EQ(clipboard.text(), "quick");
         EXPECT_TRUE(popover.calls.empty()) << "the popover stays";
@@ -173,6 +178,21 @@ TEST_F(SwapTest, KeepSelectedReselectsAtMost80Characters) {
     }
     EXPECT_EQ(clock.sleeps().back(), milliseconds(20));
     EXPECT_EQ(clipboard.text(), "user's text") << "restored after the reselection";
+}
+
+// A paste that never fetches the word did not happen: the user's content is
+// not put back over the word (a late paste would insert theirs), and the
+// answer is the copy path's.
+TEST_F(SwapTest, NoFetchWithinTheBoundAnswersCopiedWithTheWordOnTheClipboard) {
+    app_fetches = false;
+    auto result = swap("fast", "quick");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"copied", "quick"}));
+    EXPECT_EQ(clipboard.text(), "quick");
+    const auto waits = clipboard.ops_of(ClipboardOpKind::WaitForFetch);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].format, std::to_string(kSwapFetchBound.count()));
+    EXPECT_EQ(clipboard.ops_of(ClipboardOpKind::Empty).size(), 1u) << "emptied for the word, never restored";
 }
 
 TEST(SwapResultJson, ActionThenFinalWord) {

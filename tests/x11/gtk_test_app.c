@@ -4,7 +4,9 @@
  *       A window "vorlane entry" with one GtkEntry holding TEXT; once the entry
  *       has the focus, characters START..END are selected. Reads commands from
  *       standard input ("select START END") and prints
- *       "STATE <start> <end> <text>" whenever the entry changes.
+ *       "STATE <start> <end> <text>" whenever the entry changes. With
+ *       VORLANE_PASTE_DELAY_MS set, a paste fetches the clipboard only that
+ *       long after its key, as a busy application does.
  *   vorlane-gtk-test-app textview TEXT START END [readonly]
  *       A window "vorlane text" with a GtkTextView holding TEXT (several
  *       lines), characters START..END selected once it has the focus.
@@ -92,6 +94,24 @@ static int run_text_view(const char* text, gboolean read_only) {
     return 0;
 }
 
+static int paste_delay_ms;
+
+static void on_paste(GtkEntry* entry, gpointer data);
+
+static gboolean delayed_paste(gpointer data) {
+    (void)data;
+    g_signal_handlers_block_by_func(entry_widget, (gpointer)on_paste, NULL);
+    g_signal_emit_by_name(entry_widget, "paste-clipboard");
+    g_signal_handlers_unblock_by_func(entry_widget, (gpointer)on_paste, NULL);
+    return G_SOURCE_REMOVE;
+}
+
+static void on_paste(GtkEntry* entry, gpointer data) {
+    (void)data;
+    g_signal_stop_emission_by_name(entry, "paste-clipboard");
+    g_timeout_add((guint)paste_delay_ms, delayed_paste, NULL);
+}
+
 static int run_entry(const char* text) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "vorlane entry");
@@ -99,6 +119,9 @@ static int run_entry(const char* text) {
     entry_widget = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry_widget), text);
     gtk_container_add(GTK_CONTAINER(window), entry_widget);
+    const char* delay = getenv("VORLANE_PASTE_DELAY_MS");
+    paste_delay_ms = delay ? atoi(delay) : 0;
+    if (paste_delay_ms > 0) g_signal_connect(entry_widget, "paste-clipboard", G_CALLBACK(on_paste), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_widget_show_all(window);
     GIOChannel* in = g_io_channel_unix_new(0);
@@ -138,7 +161,7 @@ static int run_clipboard(int argc, char** argv) {
     items = g_new0(Item, argc);
     GtkTargetEntry* targets = g_new0(GtkTargetEntry, argc);
     for (int i = 0; i < argc; ++i) {
-        char* eq = strchr(argv[i], '=');
+        char* eq = strrchr(argv[i], '='); /* targets may hold "=", the paths do not */
         if (!eq) return 2;
         items[i].target = g_strndup(argv[i], (gsize)(eq - argv[i]));
         if (!g_file_get_contents(eq + 1, &items[i].bytes, &items[i].size, NULL)) return 2;

@@ -24,6 +24,7 @@ namespace vorlane {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::kCustom;
 using testing::kPng;
 
@@ -76,6 +77,45 @@ TEST_F(SelectionTest, CopyCaptureFromXtermGivesTheWordAndPutsTheClipboardBack) {
     EXPECT_EQ(session->wait_for_window(term, 1s), window) << "the terminal's program was interrupted";
 }
 
+// xterm keeps owning PRIMARY with the old text after a click has cleared its
+// highlight: only a PRIMARY set after the last press counts as highlighted.
+TEST_F(SelectionTest, HighlightedTextIsGoneAfterAClickClearedIt) {
+    start(false);
+    pid_t term = session->spawn(
+        {"xterm", "-geometry", "80x10+0+0", "-e", "sh", "-c", "echo lantern harbour; sleep 600"});
+    unsigned long window = session->wait_for_window(term);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(session->wait_active(window));
+    std::this_thread::sleep_for(300ms);
+    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "10", "8", "click", "--repeat",
+                  "2", "--delay", "60", "1"});
+    ASSERT_TRUE(testing::eventually([&] { return clipboard->highlighted_text() == "lantern"; }));
+    std::this_thread::sleep_for(800ms);  // a click of its own, not a third of the double-click
+    session->run({"xdotool", "mousemove", "--window", std::to_string(window), "300", "100", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(session->run({"xclip", "-o", "-selection", "primary"}).out, "lantern")
+        << "xterm still serves the old text";
+    EXPECT_EQ(clipboard->highlighted_text(), std::nullopt);
+    EXPECT_FALSE(clipboard->copy_highlighted_text());
+}
+
+// A selection that just ended is read from PRIMARY: the user's clipboard and
+// its owner stay as they were, so nothing depends on this program to survive.
+TEST_F(SelectionTest, AFreshSelectionLeavesTheClipboardOwnerAlone) {
+    start(false);
+    fill_users_clipboard();
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    const auto before = clipboard->sequence_number();
+    CaptureDevices devices{*windows, *accessibility, *clipboard, *keys, steady_clock()};
+    auto captured = capture_selection(devices, 10, 10, false, /*fresh_selection=*/true);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->selected_text, "bravo");
+    EXPECT_EQ(clipboard->sequence_number(), before);
+    EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+}
+
 TEST_F(SelectionTest, NothingSelectedGivesUpAndLeavesTheClipboardAlone) {
     start(false);
     fill_users_clipboard();
@@ -100,13 +140,88 @@ TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) 
 
     auto saved = save_clipboard(*clipboard, steady_clock());
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].format, kClipboardUnicodeText);
+    EXPECT_EQ(saved[0].format, "UTF8_STRING");
     EXPECT_EQ(saved[1].bytes, big);
     clipboard->write_text("something else").ok();
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "something else");
     restore_clipboard(*clipboard, steady_clock(), saved);
     EXPECT_EQ(testing::xclip_out(*session, "image/png"), big);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "small");
+}
+
+// Every target comes back byte for byte as the owner served it: text with a
+// NUL in it, text that is not UTF-8, and text past 16 MiB (the bound counts
+// the bytes as served).
+TEST_F(SelectionTest, RestoredTargetsAreExactlyTheBytesServed) {
+    start(false);
+    std::string big(17 * 1024 * 1024, 'a');
+    for (size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('b' + i % 20);
+    const std::pair<std::string, std::string> cases[] = {
+        {"UTF8_STRING", "before\0after"s},
+        {"UTF8_STRING", "bad \xff\xfe utf-8\xc3"s},
+        {"text/plain;charset=utf-8", "before\0after"s},
+        {"UTF8_STRING", big},
+    };
+    for (const auto& [target, bytes] : cases) {
+        SCOPED_TRACE(target + " of " + std::to_string(bytes.size()) + " bytes");
+        owner = testing::start_clipboard_owner(*session, {{target, bytes}});
+        ASSERT_GT(owner, 0);
+        auto saved = save_clipboard(*clipboard, steady_clock());
+        ASSERT_EQ(saved.size(), 1u);
+        ASSERT_TRUE(clipboard->write_text("something else").ok());
+        restore_clipboard(*clipboard, steady_clock(), saved);
+        EXPECT_TRUE(testing::xclip_out(*session, target) == bytes);
+        session->end(owner);
+    }
+}
+
+// Owners as slow or unusual applications are: the capture ends within its
+// bound whatever they do, and the user's clipboard never ends up poorer.
+TEST_F(SelectionTest, HostileOwnersNeitherHoldTheCaptureNorLoseTheClipboard) {
+    start(false);
+    const auto text_file = session->dir() / "owner-text";
+    {
+        FILE* f = std::fopen(text_file.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("the user's text", f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"400 ms per request, 11 targets", {"delay", "400", "many", "10"}},
+        {"silent", {"silent"}},
+        {"10,000 targets", {"many", "9999"}},
+    };
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{VORLANE_TEST_CLIP_OWNER};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back("UTF8_STRING=" + text_file.string());
+        pid_t slow = session->spawn(argv, true);
+        ASSERT_TRUE(session->wait_output(slow, "READY", 5s));
+
+        ClipboardDevices devices{*clipboard, *keys, steady_clock()};
+        const auto started = std::chrono::steady_clock::now();
+        auto text = capture_with_clipboard(devices, false);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, 2500ms);
+        if (text) {
+            // Saved whole: the copy was read and everything came back.
+            EXPECT_EQ(*text, "bravo");
+            EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+            EXPECT_EQ(testing::xclip_out(*session, "x-many-42"), "m42");
+        } else {
+            // Not saved whole in time: the owner keeps its clipboard.
+            EXPECT_EQ(session->read_output(slow).find("CLEARED"), std::string::npos);
+        }
+        if (std::string(c.name) != "10,000 targets") EXPECT_FALSE(text);
+        session->end(slow);
+    }
 }
 
 // Another client asks for two targets at once (MULTIPLE) from what we serve.

@@ -131,5 +131,35 @@ TEST_F(SwapTest, ATargetThatIsGoneOnlyGetsTheWordCopied) {
     }
 }
 
+// A busy application fetches the paste late: the user's clipboard comes back
+// only after the fetch, and a paste that never came within the bound is not
+// reported as a swap (the word stays on the clipboard to paste by hand).
+TEST_F(SwapTest, TheClipboardIsPutBackOnlyAfterTheSlowPasteFetchedTheWord) {
+    for (int delay : {600, 1500}) {
+        SCOPED_TRACE(delay);
+        auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15, delay);
+        ASSERT_NE(entry.window, 0u);
+        auto result = swap(entry, "Running", "sprint", true, false);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
+        EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
+            << testing::gtk_entry_state(*session, entry);
+        expect_users_clipboard_back();
+        session->end(entry.pid);
+    }
+}
+
+TEST_F(SwapTest, APasteThatNeverFetchesAnswersCopiedAndLeavesTheWord) {
+    auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15, 60000);
+    ASSERT_NE(entry.window, 0u);
+    const auto started = std::chrono::steady_clock::now();
+    auto result = swap(entry, "Running", "sprint", true, false);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"copied", "Sprinting"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kSwapFetchBound + 2s);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "Sprinting");
+    EXPECT_EQ(testing::gtk_entry_state(*session, entry), "STATE 8 15 She was Running late");
+}
+
 }  // namespace
 }  // namespace vorlane

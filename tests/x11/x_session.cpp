@@ -294,10 +294,14 @@ bool XSession::wait_active(unsigned long window, std::chrono::milliseconds timeo
     return eventually([&] { return x11::active_window().window == window; }, timeout);
 }
 
-GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end) {
+GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end,
+                            int paste_delay_ms) {
     GtkEntryApp app;
     const char* program = VORLANE_GTK_TEST_APP;
-    app.pid = session.spawn({program, "entry", text, std::to_string(start), std::to_string(end)}, true);
+    std::vector<std::string> argv{program, "entry", text, std::to_string(start), std::to_string(end)};
+    if (paste_delay_ms > 0)
+        argv.insert(argv.begin(), {"env", "VORLANE_PASTE_DELAY_MS=" + std::to_string(paste_delay_ms)});
+    app.pid = session.spawn(argv, true);
     app.window = session.wait_for_window(app.pid);
     if (app.window == 0) return app;
     session.run({"xdotool", "windowactivate", "--sync", std::to_string(app.window)});

@@ -71,7 +71,9 @@ struct GtkEntryApp {
     pid_t pid = -1;
     unsigned long window = 0;
 };
-GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end);
+// A paste delay makes the entry fetch the clipboard that long after Ctrl+V.
+GtkEntryApp start_gtk_entry(XSession& session, const std::string& text, int start, int end,
+                            int paste_delay_ms = 0);
 // The entry's last reported "STATE <start> <end> <text>" line.
 std::string gtk_entry_state(XSession& session, const GtkEntryApp& app);
 

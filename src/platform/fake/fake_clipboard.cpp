@@ -2,56 +2,57 @@
 
 #include <algorithm>
 
-#include "capture/clipboard_text.h"
-
 namespace vorlane {
 
 class FakeClipboardSession final : public ClipboardSession {
 public:
     explicit FakeClipboardSession(FakeClipboard& owner) : m_owner(owner) {
         m_owner.m_open = true;
-        m_owner.m_log.push_back({ClipboardOpKind::Open, 0, {}});
+        m_owner.m_log.push_back({ClipboardOpKind::Open, {}, {}});
     }
     ~FakeClipboardSession() override {
         m_owner.m_open = false;
-        m_owner.m_log.push_back({ClipboardOpKind::Close, 0, {}});
+        m_owner.m_log.push_back({ClipboardOpKind::Close, {}, {}});
     }
 
-    std::vector<std::uint32_t> formats() override { return m_owner.content_formats(); }
+    std::vector<std::string> formats() override { return m_owner.content_formats(); }
 
-    std::optional<std::size_t> data_size(std::uint32_t format) override {
+    std::optional<std::size_t> data_size(std::string_view format) override {
         auto* data = find(format);
         if (!data || !data->has_handle) return std::nullopt;
         return data->bytes.size();
     }
 
-    std::optional<ClipboardBytes> read(std::uint32_t format) override {
+    std::optional<ClipboardBytes> read(std::string_view format) override {
         auto* data = find(format);
         if (!data || !data->has_handle || !data->readable) return std::nullopt;
         return data->bytes;
     }
 
     bool empty() override {
-        m_owner.m_log.push_back({ClipboardOpKind::Empty, 0, {}});
+        m_owner.m_log.push_back({ClipboardOpKind::Empty, {}, {}});
         m_owner.m_content.clear();
         ++m_owner.m_sequence;
         return true;
     }
 
-    bool write(std::uint32_t format, const ClipboardBytes& bytes) override {
-        m_owner.m_log.push_back({ClipboardOpKind::Write, format, bytes});
+    bool write(std::string_view format, const ClipboardBytes& bytes) override {
+        m_owner.m_log.push_back({ClipboardOpKind::Write, std::string(format), bytes});
         const auto& rejected = m_owner.m_rejected_formats;
         if (std::find(rejected.begin(), rejected.end(), format) != rejected.end()) return false;
         if (auto* data = find(format))
             data->bytes = bytes;
         else
-            m_owner.m_content.push_back({format, bytes});
+            m_owner.m_content.push_back({std::string(format), bytes});
         ++m_owner.m_sequence;
         return true;
     }
 
+    bool write_text(std::string_view utf8) override { return write(kFakeTextFormat, ClipboardBytes(utf8)); }
+    bool complete() override { return !m_owner.m_incomplete; }
+
 private:
-    ClipboardFormatData* find(std::uint32_t format) {
+    ClipboardFormatData* find(std::string_view format) {
         for (auto& data : m_owner.m_content)
             if (data.format == format) return &data;
         return nullptr;
@@ -62,28 +63,26 @@ private:
 std::unique_ptr<ClipboardSession> FakeClipboard::open() {
     if (m_open || m_held_by_other || m_failing_opens > 0) {
         if (m_failing_opens > 0) --m_failing_opens;
-        m_log.push_back({ClipboardOpKind::OpenFailed, 0, {}});
+        m_log.push_back({ClipboardOpKind::OpenFailed, {}, {}});
         return nullptr;
     }
     return std::make_unique<FakeClipboardSession>(*this);
 }
 
-std::uint32_t FakeClipboard::register_format(std::string_view name) {
-    if (auto it = m_registered.find(name); it != m_registered.end()) return it->second;
-    const auto id = m_next_format++;
-    m_registered.emplace(std::string(name), id);
-    return id;
+bool FakeClipboard::wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) {
+    m_log.push_back({ClipboardOpKind::WaitForFetch, std::to_string(bound.count()), {}});
+    return m_fetches > seen;
 }
 
 bool FakeClipboard::copy_highlighted_text() {
-    m_log.push_back({ClipboardOpKind::CopyHighlighted, 0, {}});
+    m_log.push_back({ClipboardOpKind::CopyHighlighted, {}, {}});
     if (!m_highlighted) return false;
     copy_text(*m_highlighted);
     return true;
 }
 
 std::optional<std::string> FakeClipboard::read_text() {
-    m_log.push_back({ClipboardOpKind::ReadText, 0, {}});
+    m_log.push_back({ClipboardOpKind::ReadText, {}, {}});
     if (m_open || m_held_by_other) return std::nullopt;
     return text();
 }
@@ -91,9 +90,9 @@ std::optional<std::string> FakeClipboard::read_text() {
 Status FakeClipboard::write_text(std::string_view text) {
     if (m_write_text_error) return make_error(*m_write_text_error);
     if (m_open || m_held_by_other) return make_error("the clipboard is held by another program");
-    const auto block = unicode_text_block(text);
-    m_log.push_back({ClipboardOpKind::WriteText, kClipboardUnicodeText, block});
-    m_content = {{kClipboardUnicodeText, block}};
+    const ClipboardBytes bytes(text);
+    m_log.push_back({ClipboardOpKind::WriteText, std::string(kFakeTextFormat), bytes});
+    m_content = {{std::string(kFakeTextFormat), bytes}};
     ++m_sequence;
     return {};
 }
@@ -104,30 +103,25 @@ void FakeClipboard::set_content(std::vector<ClipboardFormatData> content) {
 }
 
 void FakeClipboard::copy_text(std::string_view text) {
-    set_content({{kClipboardUnicodeText, unicode_text_block(text)}});
+    set_content({{std::string(kFakeTextFormat), ClipboardBytes(text)}});
 }
 
-std::vector<std::uint32_t> FakeClipboard::content_formats() const {
-    std::vector<std::uint32_t> formats;
+std::vector<std::string> FakeClipboard::content_formats() const {
+    std::vector<std::string> formats;
     for (const auto& data : m_content) formats.push_back(data.format);
     return formats;
 }
 
-std::optional<ClipboardBytes> FakeClipboard::bytes_of(std::uint32_t format) const {
+std::optional<ClipboardBytes> FakeClipboard::bytes_of(std::string_view format) const {
     for (const auto& data : m_content)
         if (data.format == format) return data.bytes;
     return std::nullopt;
 }
 
 std::optional<std::string> FakeClipboard::text() const {
-    auto bytes = bytes_of(kClipboardUnicodeText);
+    auto bytes = bytes_of(kFakeTextFormat);
     if (!bytes) return std::nullopt;
-    return text_from_unicode_block(*bytes);
-}
-
-std::optional<std::uint32_t> FakeClipboard::format_id(std::string_view name) const {
-    if (auto it = m_registered.find(name); it != m_registered.end()) return it->second;
-    return std::nullopt;
+    return bytes->substr(0, bytes->find('\0'));
 }
 
 std::vector<ClipboardOp> FakeClipboard::ops_of(ClipboardOpKind kind) const {

@@ -1,12 +1,11 @@
-// The clipboard port over the CLIPBOARD selection. Targets are formats:
-// UTF8_STRING is Unicode text (id 13, converted to and from UTF-16LE), every
-// other target a registered name with an id from 0xC000 up. Writing collects
-// the targets; closing the session publishes them by owning the selection.
+// The clipboard port over the CLIPBOARD selection. Targets are formats, read
+// and served with their bytes, type and item size exactly as the owner served
+// them. Writing collects the targets; closing the session publishes them by
+// owning the selection.
 
 #include <map>
 #include <mutex>
 
-#include "capture/clipboard_text.h"
 #include "platform/clipboard.h"
 #include "platform/linux/x11/x11_selection_owner.h"
 #include "platform/linux/x11/x11_selection_reader.h"
@@ -15,12 +14,20 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::uint32_t kFirstRegisteredId = 0xC000;
 constexpr const char* kUtf8Target = "UTF8_STRING";
+// What a paste of our text may ask for; all served as UTF-8.
+constexpr const char* kTextTargets[] = {kUtf8Target, "text/plain;charset=utf-8", "TEXT"};
 // Clipboard managers (Klipper and its kin) skip content that carries this target.
 constexpr const char* kManagerHintTarget = "x-kde-passwordManagerHint";
 constexpr const char* kExclusionNames[] = {"ExcludeClipboardContentFromMonitorProcessing",
                                            "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"};
+
+std::vector<x11::SelectionItem> text_items(std::string_view text) {
+    std::vector<x11::SelectionItem> items;
+    for (const char* target : kTextTargets)
+        items.push_back({target, {kUtf8Target, 8, std::string(text)}, true});
+    return items;
+}
 
 class X11Clipboard;
 
@@ -29,29 +36,54 @@ public:
     explicit X11ClipboardSession(X11Clipboard& clipboard) : m_clipboard(clipboard) {}
     ~X11ClipboardSession() override;
 
-    std::vector<std::uint32_t> formats() override;
-    std::optional<std::size_t> data_size(std::uint32_t format) override {
-        auto bytes = read(format);
+    std::vector<std::string> formats() override;
+    std::optional<std::size_t> data_size(std::string_view format) override {
+        const auto* bytes = cached(format);
         return bytes ? std::optional<std::size_t>(bytes->size()) : std::nullopt;
     }
-    std::optional<ClipboardBytes> read(std::uint32_t format) override;
+    std::optional<ClipboardBytes> read(std::string_view format) override {
+        const auto* bytes = cached(format);
+        return bytes ? std::optional<ClipboardBytes>(*bytes) : std::nullopt;
+    }
     bool empty() override {
         m_emptied = true;
         m_pending.clear();
         return true;
     }
-    bool write(std::uint32_t format, const ClipboardBytes& bytes) override;
+    bool write(std::string_view format, const ClipboardBytes& bytes) override;
+    bool write_text(std::string_view utf8) override {
+        if (!m_emptied) return false;
+        for (auto& item : text_items(utf8)) add(std::move(item));
+        return true;
+    }
 
 private:
+    // Everything one save reads, TARGETS included, shares this budget, so
+    // an owner that is slow, silent or offers thousands of targets cannot
+    // hold a capture longer.
     x11::SelectionReader* reader() {
-        if (!m_reader) m_reader = x11::SelectionReader::open();
+        if (!m_reader)
+            m_reader = x11::SelectionReader::open(std::chrono::milliseconds(500), "CLIPBOARD",
+                                                  std::chrono::milliseconds(1500));
         return m_reader.get();
+    }
+    bool complete() override { return m_complete; }
+    const ClipboardBytes* cached(std::string_view format);
+    void add(x11::SelectionItem item) {
+        for (auto& existing : m_pending) {
+            if (existing.target == item.target) {
+                existing = std::move(item);
+                return;
+            }
+        }
+        m_pending.push_back(std::move(item));
     }
 
     X11Clipboard& m_clipboard;
     std::unique_ptr<x11::SelectionReader> m_reader;
-    std::map<std::uint32_t, std::optional<ClipboardBytes>> m_cache;
+    std::map<std::string, std::optional<ClipboardBytes>, std::less<>> m_cache;
     bool m_emptied = false;
+    bool m_complete = true;
     std::vector<x11::SelectionItem> m_pending;
 };
 
@@ -63,18 +95,6 @@ public:
     std::unique_ptr<ClipboardSession> open() override {
         if (!owner()) return nullptr;
         return std::make_unique<X11ClipboardSession>(*this);
-    }
-
-    std::uint32_t register_format(std::string_view name) override {
-        if (name.empty()) return 0;
-        std::lock_guard lock(m_mutex);
-        if (name == kUtf8Target) return kClipboardUnicodeText;
-        auto it = m_ids.find(std::string(name));
-        if (it != m_ids.end()) return it->second;
-        auto id = static_cast<std::uint32_t>(kFirstRegisteredId + m_names.size());
-        m_names.emplace_back(name);
-        m_ids.emplace(std::string(name), id);
-        return id;
     }
 
     std::uint32_t sequence_number() override {
@@ -96,33 +116,40 @@ public:
 
     // A terminal without a copy key has put its highlighted text into PRIMARY.
     bool copy_highlighted_text() override {
+        auto text = highlighted_text();
+        return text && publish_text(*text, true).ok();
+    }
+
+    std::optional<std::string> highlighted_text() override {
+        auto* o = owner();
+        if (!o || !o->primary_is_fresh()) return std::nullopt;  // a click has cleared it since
         auto reader = x11::SelectionReader::open(std::chrono::milliseconds(150), "PRIMARY",
                                                  std::chrono::milliseconds(300));
-        if (!reader) return false;
+        if (!reader) return std::nullopt;
         auto text = reader->read_text();
-        if (!text || text->empty()) return false;
-        return publish_text(*text, true).ok();
+        if (!text || text->empty()) return std::nullopt;
+        return text;
+    }
+
+    std::uint64_t fetches() override {
+        auto* o = owner();
+        return o ? o->fetches() : 0;
+    }
+
+    bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) override {
+        auto* o = owner();
+        return o && o->wait_for_fetch(seen, bound);
     }
 
     Status publish_text(std::string_view text, bool replace_unfetched) {
         auto* o = owner();
         if (!o) return make_error("no X display for the clipboard");
-        std::vector<x11::SelectionItem> items;
-        for (const char* target : {kUtf8Target, "text/plain;charset=utf-8", "TEXT"})
-            items.push_back({target, {kUtf8Target, 8, std::string(text)}});
-        if (!o->publish(std::move(items), replace_unfetched))
+        if (!o->publish(text_items(text), replace_unfetched))
             return make_error("the X server did not hand over the clipboard selection");
         return {};
     }
 
-    std::optional<std::string> target_of(std::uint32_t format) {
-        if (format == kClipboardUnicodeText) return std::string(kUtf8Target);
-        std::lock_guard lock(m_mutex);
-        if (format < kFirstRegisteredId || format - kFirstRegisteredId >= m_names.size()) return std::nullopt;
-        return m_names[format - kFirstRegisteredId];
-    }
-
-    // The type and format the owner answered with last time, so that a
+    // The type and item size the owner answered with last time, so that a
     // restore serves the target as it was served before.
     void remember(const std::string& target, const x11::SelectionData& data) {
         std::lock_guard lock(m_mutex);
@@ -139,8 +166,6 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::string, std::uint32_t> m_ids;
-    std::vector<std::string> m_names;
     std::map<std::string, std::pair<std::string, int>> m_shapes;
 };
 
@@ -153,54 +178,51 @@ X11ClipboardSession::~X11ClipboardSession() {
     if (auto* owner = m_clipboard.owner()) owner->publish(std::move(m_pending));
 }
 
-std::vector<std::uint32_t> X11ClipboardSession::formats() {
-    std::vector<std::uint32_t> out;
+std::vector<std::string> X11ClipboardSession::formats() {
+    std::vector<std::string> out;
     auto* r = reader();
     if (!r) return out;
-    for (const std::string& target : r->targets()) {
+    for (std::string& target : r->targets()) {
         if (target == kManagerHintTarget)
             continue;  // our own marker, written again with the exclusion formats
-        out.push_back(m_clipboard.register_format(target));
+        out.push_back(std::move(target));
     }
+    // All of them at once: the save reads each one next.
+    bool read_all = true;
+    auto data = r->read_many(out, read_all);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (data[i]) m_clipboard.remember(out[i], *data[i]);
+        m_cache.emplace(out[i],
+                        data[i] ? std::optional<ClipboardBytes>(std::move(data[i]->bytes)) : std::nullopt);
+    }
+    m_complete = read_all && r->answered_in_time();
     return out;
 }
 
-std::optional<ClipboardBytes> X11ClipboardSession::read(std::uint32_t format) {
-    if (auto it = m_cache.find(format); it != m_cache.end()) return it->second;
-    std::optional<ClipboardBytes> result;
-    auto target = m_clipboard.target_of(format);
-    auto* r = reader();
-    if (target && r) {
-        if (auto data = r->read(*target)) {
-            m_clipboard.remember(*target, *data);
-            result =
-                format == kClipboardUnicodeText ? unicode_text_block(data->bytes) : std::move(data->bytes);
+const ClipboardBytes* X11ClipboardSession::cached(std::string_view format) {
+    auto it = m_cache.find(format);
+    if (it == m_cache.end()) {
+        std::optional<ClipboardBytes> result;
+        const std::string target(format);
+        if (auto* r = reader()) {
+            if (auto data = r->read(target)) {
+                m_clipboard.remember(target, *data);
+                result = std::move(data->bytes);
+            }
         }
+        it = m_cache.emplace(target, std::move(result)).first;
     }
-    m_cache[format] = result;
-    return result;
+    return it->second ? &*it->second : nullptr;
 }
 
-bool X11ClipboardSession::write(std::uint32_t format, const ClipboardBytes& bytes) {
+bool X11ClipboardSession::write(std::string_view format, const ClipboardBytes& bytes) {
     // Targets can only be added to content we publish ourselves.
-    if (!m_emptied) return false;
-    auto target = m_clipboard.target_of(format);
-    if (!target) return false;
+    if (!m_emptied || format.empty()) return false;
     x11::SelectionItem item;
-    item.target = *target;
-    if (format == kClipboardUnicodeText) {
-        item.data = {kUtf8Target, 8, text_from_unicode_block(bytes)};
-    } else {
-        auto [type, fmt] = m_clipboard.shape_of(*target);
-        item.data = {type, fmt, bytes};
-    }
-    for (auto& existing : m_pending) {
-        if (existing.target == item.target) {
-            existing = std::move(item);
-            return true;
-        }
-    }
-    m_pending.push_back(std::move(item));
+    item.target = std::string(format);
+    auto [type, fmt] = m_clipboard.shape_of(item.target);
+    item.data = {type, fmt, bytes};
+    add(std::move(item));
     return true;
 }
 

@@ -18,6 +18,8 @@ struct SelectionData {
 struct SelectionItem {
     std::string target;
     SelectionData data;
+    // Text we put there to be pasted: serving it counts as a fetch.
+    bool paste_text = false;
 };
 
 // Largest block a read or publish keeps (bigger data is dropped).

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +29,11 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr std::int64_t kFreshContentMs = 1000;
 constexpr std::int64_t kPasteGraceMs = 400;
+// Requestors fetching large content piece by piece at the same time. Each
+// shares the one copy we serve; a requestor beyond the bound is refused, one
+// that takes no piece for this long is dropped.
+constexpr std::size_t kMaxTransfers = 8;
+constexpr auto kTransferStall = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -37,6 +44,13 @@ struct SelectionOwner::Impl {
     Atom clipboard = None, targets = None, multiple = None, timestamp = None, incr = None, atom_pair = None,
          stamp_property = None;
     int xfixes_event = 0;
+    Atom primary = None;
+    int xi_opcode = -1;  // -1: no XInput2, presses are not seen
+    // Server times of the last PRIMARY owner change (0: no owner) and of the
+    // last pointer press.
+    std::atomic<Time> primary_set{0};
+    std::atomic<Time> last_press{0};
+    std::atomic<bool> primary_owned{false};
     int wake[2] = {-1, -1};
     size_t incr_threshold = 256 * 1024;
     size_t chunk_size = 64 * 1024;
@@ -58,9 +72,12 @@ struct SelectionOwner::Impl {
     // fetches it some time after the key press) and when we published it.
     std::atomic<bool> served{true};
     std::atomic<std::int64_t> published_at_ms{0};
+    // Fetches of paste text, guarded by `mutex`, signalled through `cv`.
+    std::uint64_t paste_fetches = 0;
 
-    // The thread's own state.
-    std::vector<SelectionItem> content;
+    // The thread's own state. Items are shared with the transfers that are
+    // still sending them, so replaced content lives only as long as those.
+    std::vector<std::shared_ptr<const SelectionItem>> content;
     std::vector<Atom> content_atoms;
     Time owned_since = CurrentTime;
     bool owning = false;
@@ -69,8 +86,7 @@ struct SelectionOwner::Impl {
         Window requestor;
         Atom property;
         Atom type;
-        int format;
-        std::string bytes;
+        std::shared_ptr<const SelectionItem> item;
         size_t offset = 0;
         SteadyTime expires;
     };
@@ -108,9 +124,14 @@ struct SelectionOwner::Impl {
         Time now = server_time();
         XSetSelectionOwner(d, clipboard, window, now);
         if (XGetSelectionOwner(d, clipboard) != window) return false;
-        content = std::move(items);
-        content_atoms.clear();
-        for (const auto& item : content) content_atoms.push_back(intern(d, item.target.c_str()));
+        content.clear();
+        for (auto& item : items) content.push_back(std::make_shared<const SelectionItem>(std::move(item)));
+        // One round trip for all the names, however many targets there are.
+        std::vector<char*> names;
+        for (const auto& item : content) names.push_back(const_cast<char*>(item->target.c_str()));
+        content_atoms.assign(names.size(), None);
+        if (!names.empty())
+            XInternAtoms(d, names.data(), static_cast<int>(names.size()), False, content_atoms.data());
         owned_since = now;
         owning = true;
         served = false;
@@ -175,19 +196,25 @@ struct SelectionOwner::Impl {
         }
         for (size_t i = 0; i < content.size(); ++i) {
             if (content_atoms[i] != target) continue;
-            served = true;
-            const SelectionData& data = content[i].data;
-            Atom type = intern(d, data.type.empty() ? content[i].target.c_str() : data.type.c_str());
+            const SelectionData& data = content[i]->data;
+            Atom type = intern(d, data.type.empty() ? content[i]->target.c_str() : data.type.c_str());
             if (data.format != 32 && data.bytes.size() > incr_threshold && !nested) {
+                if (transfers.size() >= kMaxTransfers) return false;
                 XSelectInput(d, requestor, PropertyChangeMask);
                 long size = static_cast<long>(data.bytes.size());
                 XChangeProperty(d, requestor, property, incr, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&size), 1);
-                transfers.push_back(Transfer{requestor, property, type, data.format, data.bytes, 0,
-                                             std::chrono::steady_clock::now() + std::chrono::seconds(10)});
-                return true;
+                transfers.push_back(Transfer{requestor, property, type, content[i], 0,
+                                             std::chrono::steady_clock::now() + kTransferStall});
+            } else {
+                put(requestor, property, type, data.format, data.bytes);
             }
-            put(requestor, property, type, data.format, data.bytes);
+            served = true;
+            if (content[i]->paste_text) {
+                std::lock_guard lock(mutex);
+                ++paste_fetches;
+                cv.notify_all();
+            }
             return true;
         }
         return false;
@@ -215,9 +242,11 @@ struct SelectionOwner::Impl {
     void on_property_deleted(const XPropertyEvent& event) {
         for (auto it = transfers.begin(); it != transfers.end(); ++it) {
             if (it->requestor != event.window || it->property != event.atom) continue;
-            const size_t n = std::min(chunk_size, it->bytes.size() - it->offset);
-            put(it->requestor, it->property, it->type, it->format, it->bytes.substr(it->offset, n));
+            const SelectionData& data = it->item->data;
+            const size_t n = std::min(chunk_size, data.bytes.size() - it->offset);
+            put(it->requestor, it->property, it->type, data.format, data.bytes.substr(it->offset, n));
             it->offset += n;
+            it->expires = std::chrono::steady_clock::now() + kTransferStall;
             XFlush(display.get());
             if (n == 0)  // the empty chunk that ends the transfer is out
                 finish(it);
@@ -260,8 +289,21 @@ struct SelectionOwner::Impl {
     }
 
     void handle(XEvent& event) {
+        if (event.type == GenericEvent && event.xcookie.extension == xi_opcode) {
+            if (XGetEventData(display.get(), &event.xcookie)) {
+                if (event.xcookie.evtype == XI_RawButtonPress)
+                    last_press = static_cast<XIRawEvent*>(event.xcookie.data)->time;
+                XFreeEventData(display.get(), &event.xcookie);
+            }
+            return;
+        }
         if (event.type == xfixes_event + XFixesSelectionNotify) {
             auto* notify = reinterpret_cast<XFixesSelectionNotifyEvent*>(&event);
+            if (notify->selection == primary) {
+                primary_owned = notify->owner != None && notify->subtype == XFixesSetSelectionOwnerNotify;
+                primary_set = notify->selection_timestamp;
+                return;
+            }
             // Our own publishes were counted when they happened.
             if (notify->selection == clipboard && notify->owner != window) self->m_sequence.fetch_add(1);
             return;
@@ -383,6 +425,24 @@ SelectionOwner* SelectionOwner::instance() {
                                    XFixesSetSelectionOwnerNotifyMask |
                                        XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
+        // PRIMARY's owner changes and every pointer press, to tell whether
+        // the highlighted text is still highlighted.
+        impl->primary = intern(d, "PRIMARY");
+        impl->primary_owned = XGetSelectionOwner(d, impl->primary) != None;
+        XFixesSelectSelectionInput(d, DefaultRootWindow(d), impl->primary,
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        int xi_event = 0, xi_error = 0, major = 2, minor = 0;
+        if (XQueryExtension(d, "XInputExtension", &impl->xi_opcode, &xi_event, &xi_error) &&
+            XIQueryVersion(d, &major, &minor) == Success) {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_RawButtonPress);
+            XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+            XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
+        } else {
+            impl->xi_opcode = -1;
+        }
         XSync(d, False);
         if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
         impl->display = std::move(display);
@@ -419,6 +479,25 @@ void SelectionOwner::hand_over() {
         // A full pipe already wakes the thread.
     }
     impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; });
+}
+
+bool SelectionOwner::primary_is_fresh() const {
+    if (!m_impl->primary_owned) return false;
+    if (m_impl->xi_opcode < 0) return true;
+    // Both are server times; a press and a set in the same millisecond count
+    // as the set coming after (a double-click sets it at once).
+    return m_impl->primary_set.load() >= m_impl->last_press.load();
+}
+
+std::uint64_t SelectionOwner::fetches() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->paste_fetches;
+}
+
+bool SelectionOwner::wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) {
+    Impl* impl = m_impl;
+    std::unique_lock lock(impl->mutex);
+    return impl->cv.wait_for(lock, bound, [&] { return impl->paste_fetches > seen; });
 }
 
 bool SelectionOwner::publish(std::vector<SelectionItem> items, bool replace_unfetched) {

@@ -6,6 +6,7 @@
 // through XFixes; our own publishes are counted before publish() returns.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,16 @@ public:
     // capture saved and puts back itself).
     bool publish(std::vector<SelectionItem> items, bool replace_unfetched = false);
     std::uint32_t sequence() const { return m_sequence.load(); }
+    // How often another client has fetched paste text we serve (the
+    // SelectionRequest of a paste), and a wait for the next one that blocks
+    // only the caller: the requests are answered on the owner's thread.
+    std::uint64_t fetches() const;
+    bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound);
+    // Whether what PRIMARY holds is still highlighted: it was set after the
+    // last pointer press anywhere (a click clears a terminal's highlight but
+    // leaves it owning PRIMARY with the old text). Without XInput2 to see the
+    // presses, whether PRIMARY has an owner at all.
+    bool primary_is_fresh() const;
     // Asks the desktop's clipboard manager to keep what we own (bounded);
     // runs by itself when the process exits.
     void hand_over();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/linux/x11/x11_common.h"
 
@@ -71,9 +72,14 @@ struct SelectionReader::Impl {
     Atom clipboard = None, property = None, incr = None;
     std::chrono::milliseconds timeout{500};
     SteadyTime budget_end;
+    bool timed_out = false;
 
-    SteadyTime deadline_from_now() const {
-        return std::min(std::chrono::steady_clock::now() + timeout, budget_end);
+    // A transfer that keeps coming in (each chunk within `timeout`) may run
+    // past the budget, up to this: tens of MiB take seconds on a busy machine.
+    SteadyTime transfer_end;
+
+    SteadyTime deadline_from_now(bool transferring = false) const {
+        return std::min(std::chrono::steady_clock::now() + timeout, transferring ? transfer_end : budget_end);
     }
 
     std::optional<Property> convert(Atom target) {
@@ -85,7 +91,10 @@ struct SelectionReader::Impl {
         auto deadline = deadline_from_now();
         XEvent event;
         for (;;) {
-            if (!next_event(d, event, deadline)) return std::nullopt;
+            if (!next_event(d, event, deadline)) {
+                timed_out = true;
+                return std::nullopt;
+            }
             if (event.type == SelectionNotify && event.xselection.requestor == window &&
                 event.xselection.target == target)
                 break;
@@ -93,15 +102,25 @@ struct SelectionReader::Impl {
         if (event.xselection.property == None) return std::nullopt;
         auto prop = get_property(d, window, property, /*remove=*/true);
         if (!prop || prop->type != incr) return prop;
-        // Incremental transfer: each deletion asks the owner for the next
-        // chunk; an empty chunk ends it.
+        return read_incr(property);
+    }
+
+    // Incremental transfer: each deletion asks the owner for the next chunk;
+    // an empty chunk ends it.
+    std::optional<Property> read_incr(Atom property) {
+        Display* d = display.get();
+        XEvent event;
+        SteadyTime deadline;
         Property whole;
         bool first = true;
         for (;;) {
-            deadline = deadline_from_now();
+            deadline = deadline_from_now(true);
             bool got = false;
             while (!got) {
-                if (!next_event(d, event, deadline)) return std::nullopt;
+                if (!next_event(d, event, deadline)) {
+                    timed_out = true;
+                    return std::nullopt;
+                }
                 got = event.type == PropertyNotify && event.xproperty.window == window &&
                       event.xproperty.atom == property && event.xproperty.state == PropertyNewValue;
             }
@@ -135,6 +154,7 @@ std::unique_ptr<SelectionReader> SelectionReader::open(std::chrono::milliseconds
     Display* d = impl->display.get();
     impl->timeout = timeout;
     impl->budget_end = std::chrono::steady_clock::now() + budget;
+    impl->transfer_end = impl->budget_end + std::chrono::seconds(10);
     impl->window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(d, impl->window, PropertyChangeMask);
     impl->clipboard = intern(d, selection);
@@ -149,11 +169,23 @@ std::vector<std::string> SelectionReader::targets() {
     std::vector<std::string> out;
     Display* d = m_impl->display.get();
     auto prop = m_impl->convert(intern(d, "TARGETS"));
-    if (!prop || prop->format != 32) return out;
-    for (unsigned long atom : prop->items) {
-        std::string name = atom_name(d, static_cast<Atom>(atom));
-        if (is_meta_target(name) || std::find(out.begin(), out.end(), name) != out.end()) continue;
-        out.push_back(std::move(name));
+    if (!prop || prop->format != 32 || prop->items.empty()) return out;
+    // All names in one round trip, duplicates dropped as they come: an owner
+    // offering tens of thousands of targets costs one request, not one each.
+    std::vector<Atom> atoms;
+    std::unordered_set<Atom> seen;
+    for (unsigned long item : prop->items) {
+        const auto atom = static_cast<Atom>(item);
+        if (atom != None && seen.insert(atom).second) atoms.push_back(atom);
+    }
+    std::vector<char*> names(atoms.size(), nullptr);
+    // A bad atom fails the whole batch; then each name alone.
+    const bool batch = XGetAtomNames(d, atoms.data(), static_cast<int>(atoms.size()), names.data()) != 0;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        std::string name =
+            batch ? (names[i] ? std::string(names[i]) : std::string()) : atom_name(d, atoms[i]);
+        if (batch && names[i]) XFree(names[i]);
+        if (!is_meta_target(name)) out.push_back(std::move(name));
     }
     return out;
 }
@@ -165,6 +197,112 @@ std::optional<SelectionData> SelectionReader::read(const std::string& target) {
     auto data = to_data(d, *prop);
     if (data.bytes.size() > kMaxSelectionBytes) return std::nullopt;
     return data;
+}
+
+bool SelectionReader::answered_in_time() const { return !m_impl->timed_out; }
+
+std::vector<std::optional<SelectionData>> SelectionReader::read_many(const std::vector<std::string>& targets,
+                                                                     bool& complete) {
+    constexpr size_t kInFlight = 32;
+    Impl& impl = *m_impl;
+    Display* d = impl.display.get();
+    std::vector<std::optional<SelectionData>> out(targets.size());
+    std::vector<char*> names;
+    for (const auto& t : targets) names.push_back(const_cast<char*>(t.c_str()));
+    std::vector<Atom> atoms(targets.size(), None);
+    if (!names.empty()) XInternAtoms(d, names.data(), static_cast<int>(names.size()), False, atoms.data());
+    std::vector<std::string> slot_names;
+    std::vector<char*> slot_ptrs;
+    for (size_t i = 0; i < kInFlight; ++i) slot_names.push_back("VORLANE_SELECTION_" + std::to_string(i));
+    for (auto& n : slot_names) slot_ptrs.push_back(n.data());
+    std::vector<Atom> slots(kInFlight, None);
+    XInternAtoms(d, slot_ptrs.data(), static_cast<int>(kInFlight), False, slots.data());
+
+    // Each request has a property of its own; an incremental answer keeps it
+    // until its last chunk has come.
+    struct Pending {
+        size_t index;
+        Atom property;
+        bool incremental = false;
+        Property whole;
+    };
+    std::vector<Pending> pending;  // at most kInFlight
+    std::vector<Atom> free_slots(slots.rbegin(), slots.rend());
+    size_t next = 0;
+    SteadyTime deadline = impl.deadline_from_now();
+    while (next < targets.size() || !pending.empty()) {
+        while (next < targets.size() && !free_slots.empty()) {
+            const Atom property = free_slots.back();
+            free_slots.pop_back();
+            XDeleteProperty(d, impl.window, property);
+            XConvertSelection(d, impl.clipboard, atoms[next], property, impl.window, CurrentTime);
+            pending.push_back({next++, property});
+        }
+        XFlush(d);
+        XEvent event;
+        const bool transferring =
+            std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.incremental; });
+        if (std::chrono::steady_clock::now() >= (transferring ? impl.transfer_end : impl.budget_end) ||
+            !next_event(d, event, deadline)) {
+            impl.timed_out = true;
+            break;
+        }
+        std::vector<Pending>::iterator it = pending.end();
+        if (event.type == SelectionNotify && event.xselection.requestor == impl.window) {
+            it = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+                return !p.incremental && atoms[p.index] == event.xselection.target;
+            });
+            if (it == pending.end()) continue;
+            bool finished = true;
+            if (event.xselection.property != None) {
+                auto prop = get_property(d, impl.window, it->property, /*remove=*/true);
+                if (prop && prop->type == impl.incr) {
+                    it->incremental = true;  // the deletion asked for the first chunk
+                    finished = false;
+                } else if (prop) {
+                    out[it->index] = to_data(d, *prop);
+                }
+            }
+            if (finished) {
+                free_slots.push_back(it->property);
+                pending.erase(it);
+            }
+        } else if (event.type == PropertyNotify && event.xproperty.window == impl.window &&
+                   event.xproperty.state == PropertyNewValue) {
+            it = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
+                return p.incremental && p.property == event.xproperty.atom;
+            });
+            if (it == pending.end()) continue;
+            auto chunk = get_property(d, impl.window, it->property, /*remove=*/true);
+            if (!chunk) {
+                pending.erase(it);  // its property is not used again: stray chunks may follow
+                continue;
+            }
+            if (it->whole.format == 0) {
+                it->whole.type = chunk->type;
+                it->whole.format = chunk->format;
+            }
+            if (chunk->bytes.empty() && chunk->items.empty()) {
+                out[it->index] = to_data(d, it->whole);
+                free_slots.push_back(it->property);
+                pending.erase(it);
+            } else {
+                it->whole.bytes.insert(it->whole.bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+                it->whole.items.insert(it->whole.items.end(), chunk->items.begin(), chunk->items.end());
+                if (it->whole.bytes.size() + it->whole.items.size() * 4 > kMaxSelectionBytes)
+                    pending.erase(it);
+            }
+        } else {
+            continue;
+        }
+        // Each answer restarts the wait for the next.
+        deadline = impl.deadline_from_now(
+            std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.incremental; }));
+    }
+    for (auto& data : out)
+        if (data && data->bytes.size() > kMaxSelectionBytes) data.reset();
+    complete = !impl.timed_out;
+    return out;
 }
 
 std::optional<std::string> SelectionReader::read_text() {

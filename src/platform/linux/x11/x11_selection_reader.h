@@ -31,6 +31,14 @@ public:
     // TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS left out).
     std::vector<std::string> targets();
     std::optional<SelectionData> read(const std::string& target);
+    // Reads several targets with their requests in flight together, so an
+    // owner with thousands of targets costs no round trip per target. An
+    // entry is nullopt when the owner refused the target or did not answer
+    // within the bounds; `complete` is false when any did not answer.
+    std::vector<std::optional<SelectionData>> read_many(const std::vector<std::string>& targets,
+                                                        bool& complete);
+    // False once TARGETS or a read ran out of time (a slow or silent owner).
+    bool answered_in_time() const;
     // UTF8_STRING, else text/plain;charset=utf-8, else STRING (Latin-1).
     std::optional<std::string> read_text();
 
