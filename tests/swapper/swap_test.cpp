@@ -130,7 +130,7 @@ TEST_F(SwapTest, ATargetThatIsGoneOrNotInFrontOnlyGetsTheWordCopied) {
         EXPECT_EQ(*result, (SwapResult{"copied", "quick"}));
         EXPECT_TRUE(keys.batches.empty()) << "no Ctrl+V";
         EXPECT_EQ(windows.foreground, kOther);
-        EXPECT_EQ(clipboard.content_formats(), std::vector<std::uint32_t>{kClipboardUnicodeText});
+        EXPECT_EQ(clipboard.content_formats(), std::vector<std::string>{std::string(kFakeTextFormat)});
         EXPECT_EQ(clipboard.text(), "quick") << "left on the clipboard for the user to paste";
         EXPECT_EQ(popover.calls.empty(), !c.popover_hidden);
         EXPECT_EQ(windows.actions.empty(), c.closed) << "a closed window is not raised";
