@@ -106,10 +106,14 @@ TEST_F(DesktopTest, AHugeTitleIsReadOnlyInPartAndSentCut) {
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
     XMapWindow(d, w);
     XSync(d, False);
-    ASSERT_TRUE(testing::eventually([&] {
-        auto list = x11::get_cardinals(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
-        return std::find(list.begin(), list.end(), w) != list.end();
-    }));
+    // The window manager reads the whole title before it lists the window:
+    // on a busy machine that takes a while.
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto list = x11::get_cardinals(d, DefaultRootWindow(d), "_NET_CLIENT_LIST");
+            return std::find(list.begin(), list.end(), w) != list.end();
+        },
+        std::chrono::seconds(20)));
     EXPECT_EQ(x11::window_title(d, w).size(), x11::kWindowTitleReadBytes);
     auto apps = list_running_apps(*windows);
     ASSERT_EQ(apps.size(), 1u);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "core/format.h"
+#include "platform/linux/session_bus.h"
 #include "platform/process.h"
 #include "shell/gtk/gtk_shell.h"
 
@@ -68,9 +69,6 @@ namespace {
 constexpr const char* kDefaultIdentifier = "com.pellmoorstudios.vorlane";
 constexpr const char* kDefaultName = "Vorlane";
 constexpr guint kFatalDialogSeconds = 300;
-// An address no bus listens on: a connection fails at once instead of
-// starting a bus of its own.
-constexpr const char* kNoBusAddress = "unix:path=/nonexistent/vorlane-no-session-bus";
 
 GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
     if (png.empty()) return nullptr;
@@ -146,7 +144,7 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     // reader could use. Nothing here needs a bus that is not there.
     if (!session_bus_present()) {
         g_setenv("NO_AT_BRIDGE", "1", TRUE);
-        g_setenv("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress, TRUE);
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress, TRUE);
     }
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))

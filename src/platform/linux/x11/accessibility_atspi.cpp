@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <mutex>
+#include <string_view>
 
 #include "platform/accessibility.h"
+#include "platform/linux/session_bus.h"
 #include "platform/linux/x11/x11_common.h"
 #include "platform/linux/x11/x11_desktop.h"
 
@@ -28,7 +30,8 @@ constexpr auto kSearchBudget = std::chrono::milliseconds(400);
 constexpr int kUiaProbeLength = 64;
 
 bool bus_reachable() {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return std::string_view(address) != kNoSessionBusAddress;
     // Without a session bus the accessibility bus can still be announced on the root window.
     auto display = x11::open_display();
     return display && x11::get_property(display.get(), DefaultRootWindow(display.get()),
