@@ -337,7 +337,8 @@ public:
         }
         // Whether the file was replaced is asked when the connection is taken
         // again (a stat each time); asking here as well would only repeat it.
-        if (!enabled || !left_clean(db)) return;  // db closes when it goes out of scope here
+        // Where that cannot be asked at all (Windows), nothing is kept.
+        if (!keeps_connections() || !left_clean(db)) return;  // db closes when it goes out of scope here
         std::lock_guard lock(m_mutex);
         if (m_idle.size() >= kMaxIdle) return;
         m_idle.push_back({std::move(path), std::move(db)});
