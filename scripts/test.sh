@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, then every test: the native suite under ASan+UBSan, the Windows
 # cross-build under wine, short fuzz runs, and the page tests.
-# Ends with one line: "N passed, N failed".
+# Ends with one line: "N passed, N failed, N skipped".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
@@ -39,23 +39,63 @@ else
   count 1 0
 fi
 
-stage "native tests (linux-debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
-ctest_pass() {  # ctest arguments...
-  local log total bad skipped
-  log=$(mktemp)
-  ctest --test-dir build/linux-debug --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
-  total=$(grep -oP 'tests failed out of \K[0-9]+' "$log" | tail -1)
-  bad=$(grep -oP '[0-9]+(?= tests failed out of)' "$log" | tail -1)
-  skipped=$(grep -cP '\*\*\*Skipped' "$log")
-  local names
-  names=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -oP '^\s+[0-9]+ - \K\S+' | paste -sd' ')
-  if [[ -n "$total" ]]; then
-    count $((total - bad - skipped)) "$bad" "ctest: $names"
-    skips=$((skips + skipped))
-  elif ! grep -q 'No tests were found' "$log"; then
-    count 0 1 "ctest $*: no summary"
+stage "tidy (clang-tidy, the checked-in .clang-tidy)"
+# A tree of its own, configured with the benchmarks so they are checked too;
+# of the build only the one generated header the sources include is made.
+tidy_scope="^$PWD/(src|tests|bench|tools)/"
+log=$(mktemp)
+if cmake --preset tidy >/dev/null && cmake --build build/tidy --target src/core/generated/core/unicode_tables.h >/dev/null; then
+  run-clang-tidy -p build/tidy -j "$jobs" -quiet -header-filter="$tidy_scope" \
+    -extra-arg=-Wno-unknown-warning-option "$tidy_scope" >"$log" 2>&1
+  rc=$?
+  sed -i 's/\x1b\[[0-9;]*m//g' "$log"
+  # Each file's command line is echoed before its findings; show the findings only.
+  mapfile -t flagged < <(grep -oP "^\Q$PWD\E/\K[^:]+(?=:[0-9]+:[0-9]+: error:)" "$log" | sort -u)
+  if ((rc == 0)); then
+    echo "$(grep -c '^clang-tidy' "$log") files without findings"
+    count 1 0
+  else
+    grep -v '^clang-tidy' "$log" | head -n 200
+    echo "clang-tidy findings in:"
+    printf '  %s\n' "${flagged[@]:-(none named; run-clang-tidy exit $rc)}"
+    count 0 1 "tidy: ${flagged[*]:-run-clang-tidy exit $rc}"
   fi
-  rm -f "$log"
+else
+  echo "configuring build/tidy failed"
+  count 0 1 "tidy: configure"
+fi
+rm -f "$log"
+
+stage "native tests (linux-debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
+# Counted from ctest's JUnit report, not from its text: a test ctest skipped
+# (GTEST_SKIP, a skip code) counts as skipped; one it could not start, or that
+# timed out, counts as failed.
+ctest_pass() {  # ctest arguments...
+  local junit verdict
+  junit=$(mktemp --suffix=.xml)
+  ctest --preset linux-debug --output-junit "$junit" "$@" 2>&1
+  if verdict=$(/usr/bin/python3 - "$junit" <<'PY'
+import sys, xml.etree.ElementTree as ET
+ok, bad, skipped, names = 0, 0, 0, []
+for case in ET.parse(sys.argv[1]).iter("testcase"):
+    status, note = case.get("status"), case.find("skipped")
+    if status == "run":
+        ok += 1
+    elif status == "disabled" or (note is not None and note.get("message", "").startswith("SKIP_")):
+        skipped += 1
+    else:
+        bad += 1
+        names.append(case.get("name"))
+print(ok, bad, skipped, " ".join(names))
+PY
+  ); then
+    read -r ok bad skipped names <<<"$verdict"
+    count "$ok" "$bad" "ctest: $names"
+    skips=$((skips + skipped))
+  else
+    count 0 1 "ctest $*: no JUnit report"
+  fi
+  rm -f "$junit"
 }
 if build_or_fail linux-debug; then
   ctest_pass -j "$jobs" -LE 'x11|browser|serial'

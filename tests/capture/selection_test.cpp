@@ -117,9 +117,9 @@ TEST_F(SelectionTest, EditabilityFromControlTypeAndReadOnly) {
 }
 
 TEST_F(SelectionTest, WithoutUsableTextPatternTheCopyIsUsed) {
-    for (auto spec : {FakeElementSpec{uia::kEditControlType, false, false, std::nullopt, std::nullopt},
-                      FakeElementSpec{uia::kEditControlType, false, true, std::nullopt, "line"},
-                      FakeElementSpec{uia::kEditControlType, false, true, "   ", "line"}}) {
+    for (const auto& spec : {FakeElementSpec{uia::kEditControlType, false, false, std::nullopt, std::nullopt},
+                             FakeElementSpec{uia::kEditControlType, false, true, std::nullopt, "line"},
+                             FakeElementSpec{uia::kEditControlType, false, true, "   ", "line"}}) {
         focused(spec);
         copies("copied word");
         keys.batches.clear();

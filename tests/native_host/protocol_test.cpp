@@ -100,8 +100,8 @@ TEST(Request, EchoesIdsOfEveryJsonTypeUnchanged) {
         {"{\"z\":1,\"a\":[]}", "{\"a\":[],\"z\":1}"},
     };
     for (const auto& c : cases) {
-        for (std::string body : {std::string(R"({"action":"ping","id":)") + c.sent + "}",
-                                 std::string("[") + c.sent + R"(,"ping",null])"}) {
+        for (const std::string& body : {std::string(R"({"action":"ping","id":)") + c.sent + "}",
+                                        std::string("[") + c.sent + R"(,"ping",null])"}) {
             auto request = read_native_request(body);
             ASSERT_TRUE(request) << body << ": " << request.error();
             ASSERT_TRUE(request->id.has_value());
