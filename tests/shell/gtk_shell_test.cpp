@@ -847,10 +847,10 @@ TEST_F(GtkShellStatusNotifierTest, TheItemRegistersAndTheHostsLeftClickAndMenuRe
     shell = make_system_shell();
     ASSERT_TRUE(shell->build(test_context(), [](Invocation&) { return false; }));
     std::vector<std::shared_ptr<TrayItem>> items;
-    for (auto spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
-                      TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
-                      TrayItemSpec{"", "", TrayItemKind::Separator, false},
-                      TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
+    for (const auto& spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
+                             TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
+                             TrayItemSpec{"", "", TrayItemKind::Separator, false},
+                             TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
         auto item = shell->create_tray_item(spec);
         ASSERT_TRUE(item);
         items.push_back(*item);

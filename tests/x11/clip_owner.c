@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         Atom property = r->property != None ? r->property : r->target;
         int served = 0;
         if (r->target == targets) {
-            long* list = calloc((size_t)(count + many + 1), sizeof(long));
+            long* list = calloc((size_t)count + (size_t)many + 1, sizeof(long));
             int n = 0;
             list[n++] = (long)targets;
             for (int i = 0; i < count; ++i) list[n++] = (long)items[i].atom;
