@@ -19,6 +19,8 @@ import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux-release"
 PROGRAM = os.path.join(BUILD, "vorlane-bench-desktop")
+# The real executable: a second start of it hands over to the running program.
+EXECUTABLE = os.path.join(BUILD, "vorlane")
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
 
 
@@ -157,7 +159,7 @@ def main():
     db = f"{home}/config/Vorlane/userdata.db"
     x = Display(display)
     mapped = x.mapped
-    starts, maps, pills, cards, pss = [], [], [], [], []
+    starts, maps, pills, cards, pss, seconds = [], [], [], [], [], []
     lookup = None
     term = subprocess.Popen(["xterm", "-geometry", "80x10+100+300", "-e", "sh", "-c",
                              "printf 'pick the quick word\\n'; sleep 600"], env=env)
@@ -200,6 +202,11 @@ def main():
             if got:
                 lookup = got[0]
             pss.append(tree_pss_kib(prog.pid) / 1024)
+            if os.path.exists(EXECUTABLE):
+                t3 = time.monotonic()
+                second = subprocess.run([EXECUTABLE], env=env, capture_output=True, timeout=30)
+                if second.returncode == 0:
+                    seconds.append((time.monotonic() - t3) * 1000)
             prog.kill()
             prog.wait()
             run("xdotool", "key", "Escape")
@@ -215,6 +222,8 @@ def main():
     print(f"  start to the dashboard mapped    {median(maps):8.1f} ms   (budget 300 ms)")
     print(f"  drag release to the pill mapped  {median(pills):8.1f} ms   (budget 75 ms settle + 45 ms)")
     print(f"  shortcut to the card drawn       {median(cards):8.1f} ms   (budget 127 ms + the capture's 160 ms give-up)")
+    if seconds:
+        print(f"  a second start, handed over      {median(seconds):8.1f} ms   (goal 50 ms; exec to exit)")
     print(f"  total PSS, all processes         {median(pss):8.1f} MiB  (budget 200 MiB)")
     if lookup:
         print(f"  lookup_word through the bridge   median {lookup['median_us']:.0f} us, "
