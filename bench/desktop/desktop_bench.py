@@ -178,6 +178,14 @@ def main():
             wait(lambda: mapped("Vorlane"), step=0.001)
             maps.append((time.monotonic() - t0) * 1000)
             wait(lambda: len(reports(db, "loaded")) >= 3 * (round_ + 1), 30)
+            if os.path.exists(EXECUTABLE) and prog.poll() is None:
+                t3 = time.monotonic()
+                # To its exit, not to the end of its output: a helper it
+                # started (a bus, say) may hold the pipes longer.
+                second = subprocess.run([EXECUTABLE], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, timeout=30)
+                if second.returncode == 0:
+                    seconds.append((time.monotonic() - t3) * 1000)
 
             run("xdotool", "windowactivate", "--sync", term_window)
             run("xdotool", "mousemove", "--sync", "104", "329")
@@ -202,11 +210,6 @@ def main():
             if got:
                 lookup = got[0]
             pss.append(tree_pss_kib(prog.pid) / 1024)
-            if os.path.exists(EXECUTABLE):
-                t3 = time.monotonic()
-                second = subprocess.run([EXECUTABLE], env=env, capture_output=True, timeout=30)
-                if second.returncode == 0:
-                    seconds.append((time.monotonic() - t3) * 1000)
             prog.kill()
             prog.wait()
             run("xdotool", "key", "Escape")
