@@ -19,6 +19,8 @@ import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux-release"
 PROGRAM = os.path.join(BUILD, "vorlane-bench-desktop")
+# The real executable: a second start of it hands over to the running program.
+EXECUTABLE = os.path.join(BUILD, "vorlane")
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
 
 
@@ -167,7 +169,7 @@ def main():
     os.umask(old_mask)
     x = Display(display)
     mapped = x.mapped
-    starts, maps, pills, cards, pss = [], [], [], [], []
+    starts, maps, pills, cards, pss, seconds = [], [], [], [], [], []
     lookup = None
     term = subprocess.Popen(["xterm", "-geometry", "80x10+100+300", "-e", "sh", "-c",
                              "printf 'pick the quick word\\n'; sleep 600"], env=env)
@@ -186,6 +188,14 @@ def main():
             wait(lambda: mapped("Vorlane"), step=0.001)
             maps.append((time.monotonic() - t0) * 1000)
             wait(lambda: len(reports(db, "loaded")) >= 3 * (round_ + 1), 30)
+            if os.path.exists(EXECUTABLE) and prog.poll() is None:
+                t3 = time.monotonic()
+                # To its exit, not to the end of its output: a helper it
+                # started (a bus, say) may hold the pipes longer.
+                second = subprocess.run([EXECUTABLE], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, timeout=30)
+                if second.returncode == 0:
+                    seconds.append((time.monotonic() - t3) * 1000)
 
             run("xdotool", "windowactivate", "--sync", term_window)
             run("xdotool", "mousemove", "--sync", "104", "329")
@@ -225,6 +235,8 @@ def main():
     print(f"  start to the dashboard mapped    {median(maps):8.1f} ms   (budget 300 ms)")
     print(f"  drag release to the pill mapped  {median(pills):8.1f} ms   (budget 75 ms settle + 45 ms)")
     print(f"  shortcut to the card drawn       {median(cards):8.1f} ms   (budget 127 ms + the capture's 160 ms give-up)")
+    if seconds:
+        print(f"  a second start, handed over      {median(seconds):8.1f} ms   (goal 50 ms; exec to exit)")
     print(f"  total PSS, all processes         {median(pss):8.1f} MiB  (budget 200 MiB)")
     if lookup:
         print(f"  lookup_word through the bridge   median {lookup['median_us']:.0f} us, "

@@ -195,6 +195,29 @@ TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
     EXPECT_EQ(windows_named("Vorlane").size(), 1u);
 }
 
+TEST_F(DesktopProgram, ASecondStartOfTheExecutableHandsOverBeforeLoadingTheDesktopModule) {
+    // A copy of the executable with no desktop module beside it: whenever it
+    // tries to load the module, it says so and fails.
+    const auto alone = session->dir() / "alone" / "vorlane";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(VORLANE_REAL_PROGRAM, alone);
+    const std::vector<std::string> second_start{"sh", "-c", "exec \"$0\" 2>&1", alone.string()};
+    const auto without_instance = session->run(second_start, 20s);
+    ASSERT_EQ(without_instance.exit_code, 1) << without_instance.out;
+    ASSERT_NE(without_instance.out.find("cannot be loaded"), std::string::npos) << without_instance.out;
+
+    start_program();
+    ASSERT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 10s));
+    const auto dashboard = window("Vorlane");
+    xdotool({"windowminimize", "--sync", std::to_string(dashboard.id)});
+    const auto second = session->run(second_start, 20s);
+    EXPECT_EQ(second.exit_code, 0) << second.out;
+    EXPECT_EQ(second.out, "") << "handed over quietly, the module never loaded";
+    EXPECT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 5s)) << "restored";
+    EXPECT_TRUE(testing::eventually([&] { return active_window() == dashboard.id; }, 5s)) << "and focused";
+    EXPECT_EQ(windows_named("Vorlane").size(), 1u);
+}
+
 TEST_F(DesktopProgram, ADragInXtermShowsThePillAboveTheReleasePointWithoutTakingTheFocus) {
     pid_t term = session->spawn({"xterm", "-geometry", "80x10+100+300", "-fa", "Monospace", "-fs", "12", "-e",
                                  "sh", "-c", "printf 'pick the quick word\\n'; sleep 600"});

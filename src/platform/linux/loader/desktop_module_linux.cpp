@@ -4,7 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/context.h"
+#include "platform/linux/instance_socket.h"
 #include "platform/linux/loader/module_path.h"
 #include "platform/program_modules.h"
 
@@ -21,6 +24,11 @@ std::string module_beside_executable(const char* file_name) {
 }
 
 int run_desktop_program(int argc, char** argv) {
+    // A second start only hands over to the running program: it ends in a
+    // few milliseconds instead of loading the module and its libraries first.
+    // The module's own guard still settles two first starts at once.
+    if (instance_socket::hand_over_to_running(kAppIdentifier, std::vector<std::string>(argv, argv + argc)))
+        return 0;
     const std::string path = module_beside_executable("libvorlane-desktop.so");
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
