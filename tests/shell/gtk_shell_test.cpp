@@ -129,6 +129,20 @@ struct Report {
 
 class GtkShellTest : public ::testing::Test {
 protected:
+    // The tray's four kinds of item (Open, the Pause check, a separator, Quit).
+    std::vector<std::shared_ptr<TrayItem>> make_tray_items() {
+        std::vector<std::shared_ptr<TrayItem>> items;
+        for (const auto& spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
+                                 TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
+                                 TrayItemSpec{"", "", TrayItemKind::Separator, false},
+                                 TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
+            auto item = shell->create_tray_item(spec);
+            EXPECT_TRUE(item) << item.error();
+            if (item) items.push_back(*item);
+        }
+        return items;
+    }
+
     void SetUp() override {
         std::string why;
         session = XSession::start({}, why);
@@ -685,15 +699,8 @@ TEST_F(GtkShellTest, XEmbedTrayReportsLeftClicksAndOpensTheMenu) {
                     "--SetDockType", "true"});
     shell = make_system_shell();
     ASSERT_TRUE(shell->build(test_context(), [](Invocation&) { return false; }));
-    std::vector<std::shared_ptr<TrayItem>> items;
-    for (const auto& spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
-                             TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
-                             TrayItemSpec{"", "", TrayItemKind::Separator, false},
-                             TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
-        auto item = shell->create_tray_item(spec);
-        ASSERT_TRUE(item);
-        items.push_back(*item);
-    }
+    const auto items = make_tray_items();
+    ASSERT_EQ(items.size(), 4u);
     std::vector<TrayIconEvent> icon_events;
     std::vector<std::pair<std::string, std::optional<bool>>> menu_clicks;
     TrayIconSpec spec;
@@ -846,15 +853,8 @@ TEST_F(GtkShellStatusNotifierTest, TheItemRegistersAndTheHostsLeftClickAndMenuRe
     start_watcher();
     shell = make_system_shell();
     ASSERT_TRUE(shell->build(test_context(), [](Invocation&) { return false; }));
-    std::vector<std::shared_ptr<TrayItem>> items;
-    for (const auto& spec : {TrayItemSpec{"open", "Open", TrayItemKind::Normal, false},
-                             TrayItemSpec{"pause", "Pause", TrayItemKind::Check, false},
-                             TrayItemSpec{"", "", TrayItemKind::Separator, false},
-                             TrayItemSpec{"quit", "Quit", TrayItemKind::Normal, false}}) {
-        auto item = shell->create_tray_item(spec);
-        ASSERT_TRUE(item);
-        items.push_back(*item);
-    }
+    const auto items = make_tray_items();
+    ASSERT_EQ(items.size(), 4u);
     std::vector<TrayIconEvent> icon_events;
     std::vector<std::pair<std::string, std::optional<bool>>> menu_clicks;
     TrayIconSpec spec;
@@ -1134,7 +1134,9 @@ TEST(GtkShellSingleInstance, SimultaneousStartsLeaveExactlyOneRunning) {
         std::ofstream(stop.string()) << "";
         int first = 0, handed = 0;
         for (std::size_t i = 0; i < starts.size(); ++i) {
-            if (statuses[i] == -1) ASSERT_EQ(waitpid(starts[i], &statuses[i], 0), starts[i]);
+            if (statuses[i] == -1) {
+                ASSERT_EQ(waitpid(starts[i], &statuses[i], 0), starts[i]);
+            }
             ASSERT_TRUE(WIFEXITED(statuses[i])) << statuses[i];
             if (WEXITSTATUS(statuses[i]) == 11) ++first;
             if (WEXITSTATUS(statuses[i]) == 10) ++handed;
