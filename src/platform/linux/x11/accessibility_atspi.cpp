@@ -30,8 +30,12 @@ constexpr auto kSearchBudget = std::chrono::milliseconds(400);
 constexpr int kUiaProbeLength = 64;
 
 bool bus_reachable() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-        return std::string_view(address) != kNoSessionBusAddress;
+    // The desktop's stand-in address for "no session bus" counts as none:
+    // libatspi would otherwise ask that bus for the accessibility bus, get no
+    // connection, and libdbus would abort the process.
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        address && std::string_view(address) != kNoSessionBusAddress)
+        return true;
     // Without a session bus the accessibility bus can still be announced on the root window.
     auto display = x11::open_display();
     return display && x11::get_property(display.get(), DefaultRootWindow(display.get()),
