@@ -43,15 +43,20 @@ bool bus_reachable() {
                           .has_value();
 }
 
+// Called under g_atspi_mutex. A bus that is not there yet is asked for again
+// at the next read: the accessibility bus often comes up with the first
+// accessible application, after this program started.
 bool ensure_initialised() {
-    static bool ready = [] {
-        if (!bus_reachable()) return false;
+    static bool ready = false;
+    if (ready) return true;
+    if (!bus_reachable()) return false;
+    if (!g_atspi_context) {
         g_atspi_context = g_main_context_new();
         atspi_set_main_context(g_atspi_context);
         atspi_set_timeout(800, 2000);
-        int rc = atspi_init();
-        return rc == 0 || rc == 1;
-    }();
+    }
+    const int rc = atspi_init();
+    ready = rc == 0 || rc == 1;
     return ready;
 }
 
