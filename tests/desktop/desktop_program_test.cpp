@@ -276,7 +276,7 @@ TEST_F(DesktopProgram, CtrlRightClickOpensTheCardAndASwapReplacesTheWordKeepingT
     ASSERT_TRUE(
         testing::eventually([&] { return !reports("swap").empty() || !reports("swap-error").empty(); }, 10s));
     ASSERT_FALSE(reports("swap").empty()) << reports("swap-error").front().dump();
-    EXPECT_EQ(reports("swap").back()["action"], "swapped");
+    EXPECT_EQ(reports("swap").back()["action"], "swapped") << "captured as " << data["selection"].dump();
     EXPECT_TRUE(testing::eventually(
         [&] { return testing::gtk_entry_state(*session, entry).find("a fast fox") != std::string::npos; },
         5s))
