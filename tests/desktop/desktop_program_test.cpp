@@ -258,6 +258,9 @@ TEST_F(DesktopProgram, CtrlRightClickOpensTheCardAndASwapReplacesTheWordKeepingT
     ASSERT_GT(owner, 0);
     auto entry = testing::start_gtk_entry(*session, "a quick fox", 2, 7);
     ASSERT_NE(entry.window, 0u);
+    // The entry joins the accessibility tree a moment after its window maps;
+    // read before that, it is captured by the copy alone, as not editable.
+    std::this_thread::sleep_for(1500ms);
     xdotool({"mousemove", "--sync", "--window", std::to_string(entry.window), "40", "15"});
     xdotool({"keydown", "ctrl"});
     xdotool({"click", "3"});
