@@ -1089,7 +1089,9 @@ TEST(GtkShellSingleInstance, LaterStartsHandOverAndStaleSocketsAreReplaced) {
         spawn_in(dir / "work dir", {VORLANE_SHELL_INSTANCE_HELPER, id, "--open", "two words", big});
     ASSERT_GT(second, 0);
     int status = -1;
-    ASSERT_TRUE(pump_until([&] { return !handed.empty() && waitpid(second, &status, WNOHANG) == second; }));
+    // Helper processes start GTK under the sanitizers: slow on a crowded machine.
+    ASSERT_TRUE(
+        pump_until([&] { return !handed.empty() && waitpid(second, &status, WNOHANG) == second; }, 30s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << status;
     // Too long to hand over whole: the arguments that fit arrive.
     EXPECT_EQ(handed[0].first, (std::vector<std::string>{"--open", "two words"}));
@@ -1097,7 +1099,7 @@ TEST(GtkShellSingleInstance, LaterStartsHandOverAndStaleSocketsAreReplaced) {
 
     // Another identifier is another guard.
     const pid_t other = spawn_in(dir, {VORLANE_SHELL_INSTANCE_HELPER, "org.example.other"});
-    ASSERT_TRUE(pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }));
+    ASSERT_TRUE(pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }, 30s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 11) << status;
 
     shell.reset();
