@@ -58,7 +58,7 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
     register_global_shortcut(services, shared, settings.global_shortcut);
 
     auto [sender, receiver] = make_trigger_channel(services.clock);
-    spawn_hooks_thread(std::move(sender), triggers, services.hooks, services.input, services.clock);
+    services.hooks.start(process_hook_state(std::move(sender), triggers, services.input, services.clock));
     services.output.status(kReadyLine);
     // Without the thread gestures are never served; the rest still works.
     auto channel_end = std::make_shared<TriggerReceiver>(std::move(receiver));
