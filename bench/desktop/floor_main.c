@@ -24,16 +24,18 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 920, 620);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, NULL));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, NULL));
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                              "<!doctype html><html><body style=\"margin:0;background:#fafafa;font:14px sans-serif\">"
-                              "<div style=\"width:200px;height:620px;background:#18181b\"></div>"
-                              "<p style=\"position:absolute;left:240px;top:40px\">A trivial page</p></body></html>",
-                              NULL);
+    webkit_web_view_load_html(
+        WEBKIT_WEB_VIEW(view),
+        "<!doctype html><html><body style=\"margin:0;background:#fafafa;font:14px sans-serif\">"
+        "<div style=\"width:200px;height:620px;background:#18181b\"></div>"
+        "<p style=\"position:absolute;left:240px;top:40px\">A trivial page</p></body></html>",
+        NULL);
     gtk_main();
     return 0;
 }

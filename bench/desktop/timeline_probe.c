@@ -147,7 +147,8 @@ void webkit_web_view_load_uri(gpointer view, const char* uri) {
         gpointer (*content_of)(gpointer) = lib_symbol(WEBKIT, "webkit_web_view_get_user_content_manager");
         GType (*content_type)(void) = lib_symbol(WEBKIT, "webkit_user_content_manager_get_type");
         guint (*lookup)(const char*, GType) = lib_symbol(GOBJECT, "g_signal_lookup");
-        gulong (*hook)(guint, unsigned, void*, gpointer, void*) = lib_symbol(GOBJECT, "g_signal_add_emission_hook");
+        gulong (*hook)(guint, unsigned, void*, gpointer, void*) =
+            lib_symbol(GOBJECT, "g_signal_add_emission_hook");
         if (connect) connect(view, "load-changed", (void*)on_load_changed, NULL, NULL, 0);
         g_views[g_view_count] = view;
         g_contents[g_view_count] = content_of ? content_of(view) : NULL;
