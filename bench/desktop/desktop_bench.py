@@ -34,7 +34,10 @@ import tempfile
 import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux-release"
-EXECUTABLE = os.path.join(BUILD, "vorlane")
+# Further folders with an executable of another version, timed in the same
+# rounds: "desktop_bench.py build/linux-release /tmp/before" sets the change
+# beside what it changed.
+OTHERS = sys.argv[2:]
 PROBE = os.path.join(BUILD, "libvorlane-timeline-probe.so")
 FLOOR = os.path.join(BUILD, "vorlane-bench-webkit-floor")
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
@@ -151,10 +154,20 @@ class Display:
         self.x11.XSync(self.dpy, 0)
 
 
-def settle(x, title, t0, timeout=8.0, quiet=0.6, step=0.004):
-    """Watches a window until its picture has not changed for `quiet`
-    seconds. Returns (mapped, drawn) in ms from t0; drawn is the first sample
-    within 0.5 % of the settled picture."""
+def has_content(frame):
+    """More than a plain colour: a page that has not rendered yet shows only
+    its background."""
+    if not frame:
+        return False
+    most = max(frame.count(bytes([v])) for v in set(frame))
+    return most < 0.97 * len(frame)
+
+
+def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004):
+    """Watches a window until it shows more than a plain colour and its
+    picture has not changed for `quiet` seconds. Returns (mapped, drawn) in
+    ms from t0; drawn is the first sample within 0.5 % of the settled
+    picture."""
     frames = []
     mapped_at = None
     end = time.monotonic() + timeout
@@ -166,7 +179,7 @@ def settle(x, title, t0, timeout=8.0, quiet=0.6, step=0.004):
                 mapped_at = now
             if not frames or frames[-1][1] != frame:
                 frames.append((now, frame))
-            elif now - frames[-1][0] >= quiet:
+            elif now - frames[-1][0] >= quiet and has_content(frame):
                 break
         time.sleep(step)
     if not frames:
@@ -211,19 +224,25 @@ def descendants(root):
 
 def pss_by_process(root):
     """PSS in MiB of the program and each process it started, by kind."""
-    kinds = {}
+    kinds, uss = {}, 0.0
     for pid in descendants(root):
         try:
             with open(f"/proc/{pid}/comm") as f:
                 comm = f.read().strip()
             with open(f"/proc/{pid}/smaps_rollup") as f:
-                kib = int(re.search(r"^Pss:\s+(\d+)", f.read(), re.M).group(1))
+                rollup = f.read()
+            kib = int(re.search(r"^Pss:\s+(\d+)", rollup, re.M).group(1))
+            private = sum(int(v) for v in re.findall(r"^Private_(?:Clean|Dirty):\s+(\d+)", rollup, re.M))
         except (OSError, AttributeError):
             continue
         kind = "main" if pid == root else ("web" if comm.startswith("WebKitWebProc") else
                                            "network" if comm.startswith("WebKitNetwork") else comm)
         kinds[kind] = kinds.get(kind, 0) + kib / 1024
+        uss += private / 1024
     kinds["total"] = sum(v for k, v in kinds.items())
+    # Pages of no other process: PSS also counts the shared libraries' pages
+    # by how many processes on the machine map them at the time.
+    kinds["uss"] = uss
     return kinds
 
 
@@ -322,7 +341,8 @@ class Bench:
 
     # ---- Vorlane
 
-    def vorlane_round(self, out):
+    def vorlane_round(self, build, out):
+        executable = os.path.join(build, "vorlane")
         x = self.x
         x.forget()
         timeline = f"{self.home}/timeline.txt"
@@ -332,7 +352,7 @@ class Bench:
         if os.path.exists(PROBE):
             env["LD_PRELOAD"] = os.path.abspath(PROBE)
         t0 = time.monotonic()
-        prog = subprocess.Popen([EXECUTABLE], env=env, stdout=subprocess.PIPE, text=True)
+        prog = subprocess.Popen([executable], env=env, stdout=subprocess.PIPE, text=True)
         try:
             line = prog.stdout.readline()
             ready = (time.monotonic() - t0) * 1000
@@ -349,7 +369,7 @@ class Bench:
             if prog.poll() is None:
                 t3 = time.monotonic()
                 # To its exit, not to the end of its output.
-                second = subprocess.run([EXECUTABLE], env=self.env, stdout=subprocess.DEVNULL,
+                second = subprocess.run([executable], env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, timeout=30)
                 if second.returncode == 0:
                     out.setdefault("second", []).append((time.monotonic() - t3) * 1000)
@@ -508,23 +528,28 @@ def fmt(values, unit="ms"):
 
 
 def main():
-    if not os.path.exists(EXECUTABLE):
-        print(f"desktop: {EXECUTABLE} is missing (build the linux-release preset)")
-        return
+    builds = [BUILD] + OTHERS
+    for build in builds:
+        if not os.path.exists(os.path.join(build, "vorlane")):
+            print(f"desktop: {build}/vorlane is missing (build the linux-release preset)")
+            return
+    names = ["Vorlane"] + [f"Vorlane {os.path.basename(b.rstrip('/'))}" for b in OTHERS]
     peers = [name for name in ("goldendict", "artha") if shutil.which(name)]
     floor = os.environ.get("FLOOR") == "1" and os.path.exists(FLOOR)
     bench = Bench()
-    ours, results = {}, {name: {} for name in peers + (["floor"] if floor else [])}
+    ours = {name: {} for name in names}
+    results = {name: {} for name in peers + (["floor"] if floor else [])}
     loads = [load_average()]
+    lookup = None
     try:
         for round_ in range(ROUNDS):
             # Interleaved, each round in another order, so the machine's load
             # falls on every program alike.
-            order = ["vorlane"] + list(results)
+            order = names + list(results)
             order = order[round_ % len(order):] + order[:round_ % len(order)]
             for name in order:
-                if name == "vorlane":
-                    if not bench.vorlane_round(ours):
+                if name in ours:
+                    if not bench.vorlane_round(builds[names.index(name)], ours[name]):
                         return
                 elif name == "goldendict":
                     bench.goldendict_round(results[name])
@@ -537,63 +562,78 @@ def main():
     finally:
         bench.close()
 
-    tl = ours.get("timeline", [])
-
-    def mark(key):
-        return [m.get(key) for m in tl]
-
-    print(f"desktop ({ROUNDS} rounds, medians; load average {min(loads)}-{max(loads)} on {os.cpu_count()} cores)")
-    print("  start timeline, ms from exec (the dashboard \"Vorlane\")")
+    print(f"desktop ({ROUNDS} rounds, medians (min-max); load average {min(loads)}-{max(loads)} "
+          f"on {os.cpu_count()} cores)")
+    print("  start timeline, ms from exec (the dashboard's window is \"Vorlane\")")
     rows = [("main", "main"), ("desktop module loaded", "module"), ("GTK up", "gtk"),
             ("dashboard view starts its page", "load:Vorlane"), ("last web view at start", "views"),
             ("ready line", "ready"), ("page committed", "committed:Vorlane"),
-            ("load finished", "finished:Vorlane"), ("mapped", "mapped"), ("first call", "call:Vorlane"),
-            ("drawn", "drawn")]
-    for m in tl:
-        loads_ = [v for k, v in m.items() if k.startswith("load:") and not k.endswith(":last")
-                  and v <= (m.get("drawn") or float("inf"))]
-        m["views"] = max(loads_) if loads_ else None
+            ("load finished", "finished:Vorlane"), ("mapped", "mapped"), ("first call of a page", "call"),
+            ("drawn", "drawn"), ("pill view made", "load:Vorlane Pill"), ("card view made", "load:Vorlane Lookup")]
+    for out in ours.values():
+        for m in out.get("timeline", []):
+            made = [v for k, v in m.items() if k.startswith("load:") and not k.endswith(":last")
+                    and v <= (m.get("drawn") or float("inf"))]
+            m["views"] = max(made) if made else None
+    print("    " + " " * 34 + "".join(f"{n:>22}" for n in names))
     for label, key in rows:
-        values = [v for v in mark(key) if v is not None]
-        if values:
-            print(f"    {label:34s} {median(values):7.0f}   ({min(values):.0f}-{max(values):.0f})")
-    for title in ("Vorlane Pill", "Vorlane Lookup"):
-        created = [v for v in mark(f"load:{title}") if v is not None]
-        print(f"    {title + ' view created':34s} " +
-              (f"{median(created):7.0f}" if created else "  (not at start)"))
+        cells = []
+        for name in names:
+            values = [m.get(key) for m in ours[name].get("timeline", []) if m.get(key) is not None]
+            cells.append(f"{median(values):7.0f} ({min(values):.0f}-{max(values):.0f})" if values else "-")
+        print(f"    {label:34s}" + "".join(f"{c:>22}" for c in cells))
 
     gd = results.get("goldendict", {})
     ar = results.get("artha", {})
+
+    def column(name, key):
+        if key in ("mapped", "drawn"):
+            return [m.get(key) for m in ours[name].get("timeline", [])]
+        return ours[name].get(key, [])
+
+    def line(label, key, peer_values, note=""):
+        cells = [fmt(column(n, key)) for n in names]
+        cells += [fmt(v) for v in peer_values]
+        ratios = []
+        for peer, values in zip(peers, peer_values):
+            r = ratio_text(column(names[0], key), values)
+            if r:
+                ratios.append(f"{r} {peer}")
+        print(f"  {label:34s}" + "".join(f"{c:>14}" for c in cells) + "   " + ", ".join(ratios) + note)
+
+    header = names + [p.capitalize() for p in peers]
+    print("  " + " " * 34 + "".join(f"{h[-13:]:>14}" for h in header) + "   ratio, median of the rounds'")
+    peer = lambda key: [results[p].get(key, []) for p in peers]
+    line("start to the dashboard mapped", "mapped", peer("mapped"))
+    line("start to the dashboard drawn", "drawn", peer("drawn"), "   (goal <= GoldenDict)")
+    line("a second start, handed over", "second", [[] for _ in peers], "   (goal 50 ms; exec to exit)")
+    line("drag release to the first pill", "pill", [[] for _ in peers], "   (budget 75 ms settle + 45 ms)")
+    line("Alt+D to the first card drawn", "card", [[] if p != "artha" else ar.get("card", []) for p in peers],
+         "   (goal <= Artha, with its own hot key)")
+    for key, label in (("pss_idle", "PSS idle"), ("pss_used", f"PSS after {LOOKUPS} look-ups")):
+        for kind in ("total", "main", "web", "network"):
+            def values(out, kind=kind, key=key):
+                return [p.get(kind) for p in out.get(key, [])]
+            cells = [fmt(values(ours[n]), "MiB") for n in names]
+            cells += [fmt(values(results[p]), "MiB") if kind in ("total", "main") else "" for p in peers]
+            ratio = ratio_text(values(ours[names[0]]), values(gd)) if kind == "total" and gd else ""
+            print(f"  {(label if kind == 'total' else '  ' + kind):34s}" + "".join(f"{c:>14}" for c in cells) +
+                  (f"   {ratio} GoldenDict" if ratio else ""))
+        for kind in ("total",):
+            cells = [fmt([p.get("uss") for p in ours[n].get(key, [])], "MiB") for n in names]
+            cells += [fmt([p.get("uss") for p in results[pp].get(key, [])], "MiB") for pp in peers]
+            print(f"  {'  private (USS), all processes':34s}" + "".join(f"{c:>14}" for c in cells))
     fl = results.get("floor", {})
-    drawn, mapped = mark("drawn"), mark("mapped")
-    print("  measure                              Vorlane      GoldenDict   Artha        ratio")
-    print(f"  start to the dashboard mapped      {fmt(mapped):>12} {fmt(gd.get('mapped', [])):>12} "
-          f"{fmt(ar.get('mapped', [])):>12}   {ratio_text(mapped, gd.get('mapped', []))} GoldenDict")
-    print(f"  start to the dashboard drawn       {fmt(drawn):>12} {fmt(gd.get('drawn', [])):>12} "
-          f"{fmt(ar.get('drawn', [])):>12}   {ratio_text(drawn, gd.get('drawn', []))} GoldenDict, "
-          f"{ratio_text(drawn, ar.get('drawn', []))} Artha   (goal <= GoldenDict)")
-    print(f"  a second start, handed over        {fmt(ours.get('second', [])):>12}"
-          f"{'':28s}   (goal 50 ms; exec to exit)")
-    print(f"  drag release to the first pill     {fmt(ours.get('pill', [])):>12}"
-          f"{'':28s}   (budget 75 ms settle + 45 ms)")
-    print(f"  Alt+D to the first card drawn      {fmt(ours.get('card', [])):>12} {'':12} "
-          f"{fmt(ar.get('card', [])):>12}   {ratio_text(ours.get('card', []), ar.get('card', []))} Artha"
-          f"   (goal <= Artha; Artha's own hot key)")
-    for key, label in (("pss_idle", "PSS idle"), (f"pss_used", f"PSS after {LOOKUPS} look-ups")):
-        mine = [p["total"] for p in ours.get(key, [])]
-        theirs = [p["total"] for p in gd.get(key, [])]
-        parts = ", ".join(f"{kind} {median([p.get(kind, 0) for p in ours.get(key, [])]):.0f}"
-                          for kind in ("main", "web", "network"))
-        print(f"  {label:34s} {fmt(mine, 'MiB'):>12} {fmt(theirs, 'MiB'):>12} {'':12}   "
-              f"{ratio_text(mine, theirs)} GoldenDict   ({parts})")
     if fl:
         idle = fl.get("pss_idle", [])
         parts = ", ".join(f"{kind} {median([p.get(kind, 0) for p in idle]):.0f}" for kind in ("main", "web", "network"))
         print(f"  bare WebKitGTK window, trivial page: mapped {fmt(fl.get('mapped', [])).strip()}, "
-              f"drawn {fmt(fl.get('drawn', [])).strip()}, PSS {fmt([p['total'] for p in idle], 'MiB').strip()} ({parts})")
+              f"drawn {fmt(fl.get('drawn', [])).strip()}, PSS {fmt([p['total'] for p in idle], 'MiB').strip()} "
+              f"({parts}), USS {fmt([p['uss'] for p in idle], 'MiB').strip()}")
     if lookup:
         print(f"  lookup_word through the bridge     median {lookup['median_us']:.0f} us, "
               f"p99 {lookup['p99_us']:.0f} us, max {lookup['max_us']:.0f} us")
+
 
 if __name__ == "__main__":
     main()

@@ -1,7 +1,7 @@
 // Preloaded into the desktop program by desktop_bench.py: writes when the
 // program reaches main, when its desktop module has loaded, when GTK is up,
-// when each web view starts its page, and when each page commits, finishes
-// loading and makes its first call, one line per mark into the file named by
+// when each web view starts its page, when each page commits and finishes
+// loading, and when the first call of a page comes in, one line per mark into the file named by
 // VORLANE_TIMELINE ("<mark> <window title> <CLOCK_MONOTONIC ns>").
 //
 // Nothing here is linked against GTK or WebKit: the module loads them
@@ -20,11 +20,6 @@ typedef void* gpointer;
 typedef int gboolean;
 typedef unsigned int guint;
 typedef unsigned long gulong;
-typedef unsigned long GType;
-typedef struct {
-    GType g_type;
-    unsigned long long data[2];
-} GValue;
 
 static int g_fd = -1;
 
@@ -115,26 +110,22 @@ static void on_load_changed(gpointer view, int event, gpointer data) {
     if (event == LOAD_FINISHED) mark("finished", title_of(view));
 }
 
+// A page's call reaches the program as a JavaScript value that the bridge
+// first asks whether it is a string.
+gboolean jsc_value_is_string(gpointer value) {
+    gboolean (*real)(gpointer) = dlsym(RTLD_NEXT, "jsc_value_is_string");
+    if (!real) real = lib_symbol("libjavascriptcoregtk-4.1.so.0", "jsc_value_is_string");
+    static int called;
+    if (!called) {
+        called = 1;
+        mark("call", NULL);
+    }
+    return real ? real(value) : 0;
+}
+
 #define MAX_VIEWS 8
 static gpointer g_views[MAX_VIEWS];
-static gpointer g_contents[MAX_VIEWS];
-static int g_called[MAX_VIEWS];
 static int g_view_count;
-
-static gboolean on_script_message(gpointer hint, guint n, const GValue* values, gpointer data) {
-    (void)hint;
-    (void)data;
-    gpointer (*object_of)(const GValue*) = lib_symbol(GOBJECT, "g_value_get_object");
-    if (!object_of || n < 1) return 1;
-    gpointer content = object_of(&values[0]);
-    for (int i = 0; i < g_view_count; ++i) {
-        if (g_contents[i] == content && !g_called[i]) {
-            g_called[i] = 1;
-            mark("call", title_of(g_views[i]));
-        }
-    }
-    return 1;  // stays installed
-}
 
 void webkit_web_view_load_uri(gpointer view, const char* uri) {
     void (*real)(gpointer, const char*) = dlsym(RTLD_NEXT, "webkit_web_view_load_uri");
@@ -144,21 +135,8 @@ void webkit_web_view_load_uri(gpointer view, const char* uri) {
     if (!known && g_view_count < MAX_VIEWS) {
         gulong (*connect)(gpointer, const char*, void*, gpointer, void*, int) =
             lib_symbol(GOBJECT, "g_signal_connect_data");
-        gpointer (*content_of)(gpointer) = lib_symbol(WEBKIT, "webkit_web_view_get_user_content_manager");
-        GType (*content_type)(void) = lib_symbol(WEBKIT, "webkit_user_content_manager_get_type");
-        guint (*lookup)(const char*, GType) = lib_symbol(GOBJECT, "g_signal_lookup");
-        gulong (*hook)(guint, unsigned, void*, gpointer, void*) =
-            lib_symbol(GOBJECT, "g_signal_add_emission_hook");
         if (connect) connect(view, "load-changed", (void*)on_load_changed, NULL, NULL, 0);
-        g_views[g_view_count] = view;
-        g_contents[g_view_count] = content_of ? content_of(view) : NULL;
-        static int hooked;
-        if (!hooked && lookup && hook && content_type) {
-            guint id = lookup("script-message-with-reply-received", content_type());
-            if (id) hook(id, 0, (void*)on_script_message, NULL, NULL);
-            hooked = 1;
-        }
-        ++g_view_count;
+        g_views[g_view_count++] = view;
     }
     mark("load", title_of(view));
     if (real) real(view, uri);

@@ -70,9 +70,8 @@ constexpr const char* kDefaultIdentifier = "com.pellmoorstudios.vorlane";
 constexpr const char* kDefaultName = "Vorlane";
 constexpr guint kFatalDialogSeconds = 300;
 // The windows not shown at start are made this long after the first call of
-// a page that is, or after the bound when none calls.
+// a page that is.
 constexpr guint kLaterWindowsAfterCallMs = 250;
-constexpr guint kLaterWindowsBoundMs = 4000;
 
 GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
     if (png.empty()) return nullptr;
@@ -202,12 +201,8 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
         create_window(*window);
         any_visible = true;
     }
-    if (!any_visible) {
-        create_later_windows();
-    } else {
-        // Should no page call soon, the others are made all the same.
-        m_later_timer = g_timeout_add(kLaterWindowsBoundMs, on_later_windows, this);
-    }
+    // A page that never calls leaves the others to be made when first used.
+    if (!any_visible) create_later_windows();
     return {};
 }
 
@@ -225,7 +220,6 @@ void GtkShell::note_first_call(GtkShellWindow& window) {
     // Its first call comes once the page has rendered; the answers it asked
     // for are drawn in the moment after.
     m_later_soon = true;
-    if (m_later_timer) g_source_remove(m_later_timer);
     m_later_timer = g_timeout_add(kLaterWindowsAfterCallMs, on_later_windows, this);
 }
 
