@@ -360,10 +360,15 @@ class Bench:
                 print("desktop: the program did not start:", line.strip())
                 return False
             mapped, drawn = settle(x, "Vorlane", t0)
+            # Before the pill and the card have their pages, where they come
+            # after the dashboard's.
+            made = read_timeline(timeline, t0)
+            if not any(k.startswith("load:Vorlane ") for k in made):
+                out.setdefault("pss_dashboard", []).append(pss_by_process(prog.pid))
+            time.sleep(3.0)
             marks = read_timeline(timeline, t0)
             marks.update(ready=ready, mapped=mapped, drawn=drawn)
             out.setdefault("timeline", []).append(marks)
-            time.sleep(1.0)
             out.setdefault("pss_idle", []).append(pss_by_process(prog.pid))
 
             if prog.poll() is None:
@@ -610,7 +615,10 @@ def main():
     line("drag release to the first pill", "pill", [[] for _ in peers], "   (budget 75 ms settle + 45 ms)")
     line("Alt+D to the first card drawn", "card", [[] if p != "artha" else ar.get("card", []) for p in peers],
          "   (goal <= Artha, with its own hot key)")
-    for key, label in (("pss_idle", "PSS idle"), ("pss_used", f"PSS after {LOOKUPS} look-ups")):
+    for key, label in (("pss_dashboard", "PSS, the dashboard's page only"), ("pss_idle", "PSS idle, all pages"),
+                       ("pss_used", f"PSS after {LOOKUPS} look-ups")):
+        if not any(out.get(key) for out in ours.values()):
+            continue
         for kind in ("total", "main", "web", "network"):
             def values(out, kind=kind, key=key):
                 return [p.get(kind) for p in out.get(key, [])]
