@@ -17,8 +17,9 @@ interleaved rounds:
 are sampled while it settles, and it counts as drawn from the first sample
 within 0.5 % of the settled picture (a blinking caret is below that).
 
-With FLOOR=1 a bare WebKitGTK window with a trivial page (floor_main.c) is
-timed the same way. Prints figures; asserts nothing."""
+A bare WebKitGTK window with a trivial page (floor_main.c) is timed the same
+way (FLOOR=0 leaves it out): the floor under the start with WebKitGTK.
+Prints figures; asserts nothing."""
 
 import ctypes
 import json
@@ -540,7 +541,11 @@ def main():
             return
     names = ["Vorlane"] + [f"Vorlane {os.path.basename(b.rstrip('/'))}" for b in OTHERS]
     peers = [name for name in ("goldendict", "artha") if shutil.which(name)]
-    floor = os.environ.get("FLOOR") == "1" and os.path.exists(FLOOR)
+    floor = os.environ.get("FLOOR") != "0" and os.path.exists(FLOOR)
+    missing = [name for name in ("goldendict", "artha") if name not in peers]
+    if missing:
+        print(f"desktop: without {' and '.join(missing)} here (apt-get install {' '.join(missing)}), "
+              "the figures stand alone")
     bench = Bench()
     ours = {name: {} for name in names}
     results = {name: {} for name in peers + (["floor"] if floor else [])}
