@@ -164,7 +164,7 @@ def has_content(frame):
     return most < 0.97 * len(frame)
 
 
-def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004):
+def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
     """Watches a window until it shows more than a plain colour and its
     picture has not changed for `quiet` seconds. Returns (mapped, drawn) in
     ms from t0; drawn is the first sample within 0.5 % of the settled
@@ -180,6 +180,9 @@ def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004):
                 mapped_at = now
             if not frames or frames[-1][1] != frame:
                 frames.append((now, frame))
+                if on_content and has_content(frame):
+                    on_content()
+                    on_content = None
             elif now - frames[-1][0] >= quiet and has_content(frame):
                 break
         time.sleep(step)
@@ -360,12 +363,13 @@ class Bench:
             if "Ready" not in line:
                 print("desktop: the program did not start:", line.strip())
                 return False
-            mapped, drawn = settle(x, "Vorlane", t0)
-            # Before the pill and the card have their pages, where they come
-            # after the dashboard's.
-            made = read_timeline(timeline, t0)
-            if not any(k.startswith("load:Vorlane ") for k in made):
-                out.setdefault("pss_dashboard", []).append(pss_by_process(prog.pid))
+            def dashboard_only():
+                # As the dashboard shows its page: before the pill and the
+                # card have theirs, where they come after it.
+                if not any(k.startswith("load:Vorlane ") for k in read_timeline(timeline, t0)):
+                    out.setdefault("pss_dashboard", []).append(pss_by_process(prog.pid))
+
+            mapped, drawn = settle(x, "Vorlane", t0, on_content=dashboard_only)
             time.sleep(3.0)
             marks = read_timeline(timeline, t0)
             marks.update(ready=ready, mapped=mapped, drawn=drawn)
