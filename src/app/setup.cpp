@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/dispatcher.h"
+#include "app/events.h"
 #include "app/presentation.h"
 #include "app/shortcut.h"
 #include "app/tray.h"
@@ -31,6 +32,8 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
 
     auto loaded = load_settings(db->userdata_path);
     const AppSettings settings = loaded ? std::move(loaded).value() : build_default_settings();
+    // The pages draw their first frame with them, without asking.
+    shell.set_page_data(serialize_page_data(settings));
 
     auto triggers = std::make_shared<TriggerFlags>();
     triggers->paused.store(false);

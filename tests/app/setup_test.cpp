@@ -57,6 +57,25 @@ TEST_F(SetUpTest, StoredSettingsSetTheSwitchesAndTheTrayMark) {
               (Accelerator{modifier::kControl | modifier::kShift, Key::Space}));
 }
 
+TEST_F(SetUpTest, ThePagesAreServedTheSettingsTheSetUpRead) {
+    {
+        auto first = set_up();
+        ASSERT_TRUE(first);
+    }
+    exec(userdata(),
+         "INSERT OR REPLACE INTO settings VALUES ('theme', 'dark'), ('theme_preset', 'rose-quartz'),"
+         " ('ai_api_key', 'sk-plain-key')");
+    shell.page_data.clear();
+    ASSERT_TRUE(set_up());
+    const auto data = nlohmann::json::parse(shell.page_data);
+    EXPECT_EQ(data["settings"]["theme"], "dark");
+    EXPECT_EQ(data["settings"]["theme_preset"], "rose-quartz");
+    // What get_settings would answer: the key only as "there is one".
+    EXPECT_EQ(data["settings"]["ai_api_key"], "");
+    EXPECT_EQ(data["settings"]["has_ai_api_key"], true);
+    EXPECT_EQ(shell.page_data.find("sk-plain-key"), std::string::npos);
+}
+
 TEST_F(SetUpTest, FailuresThatEndTheStartAndOnesThatDoNot) {
     // An invalid shortcut is printed before the ready line and the start goes on.
     {
