@@ -9,6 +9,20 @@ namespace vorlane {
 
 namespace {
 
+// Whether the user pressed a key or button after our strokes. The clipboard
+// change may be seen before the hooks have passed on the press that led to
+// it (on X the recorded input and the selection change come over different
+// connections), so a change without such a press waits for them a moment.
+bool user_pressed_after(const ClipboardDevices& devices, std::uint64_t presses_mark) {
+    if (!devices.presses) return false;
+    const auto decide_at = devices.clock.now() + kPressCatchUp;
+    while (!devices.presses->user_pressed_after_strokes_since(presses_mark)) {
+        if (devices.clock.now() >= decide_at) return false;
+        devices.clock.sleep_for(kCopyPollInterval);
+    }
+    return true;
+}
+
 // Once the copy was given up: an application that copies late would leave the
 // selection on the user's clipboard, so keep watching a little longer and put
 // the saved content back if the clipboard changes after all. A change that
@@ -21,7 +35,7 @@ void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboa
     while (devices.clock.now() < until) {
         devices.clock.sleep_for(kCopyPollInterval);
         if (devices.clipboard.sequence_number() != before) {
-            if (devices.presses && devices.presses->user_pressed_after_strokes_since(presses_mark)) return;
+            if (user_pressed_after(devices, presses_mark)) return;
             restore_clipboard(devices.clipboard, devices.clock, saved);
             return;
         }

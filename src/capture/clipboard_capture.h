@@ -36,6 +36,9 @@ inline constexpr std::chrono::milliseconds kCopyTimeout{160};
 // not overwrite the user's clipboard. A copy after the user's own key or
 // button press in that time may be theirs and is left alone.
 inline constexpr std::chrono::milliseconds kLateCopyGrace{300};
+// How far the input hooks may run behind a clipboard change that a press of
+// the user's caused (seen on a machine under heavy load).
+inline constexpr std::chrono::milliseconds kPressCatchUp{150};
 // Counts the bytes as the owner served them.
 inline constexpr std::size_t kMaxSavedFormatBytes = 32u * 1024u * 1024u;
 

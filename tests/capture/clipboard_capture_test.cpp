@@ -195,7 +195,7 @@ TEST_F(ClipboardCaptureTest, WithAWatcherTheCaptureAnswersAtTheGiveUpAndTheWatch
 // A copy that comes while the late-copy watch runs is the application's late
 // answer to our chord, unless the user pressed a key or button after that
 // chord: then it may be their own copy, which is kept. Their presses are told
-// apart from ours by the order the hooks saw them in.
+// apart from ours by the order the hooks saw them in (the copy lands at 230 ms).
 TEST_F(ClipboardCaptureTest, ALateCopyIsUndoneUnlessTheUserPressedSomethingAfterOurChord) {
     struct Case {
         const char* name;
@@ -206,6 +206,8 @@ TEST_F(ClipboardCaptureTest, ALateCopyIsUndoneUnlessTheUserPressedSomethingAfter
     const Case cases[] = {
         {"no press of the user's", true, 0, false},
         {"the user pressed after our chord", true, 190, true},
+        // The hooks ran behind: the press that made the copy shows after it.
+        {"the user's press reaches the hooks after the copy", true, 260, true},
         {"the user pressed before our chord", true, -1, false},
         {"our chord never reached the hooks", false, 190, false},
     };

@@ -163,7 +163,9 @@ TEST_F(SelectionTest, TheUsersOwnCopyWhileTheLateCopyWatchRunsIsKept) {
     system_hooks.reset();  // before the tap it feeds goes
     if (typed > kCopyTimeout + kLateCopyGrace - 40ms)
         GTEST_SKIP() << "the user's keys came after the watch (machine too busy to tell)";
-    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "alpha bravo charlie");
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "alpha bravo charlie")
+        << presses.mark() << " synthesized presses seen; the user's after them: "
+        << presses.user_pressed_after_strokes_since(0);
 }
 
 TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) {
