@@ -1,5 +1,6 @@
 #include "clipboard_keeper/keeper_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlane::keeper {
@@ -8,11 +9,19 @@ namespace {
 
 enum class Kind : std::uint8_t { keep = 1, release = 2 };
 
+// Pieces this large are written and read in place rather than gathered.
+constexpr std::size_t kStraightThrough = 64 * 1024;
+
 template <typename T>
-bool put(const Writer& write, T value) {
+void append(std::string& out, T value) {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
-    return write(std::string_view(bytes, sizeof(T)));
+    out.append(bytes, sizeof(T));
+}
+
+void append_text(std::string& out, std::string_view text) {
+    append(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
 }
 
 template <typename T>
@@ -21,10 +30,6 @@ bool get(const Reader& read, T& value) {
     if (!read(bytes, sizeof(T))) return false;
     std::memcpy(&value, bytes, sizeof(T));
     return true;
-}
-
-bool put_text(const Writer& write, std::string_view text) {
-    return put(write, static_cast<std::uint32_t>(text.size())) && write(text);
 }
 
 bool get_text(const Reader& read, std::string& text, std::size_t limit) {
@@ -37,20 +42,61 @@ bool get_text(const Reader& read, std::string& text, std::size_t limit) {
 }  // namespace
 
 bool write_keep(const Writer& write, std::uint64_t id, std::span<const KeptFormatView> formats) {
-    if (!put(write, Kind::keep) || !put(write, id) || !put(write, static_cast<std::uint32_t>(formats.size())))
-        return false;
+    std::string gathered;
+    auto flush = [&] {
+        const bool ok = gathered.empty() || write(gathered);
+        gathered.clear();
+        return ok;
+    };
+    append(gathered, Kind::keep);
+    append(gathered, id);
+    append(gathered, static_cast<std::uint32_t>(formats.size()));
     for (const auto& format : formats) {
-        if (!put_text(write, format.name) || !put_text(write, format.type) ||
-            !put(write, static_cast<std::uint8_t>(format.unit)) ||
-            !put(write, static_cast<std::uint64_t>(format.bytes.size())))
-            return false;
-        if (!format.bytes.empty() && !write(format.bytes)) return false;
+        append_text(gathered, format.name);
+        append_text(gathered, format.type);
+        append(gathered, static_cast<std::uint8_t>(format.unit));
+        append(gathered, static_cast<std::uint64_t>(format.bytes.size()));
+        if (format.bytes.size() >= kStraightThrough) {
+            if (!flush() || !write(format.bytes)) return false;
+            continue;
+        }
+        gathered.append(format.bytes);
+        if (gathered.size() >= kStraightThrough && !flush()) return false;
     }
-    return true;
+    return flush();
 }
 
 bool write_release(const Writer& write, std::uint64_t id) {
-    return put(write, Kind::release) && put(write, id);
+    std::string message;
+    append(message, Kind::release);
+    append(message, id);
+    return write(message);
+}
+
+bool StreamReader::read(char* into, std::size_t size) {
+    while (size > 0) {
+        if (m_at == m_buffer.size()) {
+            if (size >= kStraightThrough) {
+                // Straight into place: big blocks are not copied twice.
+                const std::ptrdiff_t n = m_read_some(into, size);
+                if (n <= 0) return false;
+                into += n;
+                size -= static_cast<std::size_t>(n);
+                continue;
+            }
+            m_buffer.resize(kStraightThrough);
+            const std::ptrdiff_t n = m_read_some(m_buffer.data(), m_buffer.size());
+            if (n <= 0) return false;
+            m_buffer.resize(static_cast<std::size_t>(n));
+            m_at = 0;
+        }
+        const std::size_t n = std::min(size, m_buffer.size() - m_at);
+        std::memcpy(into, m_buffer.data() + m_at, n);
+        m_at += n;
+        into += n;
+        size -= n;
+    }
+    return true;
 }
 
 bool KeptContents::read_message(const Reader& read) {

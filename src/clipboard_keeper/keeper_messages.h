@@ -47,8 +47,28 @@ using Writer = std::function<bool(std::string_view piece)>;
 // Fills the whole buffer; false at the end of the stream or on an error.
 using Reader = std::function<bool(char* into, std::size_t size)>;
 
+// Small fields are gathered so that a message costs a few writes, not several
+// per format; large blocks of bytes go straight through.
 bool write_keep(const Writer& write, std::uint64_t id, std::span<const KeptFormatView> formats);
 bool write_release(const Writer& write, std::uint64_t id);
+
+// Reads a stream in large pieces for KeptContents. `read_some` puts up to
+// `size` bytes into `into` and answers how many (0 at the end of the stream,
+// less on an error).
+class StreamReader {
+public:
+    using ReadSome = std::function<std::ptrdiff_t(char* into, std::size_t size)>;
+    explicit StreamReader(ReadSome read_some) : m_read_some(std::move(read_some)) {}
+    bool read(char* into, std::size_t size);
+    Reader reader() {
+        return [this](char* into, std::size_t size) { return read(into, size); };
+    }
+
+private:
+    ReadSome m_read_some;
+    std::string m_buffer;
+    std::size_t m_at = 0;
+};
 
 // The keeper's side: what is kept, by id.
 class KeptContents {

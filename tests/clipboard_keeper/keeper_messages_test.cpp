@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlane::keeper {
@@ -19,12 +20,13 @@ struct Stream {
             return true;
         };
     }
-    Reader reader() {
-        return [this](char* into, std::size_t size) {
-            if (bytes.size() - at < size) return false;
-            std::memcpy(into, bytes.data() + at, size);
-            at += size;
-            return true;
+    // As a pipe hands them over: in pieces of any size.
+    StreamReader::ReadSome read_some() {
+        return [this](char* into, std::size_t size) -> std::ptrdiff_t {
+            const std::size_t n = std::min({size, bytes.size() - at, std::size_t{1000}});
+            std::memcpy(into, bytes.data() + at, n);
+            at += n;
+            return static_cast<std::ptrdiff_t>(n);
         };
     }
 };
@@ -36,6 +38,9 @@ const std::vector<KeptFormat> kUsers = {
     {"ATOM_LIST", "ATOM", 32, "\1\0\0\0\2\0\0\0"s},
 };
 const std::vector<KeptFormat> kLater = {{"CF_UNICODETEXT", "", 8, "s\0e\0l\0"s}};
+// Blocks this large are read in place, past the reader's buffer.
+const std::vector<KeptFormat> kLarge = {{"image/png", "image/png", 8, std::string(300 * 1024, '\x89')},
+                                        {"UTF8_STRING", "UTF8_STRING", 8, "after it"}};
 
 void keep(Stream& stream, std::uint64_t id, const std::vector<KeptFormat>& formats) {
     std::vector<KeptFormatView> views;
@@ -45,7 +50,8 @@ void keep(Stream& stream, std::uint64_t id, const std::vector<KeptFormat>& forma
 
 std::optional<std::vector<KeptFormat>> put_back_after(Stream& stream) {
     KeptContents kept;
-    auto read = stream.reader();
+    StreamReader reader(stream.read_some());
+    const Reader read = reader.reader();
     while (kept.read_message(read)) {
     }
     return kept.to_put_back();
@@ -60,6 +66,7 @@ TEST(KeeperMessages, TheOldestContentStillKeptAtTheEndIsPutBackExactly) {
     const Case cases[] = {
         {"nothing kept", [](Stream&) {}, std::nullopt},
         {"kept", [](Stream& s) { keep(s, 1, kUsers); }, kUsers},
+        {"kept large", [](Stream& s) { keep(s, 1, kLarge); }, kLarge},
         {"kept and released",
          [](Stream& s) {
              keep(s, 1, kUsers);

@@ -19,16 +19,14 @@
 
 int main() {
     using namespace vorlane;
-    const keeper::Reader read = [](char* into, std::size_t size) {
-        while (size > 0) {
+    keeper::StreamReader stream([](char* into, std::size_t size) -> std::ptrdiff_t {
+        for (;;) {
             const ssize_t n = ::read(0, into, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            into += n;
-            size -= static_cast<std::size_t>(n);
+            return n;
         }
-        return true;
-    };
+    });
+    const keeper::Reader read = stream.reader();
     keeper::KeptContents kept;
     while (kept.read_message(read)) {
     }

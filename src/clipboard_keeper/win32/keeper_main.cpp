@@ -16,16 +16,13 @@
 int main() {
     using namespace vorlane;
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    const keeper::Reader read = [in](char* into, std::size_t size) {
-        while (size > 0) {
-            const DWORD chunk = static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
-            DWORD got = 0;
-            if (!ReadFile(in, into, chunk, &got, nullptr) || got == 0) return false;
-            into += got;
-            size -= got;
-        }
-        return true;
-    };
+    keeper::StreamReader stream([in](char* into, std::size_t size) -> std::ptrdiff_t {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(size < (1u << 20) ? size : (1u << 20));
+        if (!ReadFile(in, into, chunk, &got, nullptr)) return -1;  // the pipe broke: the program is gone
+        return static_cast<std::ptrdiff_t>(got);
+    });
+    const keeper::Reader read = stream.reader();
     keeper::KeptContents kept;
     while (kept.read_message(read)) {
     }
