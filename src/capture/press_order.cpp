@@ -10,13 +10,13 @@ public:
 
     HookVerdict on_mouse(const MouseInput& input) override {
         // Nothing here synthesizes mouse input: every button press is the user's.
-        if (input.message == MouseMessage::LeftDown || input.message == MouseMessage::RightDown)
+        if (input.action == MouseAction::LeftDown || input.action == MouseAction::RightDown)
             m_order.on_user_press();
         return m_sink.on_mouse(input);
     }
 
     HookVerdict on_key(const KeyInput& input) override {
-        if (input.message == KeyMessage::KeyDown || input.message == KeyMessage::SysKeyDown) {
+        if (input.action == KeyAction::Press || input.action == KeyAction::MenuPress) {
             if (input.injected)
                 m_order.on_injected_press();
             else
