@@ -400,14 +400,12 @@ TEST_F(LookupTest, ALookUpWaitingForTheDictionaryHoldsUpNoWriter) {
         auto dictionary = db.lexicon->lock();
         looking = std::thread([&] { parked = look_up(db, "cats"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its custom-word check
-        const auto start = std::chrono::steady_clock::now();
+        // A write the parked look-up held up would fail after the 500 ms busy wait.
         auto stowed = toggle_stowed_entry(db.userdata_path, "cat", std::nullopt, "a small feline", {},
                                           std::nullopt, std::nullopt);
         EXPECT_TRUE(stowed.ok()) << stowed.error();
         auto recorded = record_lookup_history(db, "bank");
         EXPECT_TRUE(recorded.ok()) << recorded.error();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400))
-            << "a write waited for the parked look-up";
     }
     looking.join();
     ASSERT_TRUE(parked);
