@@ -29,8 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +95,12 @@ void print_ratio(const char* label, double ours, double peer, const char* unit, 
     else
         std::printf("%-44s %10.1f %-5s (no peer measured)                         goal %s\n", label, ours,
                     unit, goal);
+}
+
+std::string fill_ratio(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx ", ratio);
+    return text;
 }
 
 // --- words ---------------------------------------------------------------------
@@ -446,8 +454,10 @@ int main(int argc, char** argv) {
     for (const auto& w : words) (void)floor.lookup(w);
 
     std::vector<double> host_rt, host_phase, dict_rt, floor_us, host_miss, dict_miss;
+    std::vector<double> round_p99_ratios;
     int host_not_found = 0, dict_not_found = 0;
     for (int round = 0; round < rounds; ++round) {
+        const std::size_t host_from = host_rt.size(), dict_from = dict_rt.size();
         for (const auto& w : words) {
             auto start = Clock::now();
             auto answer = ask_lookup(host, w);
@@ -461,6 +471,10 @@ int main(int argc, char** argv) {
                 if (!dict->define(w)) ++dict_not_found;
                 dict_rt.push_back(us_since(start));
             }
+        if (dict)
+            round_p99_ratios.push_back(
+                stats_of({host_rt.begin() + static_cast<std::ptrdiff_t>(host_from), host_rt.end()}).p99 /
+                stats_of({dict_rt.begin() + static_cast<std::ptrdiff_t>(dict_from), dict_rt.end()}).p99);
         for (const auto& w : words) {
             auto start = Clock::now();
             (void)floor.lookup(w);
@@ -486,6 +500,16 @@ int main(int argc, char** argv) {
     auto hm = stats_of(host_miss), dm = stats_of(dict_miss);
     print_ratio("look-up round trip, median", h.median, d.median, "us", "dictd", "<= 1.0x");
     print_ratio("look-up round trip, p99", h.p99, d.p99, "us", "dictd", "<= 1.5x");
+    if (!round_p99_ratios.empty()) {
+        std::string each;
+        for (double r : round_p99_ratios) each += fill_ratio(r);
+        const auto [low, high] = std::minmax_element(round_p99_ratios.begin(), round_p99_ratios.end());
+        const auto within = std::count_if(round_p99_ratios.begin(), round_p99_ratios.end(),
+                                          [](double r) { return r <= 1.5; });
+        std::printf("%-44s %s\n", "  p99 / dictd p99, each round", each.c_str());
+        std::printf("%-44s %.2fx to %.2fx, %ld of %zu rounds within   goal <= 1.5x every round\n", "", *low,
+                    *high, static_cast<long>(within), round_p99_ratios.size());
+    }
     print_ratio("dictionary phase (lookup_ms), median", ph.median, fl.median, "us", "SQLite floor",
                 "<= 1.2x");
     print_ratio("miss with suggestions, median", hm.median, dm.median, "us", "dictd DEFINE+MATCH",
@@ -523,6 +547,54 @@ int main(int argc, char** argv) {
     print_ratio("start to first answer, median", sh.median / 1000, sw.median / 1000, "ms", "wn WORD -over",
                 "<= 1.5x");
     print_ratio("  (spawning /bin/true)", st.median / 1000, sw.median / 1000, "ms", "wn WORD -over", "");
+
+    // System calls per look-up: a host under strace -c -f answering 300
+    // look-ups, less one answering none, over 300.
+    if (fs::exists("/usr/bin/strace")) {
+        const auto count_calls = [&](int lookups) {
+            const fs::path out = box.root / ("strace-" + std::to_string(lookups) + ".txt");
+            {
+                HostProcess traced(box, {"-c", "-f", "-o", out.string(), exe.string(), "--native-host"},
+                                   "/usr/bin/strace");
+                (void)traced.ask(R"({"action":"ping"})");
+                for (int i = 0; i < lookups; ++i)
+                    (void)ask_lookup(traced, words[static_cast<std::size_t>(i) % words.size()]);
+                traced.close_input();
+                (void)traced.wait_exit();
+            }
+            std::map<std::string, long> calls;
+            std::ifstream in(out);
+            for (std::string line; std::getline(in, line);) {
+                // "% time  seconds  usecs/call  calls  errors  syscall"; errors may be blank.
+                std::istringstream fields(line);
+                std::vector<std::string> parts;
+                for (std::string part; fields >> part;) parts.push_back(part);
+                if (parts.size() < 5 || parts[0].find('.') == std::string::npos || parts.back() == "total")
+                    continue;
+                calls[parts.back()] += std::stol(parts[3]);
+            }
+            return calls;
+        };
+        constexpr int kTraced = 300;
+        auto with = count_calls(kTraced), without = count_calls(0);
+        long total = 0;
+        std::vector<std::pair<long, std::string>> each;
+        for (const auto& [name, n] : with) {
+            const long extra = n - (without.count(name) ? without[name] : 0);
+            total += extra;
+            if (extra > 0) each.push_back({extra, name});
+        }
+        std::sort(each.rbegin(), each.rend());
+        std::string top;
+        for (std::size_t i = 0; i < each.size() && i < 8; ++i) {
+            char part[64];
+            std::snprintf(part, sizeof part, "%s %.1f  ", each[i].second.c_str(),
+                          static_cast<double>(each[i].first) / kTraced);
+            top += part;
+        }
+        std::printf("%-44s %10.1f       (%s)\n", "system calls per look-up (strace -c -f)",
+                    static_cast<double>(total) / kTraced, top.c_str());
+    }
 
     // Parallel hosts.
     const double seconds = 1.5;
@@ -578,7 +650,7 @@ int main(int argc, char** argv) {
         });
         for (auto& host_i : hosts) end_host(*host_i);
         const std::int64_t added = history_sequence(shared.userdata()) - before;
-        std::printf("%-44s %10.1f /s  %6.2fx one host                       goal >= 2x\n",
+        std::printf("%-44s %10.1f /s  %6.2fx one host                       goal >= 3x\n",
                     "8 hosts, one shared userdata.db", rate, rate / one_host);
         std::printf("%-44s %10ld look-ups, %ld history rows added, %ld lost   goal 0 lost\n",
                     "  history under sharing", static_cast<long>(asked), static_cast<long>(added),

@@ -69,13 +69,13 @@ struct ServiceTexts {
 };
 
 // Sends a hosted-service request and reads the answer text at `path`.
-Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, const std::string& key,
+Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, std::string_view key,
                                 const ServiceTexts& texts,
                                 std::initializer_list<std::variant<const char*, std::size_t>> path) {
     // A service may echo the key it refused, and a key pasted into the
     // address field shows up in the client's own descriptions: it never
     // reaches the page.
-    const std::vector<std::string> secrets = secret_forms(key);
+    const std::vector<SecretText> secrets = secret_forms(key);
     auto response = client.send(request);
     if (!response) return make_error(fill(texts.not_sent, redact_secrets(response.error(), secrets)));
     HttpResponse& r = *response.value();
@@ -160,7 +160,9 @@ Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& set
 
 Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings& settings,
                                            const std::string& prompt, const AiEndpoints& endpoints) {
-    std::string key(unicode::trim_white_space(settings.ai_api_key));
+    // The settings' own buffer, read in place: the key is copied only into
+    // the wiped header that carries it.
+    const std::string_view key = unicode::trim_white_space(settings.ai_api_key);
     if (key.empty()) return make_error("API key is missing. Add it in Dashboard → Context AI.");
     if (holds_control_characters(key)) return make_error(kApiKeyControlCharacters);
 
@@ -184,7 +186,11 @@ Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings
         {"response_format", Json{{"type", "json_object"}}},
         {"temperature", 0.2}};
     HttpRequest request = json_post(base + "/chat/completions", body);
-    request.headers.push_back({"Authorization", "Bearer " + key, true});
+    SecretText bearer;
+    bearer.reserve(7 + key.size());
+    bearer += "Bearer ";
+    bearer += key;
+    request.headers.push_back({"Authorization", std::move(bearer), true});
 
     static constexpr ServiceTexts texts{"OpenAI-compatible request failed: {}", "API error ({}): {}",
                                         "Invalid API JSON: {}", "Empty response from OpenAI-compatible API"};
@@ -193,7 +199,7 @@ Result<std::string> call_openai_compatible(HttpClient& client, const AppSettings
 
 Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings, const std::string& prompt,
                                 const AiEndpoints& endpoints) {
-    std::string key(unicode::trim_white_space(settings.ai_api_key));
+    const std::string_view key = unicode::trim_white_space(settings.ai_api_key);
     if (key.empty()) return make_error("Gemini API key is missing. Add it in Dashboard → Context AI.");
     if (holds_control_characters(key)) return make_error(kApiKeyControlCharacters);
     std::string model = model_or(settings, "gemini-2.5-flash");
@@ -203,7 +209,7 @@ Result<std::string> call_gemini(HttpClient& client, const AppSettings& settings,
     // The key travels in a header, not in the address, so no log or error
     // text that quotes the address can carry it.
     HttpRequest request = json_post(endpoints.gemini + "/v1beta/models/" + model + ":generateContent", body);
-    request.headers.push_back({"x-goog-api-key", key, true});
+    request.headers.push_back({"x-goog-api-key", SecretText(key), true});
 
     static constexpr ServiceTexts texts{"Gemini request failed: {}", "Gemini API error ({}): {}",
                                         "Invalid Gemini JSON response: {}", "Empty response from Gemini"};

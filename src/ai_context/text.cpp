@@ -203,41 +203,47 @@ std::string status_with_reason(int status) {
 
 bool is_success_status(int status) { return status >= 200 && status <= 299; }
 
-std::vector<std::string> secret_forms(std::string_view secret) {
-    std::vector<std::string> forms{std::string(secret)};
+std::vector<SecretText> secret_forms(std::string_view secret) {
+    std::vector<SecretText> forms{SecretText(secret)};
     if (secret.empty()) return forms;
+    // Built in wiped texts, a code point at a time: no scratch copy of the key.
     auto escaped = [&](bool ascii_only, const char* digits, bool solidus) {
-        auto unit = [&](std::string& out, unsigned u) {
+        SecretText out;
+        out.reserve(secret.size() * 12);
+        auto unit = [&](unsigned u) {
             out += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4) out += digits[(u >> shift) & 0xF];
         };
-        std::string out;
-        for (char32_t c : unicode::utf8_to_utf32(secret)) {
+        for (std::size_t at = 0; at < secret.size();) {
+            const char32_t c = unicode::next_code_point(secret, at);
             if (c == '"' || c == '\\') {
                 out += '\\';
                 out += static_cast<char>(c);
             } else if (c == '/' && solidus) {
                 out += "\\/";
             } else if (c < 0x20) {
-                unit(out, c);
+                unit(c);
             } else if (c >= 0x80 && ascii_only) {
                 if (c >= 0x10000) {
-                    unit(out, 0xD800 + ((c - 0x10000) >> 10));
-                    unit(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+                    unit(0xD800 + ((c - 0x10000) >> 10));
+                    unit(0xDC00 + ((c - 0x10000) & 0x3FF));
                 } else {
-                    unit(out, c);
+                    unit(c);
                 }
             } else {
-                unicode::append_utf8(out, c);
+                std::string bytes;  // at most four: in the string itself, wiped below
+                unicode::append_utf8(bytes, c);
+                out += bytes;
+                wipe_text(bytes);
             }
         }
         return out;
     };
     for (bool solidus : {false, true}) {
-        for (auto form :
+        for (auto& form :
              {escaped(false, "0123456789abcdef", solidus), escaped(true, "0123456789abcdef", solidus),
               escaped(true, "0123456789ABCDEF", solidus)})
-            if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+            if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
     }
     return forms;
 }

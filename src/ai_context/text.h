@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxErrorBodyBytes = 64u * 1024u;
 // The secret as it is, and as a JSON text may quote it (non-ASCII characters
 // as \u escapes in either letter case, "/" as "\/"): a service that echoes a
 // refused key back inside its JSON error must not carry it past redaction.
-std::vector<std::string> secret_forms(std::string_view secret);
+std::vector<SecretText> secret_forms(std::string_view secret);
 
 // "4 MiB", "64 KiB" or "100 bytes".
 std::string byte_size_text(std::size_t bytes);

@@ -44,7 +44,7 @@ bool nested_deeper_than(const nlohmann::json& args, int limit) {
     return false;
 }
 
-const nlohmann::json* CommandArgs::find(const char* key) const {
+nlohmann::json* CommandArgs::find(const char* key) const {
     if (!m_args.is_object()) return nullptr;
     auto it = m_args.find(key);
     if (it == m_args.end() || it->is_null()) return nullptr;
@@ -126,14 +126,24 @@ Result<std::vector<std::string>> CommandArgs::texts(const char* key) const {
 }
 
 Result<AppSettings> CommandArgs::settings(const char* key) const {
-    const auto* value = find(key);
+    auto* value = find(key);
     if (!value) return missing(key);
     if (!value->is_object())
         return invalid(key, "invalid type: " + describe(*value) + ", expected struct AppSettings");
-    auto read =
-        deserialize_app_settings(value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    // Read from the value itself: a text copy would be one more copy of a key.
+    auto read = deserialize_app_settings(*value);
     if (!read) return invalid(key, read.error());
     return std::move(read).value();
+}
+
+Result<SecretText> CommandArgs::secret_text(const char* key) const {
+    auto* value = find(key);
+    if (!value) return missing(key);
+    if (!value->is_string()) return invalid(key, "invalid type: " + describe(*value) + ", expected a string");
+    auto& text = value->get_ref<std::string&>();
+    SecretText secret(text);
+    wipe_text(text);
+    return secret;
 }
 
 }  // namespace vorlane

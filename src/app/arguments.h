@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
+#include "core/secret_text.h"
 #include "db/settings.h"
 
 namespace vorlane {
@@ -21,7 +22,8 @@ bool nested_deeper_than(const nlohmann::json& args, int limit);
 
 class CommandArgs {
 public:
-    CommandArgs(const std::string& command, const nlohmann::json& args) : m_command(command), m_args(args) {}
+    // `args` is the call's own: the secrets read from it are zeroed there.
+    CommandArgs(const std::string& command, nlohmann::json& args) : m_command(command), m_args(args) {}
 
     Result<std::string> text(const char* key) const;
     Result<std::optional<std::string>> optional_text(const char* key) const;
@@ -30,16 +32,19 @@ public:
     Result<bool> boolean(const char* key) const;
     Result<std::optional<bool>> optional_boolean(const char* key) const;
     Result<std::vector<std::string>> texts(const char* key) const;
+    // The record's ai_api_key is zeroed in the arguments once read.
     Result<AppSettings> settings(const char* key) const;
+    // A text that is a secret (the API key); zeroed in the arguments once read.
+    Result<SecretText> secret_text(const char* key) const;
 
 private:
     // The value under `key`; nullptr when missing or null.
-    const nlohmann::json* find(const char* key) const;
+    nlohmann::json* find(const char* key) const;
     Error invalid(const char* key, const std::string& why) const;
     Error missing(const char* key) const;
 
     const std::string& m_command;
-    const nlohmann::json& m_args;
+    nlohmann::json& m_args;
 };
 
 }  // namespace vorlane

@@ -86,6 +86,7 @@ Answer save_settings(Context& c) {
     auto settings = c.args.settings("settings");
     if (!settings) return std::move(settings).take_error();
     VORLANE_TRY(store_settings(c.userdata(), *settings, c.services.protection));
+    settings->ai_api_key.clear();  // stored sealed; the main thread's part needs no key
     auto read_back = load_settings(c.userdata());
     // The running program takes the new switches on the main thread, as the
     // shortcut and tray services want it; the answer is posted after this.
@@ -107,14 +108,10 @@ Answer save_settings(Context& c) {
 }
 
 Answer set_ai_api_key(Context& c) {
-    auto key = c.args.text("apiKey");
+    auto key = c.args.secret_text("apiKey");
     if (!key) return std::move(key).take_error();
-    std::string trimmed(unicode::trim_white_space(*key));
-    std::fill(key->begin(), key->end(), '\0');
-    if (holds_control_characters(trimmed)) {
-        secure_zero(trimmed.data(), trimmed.size());
-        return make_error(kApiKeyControlCharacters);
-    }
+    const std::string_view trimmed = unicode::trim_white_space(*key);
+    if (holds_control_characters(trimmed)) return make_error(kApiKeyControlCharacters);
     if (trimmed.empty()) {
         VORLANE_TRY(delete_api_key(c.userdata()));
     } else {
@@ -358,7 +355,6 @@ Answer explain(Context& c) {
     if (!settings) return std::move(settings).take_error();
     auto explanation =
         explain_with_provider(*settings, *word, *context, *source, AiTransport{c.services.http});
-    std::fill(settings->ai_api_key.begin(), settings->ai_api_key.end(), '\0');
     return serialized(std::move(explanation), serialize_context_explanation);
 }
 
@@ -370,7 +366,6 @@ Answer rewrite(Context& c) {
     auto settings = load_settings_with_api_key(*c.state->db_state, c.services.protection);
     if (!settings) return std::move(settings).take_error();
     auto result = rewrite_with_provider(*settings, *phrase, *style, AiTransport{c.services.http});
-    std::fill(settings->ai_api_key.begin(), settings->ai_api_key.end(), '\0');
     return serialized(std::move(result), serialize_rewrite_result);
 }
 
@@ -468,7 +463,7 @@ constexpr Command kCommands[] = {
 static_assert(std::size(kCommands) == 39);
 
 void serve(const Command& command, const AppServices& services, CommandDispatcher& dispatcher,
-           const std::string& name, const nlohmann::json& args, Responder& responder) {
+           const std::string& name, nlohmann::json& args, Responder& responder) {
     // Every body and every answer walks its arguments; a page that nests
     // them without end is answered at once and nothing runs.
     if (nested_deeper_than(args, kMaxArgumentDepth)) {

@@ -89,10 +89,53 @@ struct CustomEntry {
     Sense sense;
 };
 
+// The look-up's user data on one connection, taken once per look-up: one
+// read transaction from the custom-word check to the stowed test, then the
+// history's own write transaction. A read of the write-ahead log holds no
+// lock a writer waits for, so it may span the dictionary phase; the write
+// holds the file's one write lock only for the upsert and its trim. Nothing
+// is left open when the look-up ends.
+class UserDataSteps {
+public:
+    explicit UserDataSteps(const DbState& db) : m_db(db) {}
+
+    // The connection inside the read, or nullptr when it cannot be opened.
+    sqlite::Connection* reading() {
+        if (!m_connection) {
+            auto opened = open_user_database(m_db.userdata_path, Durability::normal);
+            if (!opened) return nullptr;
+            m_connection.emplace(std::move(opened).value());
+        }
+        if (!m_read) {
+            // Without one each statement reads on its own, with the same answers.
+            if (auto begun = sqlite::Transaction::begin(*m_connection))
+                m_read.emplace(std::move(begun).value());
+        }
+        return &*m_connection;
+    }
+
+    // The stowed test (false on any failure), which ends the read, then the
+    // history write of `history_word` when there is one (its failure ignored).
+    bool finish(std::optional<std::string_view> history_word, std::string_view stowed_word) {
+        sqlite::Connection* db = reading();
+        if (db == nullptr) return false;
+        auto stowed = is_word_stowed(*db, stowed_word);
+        m_read.reset();
+        if (history_word) (void)record_lookup_history(*db, *history_word);
+        return stowed.ok() && *stowed;
+    }
+
+private:
+    const DbState& m_db;
+    std::optional<sqlite::Connection> m_connection;
+    // After the connection: the read ends before the connection goes back.
+    std::optional<sqlite::Transaction> m_read;
+};
+
 // Any failure counts as no custom word: the glossary is optional.
-std::optional<CustomEntry> find_custom_word(const DbState& db, std::string_view cleaned) {
-    auto connection = open_user_database(db.userdata_path, Durability::normal);
-    if (!connection) return std::nullopt;
+std::optional<CustomEntry> find_custom_word(UserDataSteps& steps, std::string_view cleaned) {
+    sqlite::Connection* connection = steps.reading();
+    if (connection == nullptr) return std::nullopt;
     auto statement = connection->prepare(kCustomWordSql);
     if (!statement || !statement->bind_text(1, cleaned)) return std::nullopt;
     auto row = statement->step();
@@ -250,11 +293,6 @@ void read_synonym_freqs(Dictionary& dictionary, const std::vector<std::string>& 
     }
 }
 
-bool stowed(const DbState& db, std::string_view word) {
-    auto result = is_word_stowed(db.userdata_path, word);
-    return result.ok() && *result;
-}
-
 }  // namespace
 
 std::string_view clean_lookup_word(std::string_view trimmed) {
@@ -375,10 +413,10 @@ Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
     if (word_count == 1) result.code_tokens = identifier_parts(trimmed);
     result.query = std::string(trimmed);
 
-    if (auto custom = find_custom_word(db, cleaned)) {
+    UserDataSteps user_data(db);
+    if (auto custom = find_custom_word(user_data, cleaned)) {
         result.lookup_ms = rounded_ms(start);
-        (void)record_lookup_history(db, custom->word);
-        result.is_stowed = stowed(db, custom->word);
+        result.is_stowed = user_data.finish(custom->word, custom->word);
         result.lemma = std::move(custom->word);
         result.found = true;
         result.senses.push_back(std::move(custom->sense));
@@ -389,11 +427,10 @@ Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
     auto found = lookup_in_dictionary(db, cleaned, word_count, context, result);
     if (!found) return std::move(found).take_error();
     if (*found) {
-        (void)record_lookup_history(db, result.lemma);
-        result.is_stowed = stowed(db, result.lemma);
+        result.is_stowed = user_data.finish(result.lemma, result.lemma);
         return result;
     }
-    result.is_stowed = stowed(db, cleaned);
+    result.is_stowed = user_data.finish(std::nullopt, cleaned);
     result.lookup_ms = rounded_ms(start);
     return result;
 }

@@ -23,11 +23,6 @@ int base64_value(unsigned char c) {
 
 }  // namespace
 
-void secure_zero(void* data, std::size_t size) {
-    auto* p = static_cast<volatile unsigned char*>(data);
-    while (size-- > 0) *p++ = 0;
-}
-
 std::string base64_encode(const std::uint8_t* data, std::size_t size) {
     std::string out;
     out.reserve((size + 2) / 3 * 4);
@@ -103,32 +98,31 @@ bool holds_control_characters(std::string_view text) {
 }
 
 Result<std::string> seal_secret(const DataProtection& protection, std::string_view text) {
-    std::string plain(unicode::trim_white_space(text));
+    // Sealed from the caller's own buffer: no copy of the plain key to wipe.
+    const std::string_view plain = unicode::trim_white_space(text);
     if (plain.empty()) return std::string();
     auto sealed = protection.protect(plain, kSecretEntropy);
-    secure_zero(plain.data(), plain.size());
     if (!sealed) return make_error(fill("{} encryption failed: {}", protection.mechanism(), sealed.error()));
     std::string out(kSealedPrefix);
     out += base64_encode(sealed->data(), sealed->size());
     return out;
 }
 
-Result<std::string> unseal_secret(const DataProtection& protection, std::string_view stored) {
+Result<SecretText> unseal_secret(const DataProtection& protection, std::string_view stored) {
     std::string_view value = unicode::trim_white_space(stored);
-    if (value.empty()) return std::string();
-    if (value.substr(0, kSealedPrefix.size()) != kSealedPrefix) return std::string(value);
+    if (value.empty()) return SecretText();
+    if (value.substr(0, kSealedPrefix.size()) != kSealedPrefix) return SecretText(value);
     auto blob = base64_decode(value.substr(kSealedPrefix.size()));
     if (!blob) return make_error(fill("Corrupted encrypted key: {}", blob.error()));
     auto plain = protection.unprotect(*blob, kSecretEntropy);
     if (!plain)
         return make_error(fill("{} decryption failed (key belongs to another user/PC): {}",
                                protection.mechanism(), plain.error()));
-    std::string text(plain->begin(), plain->end());
+    const std::string_view bytes(reinterpret_cast<const char*>(plain->data()), plain->size());
+    const bool valid = unicode::is_valid_utf8(bytes);
+    SecretText text = valid ? SecretText(bytes) : SecretText();
     secure_zero(plain->data(), plain->size());
-    if (!unicode::is_valid_utf8(text)) {
-        secure_zero(text.data(), text.size());
-        return make_error("Invalid UTF-8 in decrypted key: the decrypted bytes are not valid UTF-8");
-    }
+    if (!valid) return make_error("Invalid UTF-8 in decrypted key: the decrypted bytes are not valid UTF-8");
     return text;
 }
 

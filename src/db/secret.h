@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/secret_text.h"
 #include "platform/data_protection.h"
 
 namespace vorlane {
@@ -22,7 +23,7 @@ inline constexpr std::string_view kSealedPrefix = "dpapi:";
 Result<std::string> seal_secret(const DataProtection& protection, std::string_view text);
 // The plain text of a stored value: sealed values are opened, legacy plain
 // values come back trimmed, blank gives "".
-Result<std::string> unseal_secret(const DataProtection& protection, std::string_view stored);
+Result<SecretText> unseal_secret(const DataProtection& protection, std::string_view stored);
 
 // Standard alphabet, "=" padding; decoding accepts only canonical input.
 std::string base64_encode(const std::uint8_t* data, std::size_t size);
@@ -34,8 +35,5 @@ inline constexpr const char* kApiKeyControlCharacters =
     "The API key must not contain control characters such as line breaks.";
 // True when `text` holds a C0 control, DEL or a C1 control (U+0080 to U+009F).
 bool holds_control_characters(std::string_view text);
-
-// Overwrites a buffer in a way the compiler cannot drop.
-void secure_zero(void* data, std::size_t size);
 
 }  // namespace vorlane

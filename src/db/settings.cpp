@@ -191,7 +191,7 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
         // and is migrated at the next read. Only while it is still the value
         // read: a key saved meanwhile by another process is never overwritten.
         if (auto sealed = seal_secret(protection, trimmed)) (void)seal_legacy_key(*db, stored, *sealed);
-        settings.ai_api_key = std::string(trimmed);
+        settings.ai_api_key = SecretText(trimmed);
     }
     secure_zero(stored.data(), stored.size());
     settings.has_ai_api_key = true;
@@ -290,6 +290,10 @@ Result<AppSettings> deserialize_app_settings(std::string_view json) {
     } catch (const nlohmann::json::exception& e) {
         return make_error(e.what());
     }
+    return deserialize_app_settings(doc);
+}
+
+Result<AppSettings> deserialize_app_settings(nlohmann::json& doc) {
     if (!doc.is_object()) return make_error("invalid type: expected a settings object");
 
     AppSettings s;
@@ -309,7 +313,17 @@ Result<AppSettings> deserialize_app_settings(std::string_view json) {
     VORLANE_READ(theme, read_text(doc, "theme", false));
     VORLANE_READ(theme_preset, read_text(doc, "theme_preset", false));
     VORLANE_READ(ai_provider, read_text(doc, "ai_provider", false));
-    VORLANE_READ(ai_api_key, read_text(doc, "ai_api_key", true));
+    {
+        // The key goes straight into its wiped record; the value it came in is zeroed.
+        const auto key = doc.find("ai_api_key");
+        if (key != doc.end() && !key->is_string())
+            return make_error("invalid type for field `ai_api_key`: expected a string");
+        if (key != doc.end()) {
+            auto& text = key->get_ref<std::string&>();
+            s.ai_api_key = SecretText(text);
+            wipe_text(text);
+        }
+    }
     VORLANE_READ(has_ai_api_key, read_bool(doc, "has_ai_api_key", false));
     VORLANE_READ(ai_endpoint, read_text(doc, "ai_endpoint", false));
     VORLANE_READ(ai_model, read_text(doc, "ai_model", false));
@@ -330,7 +344,8 @@ nlohmann::json build_settings_json(const AppSettings& s) {
     j["theme"] = s.theme;
     j["theme_preset"] = s.theme_preset;
     j["ai_provider"] = s.ai_provider;
-    j["ai_api_key"] = s.ai_api_key;
+    // Records for the host's answers come from load_settings: their key is empty.
+    j["ai_api_key"] = std::string(s.ai_api_key.view());
     j["has_ai_api_key"] = s.has_ai_api_key;
     j["ai_endpoint"] = s.ai_endpoint;
     j["ai_model"] = s.ai_model;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
+#include "core/secret_text.h"
 
 namespace vorlane {
 
@@ -27,7 +28,7 @@ struct AppSettings {
     std::string theme = "system";
     std::string theme_preset = "linear-neutral";
     std::string ai_provider = "offline";
-    std::string ai_api_key;  // plain text only in memory, only for the context AI
+    SecretText ai_api_key;  // plain text only in memory, only for the context AI
     bool has_ai_api_key = false;
     std::string ai_endpoint = kDefaultOllamaEndpoint;
     std::string ai_model = "gemini-2.5-flash";
@@ -60,6 +61,9 @@ Status store_sealed_api_key(const std::filesystem::path& userdata_path, const st
 // The page's form: one compact object, the fifteen fields in declaration order.
 std::string serialize_app_settings(const AppSettings& settings);
 Result<AppSettings> deserialize_app_settings(std::string_view json);
+// The same from a JSON value already read; its ai_api_key text, which is
+// copied into the record, is zeroed in `object`.
+Result<AppSettings> deserialize_app_settings(nlohmann::json& object);
 
 // The host's form: the same members, written in ascending key order.
 nlohmann::json build_settings_json(const AppSettings& settings);

@@ -241,37 +241,47 @@ Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std:
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word) {
     auto db = open_user_database(userdata_path);
     if (!db) return std::move(db).take_error();
-    return has_row(*db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", word);
+    return is_word_stowed(*db, word);
+}
+
+Result<bool> is_word_stowed(sqlite::Connection& db, std::string_view word) {
+    return has_row(db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", word);
 }
 
 // --- history --------------------------------------------------------------------
 
 Status record_lookup_history(const DbState& state, std::string_view word) {
-    std::string_view trimmed = unicode::trim_white_space(word);
-    if (trimmed.empty()) return {};
+    if (unicode::trim_white_space(word).empty()) return {};
     // The history is a convenience list: a power cut may lose its newest rows,
     // which saves the fsync that would otherwise dominate every look-up.
     auto db = open_user_database(state.userdata_path, Durability::normal);
     if (!db) return std::move(db).take_error();
+    return record_lookup_history(*db, word);
+}
+
+Status record_lookup_history(sqlite::Connection& db, std::string_view word) {
+    std::string_view trimmed = unicode::trim_white_space(word);
+    if (trimmed.empty()) return {};
+    // Both statements are prepared before the write lock is taken: parsing
+    // them would otherwise be most of the time other writers wait for.
+    auto upsert = db.prepare(
+        "INSERT INTO lookup_history (word, looked_up_at)\n"
+        "             VALUES (?1, CURRENT_TIMESTAMP)\n"
+        "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
+    if (!upsert) return std::move(upsert).take_error();
+    VORLANE_TRY(upsert->bind_text(1, trimmed));
+    auto trim = db.prepare(
+        "DELETE FROM lookup_history WHERE id NOT IN (\n"
+        "                SELECT id FROM lookup_history ORDER BY looked_up_at DESC, id DESC LIMIT 50\n"
+        "            )");
     // The upsert and its trim commit together: one write lock and one log
     // commit per look-up instead of two, which is what hosts sharing the file
     // queue for. IMMEDIATE takes the write lock up front, inside the busy
     // wait, so the write never meets a snapshot it cannot upgrade.
-    auto transaction = sqlite::Transaction::begin(*db, "IMMEDIATE");
+    auto transaction = sqlite::Transaction::begin(db, "IMMEDIATE");
     if (!transaction) return std::move(transaction).take_error();
-    {
-        auto upsert = db->prepare(
-            "INSERT INTO lookup_history (word, looked_up_at)\n"
-            "             VALUES (?1, CURRENT_TIMESTAMP)\n"
-            "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
-        if (!upsert) return std::move(upsert).take_error();
-        VORLANE_TRY(upsert->bind_text(1, trimmed));
-        VORLANE_TRY(upsert->run());
-    }
-    (void)db->exec(
-        "DELETE FROM lookup_history WHERE id NOT IN (\n"
-        "                SELECT id FROM lookup_history ORDER BY looked_up_at DESC, id DESC LIMIT 50\n"
-        "            )");
+    VORLANE_TRY(upsert->run());
+    if (trim) (void)trim->run();  // a failed trim is ignored
     return transaction->commit();
 }
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
+#include "db/sqlite.h"
 
 namespace vorlane {
 
@@ -92,11 +93,16 @@ Status for_each_stowed_word(const std::filesystem::path& userdata_path,
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id);
 
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word);
+// The same on a connection the caller holds (the look-up's own).
+Result<bool> is_word_stowed(sqlite::Connection& db, std::string_view word);
 
 // --- history ---
 
 // Upserts the trimmed word and keeps the newest 50 rows. A blank word does nothing.
 Status record_lookup_history(const DbState& db, std::string_view word);
+// The same on a connection the caller holds (the look-up's own, opened with
+// the history's Durability::normal), outside any transaction of its own.
+Status record_lookup_history(sqlite::Connection& db, std::string_view word);
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path);
 

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/secret_text.h"
 
 namespace vorlane {
 
 struct HttpHeader {
     std::string name;
-    std::string value;
+    // Wiped when the header goes: a value may be an API key.
+    SecretText value;
     // A secret (an API key): never copied into an error description.
     bool sensitive = false;
 };
@@ -81,7 +83,7 @@ inline bool is_sendable_header(const HttpHeader& header) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u >= 0x7F || c == ':') return false;
     }
-    for (char c : header.value)
+    for (char c : header.value.view())
         if (c == '\r' || c == '\n' || c == '\0') return false;
     return true;
 }
@@ -89,8 +91,9 @@ inline constexpr const char* kUnsendableHeader = "a request header holds a line 
 
 // Every occurrence of a secret replaced by "[redacted]": error descriptions
 // and quoted bodies never carry an API key.
-inline std::string redact_secrets(std::string text, const std::vector<std::string>& secrets) {
-    for (const auto& secret : secrets) {
+inline std::string redact_secrets(std::string text, const std::vector<SecretText>& secrets) {
+    for (const auto& secret_text : secrets) {
+        const std::string_view secret = secret_text.view();
         if (secret.empty()) continue;
         for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 10))
             text.replace(at, secret.size(), "[redacted]");

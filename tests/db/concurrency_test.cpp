@@ -227,7 +227,7 @@ TEST_F(ConcurrencyTest, SimultaneousSettingsSavesLeaveOneWholeRecordPerRow) {
     auto loaded = load_settings_with_api_key(state, protection);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(loaded->theme.rfind("theme-", 0), 0u);
-    EXPECT_EQ(loaded->ai_api_key.rfind("sk-", 0), 0u);
+    EXPECT_EQ(loaded->ai_api_key.view().rfind("sk-", 0), 0u);
 }
 
 }  // namespace

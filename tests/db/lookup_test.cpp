@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/format.h"
 #include "db/lexicon_fixture.h"
+#include "db/user_data.h"
 
 namespace vorlane {
 namespace {
@@ -384,6 +387,31 @@ TEST_F(LookupTest, HistoryWritesKeepTheLogBounded) {
     auto size = std::filesystem::file_size(wal, ec);
     EXPECT_LT(ec ? 0u : size, 1u << 20) << "log of " << size << " bytes after 400 look-ups";
     EXPECT_EQ(query_text(db.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "5");
+}
+
+// A look-up keeps one read of the user database from its custom-word check to
+// its stowed test. Parked in its dictionary phase, it must hold up no writer:
+// another operation's stow and history write go through at once.
+TEST_F(LookupTest, ALookUpWaitingForTheDictionaryHoldsUpNoWriter) {
+    run_sql(db.userdata_path, "PRAGMA journal_mode = WAL;");
+    std::optional<LookupResult> parked;
+    std::thread looking;
+    {
+        auto dictionary = db.lexicon->lock();
+        looking = std::thread([&] { parked = look_up(db, "cats"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its custom-word check
+        // A write the parked look-up held up would fail after the 500 ms busy wait.
+        auto stowed = toggle_stowed_entry(db.userdata_path, "cat", std::nullopt, "a small feline", {},
+                                          std::nullopt, std::nullopt);
+        EXPECT_TRUE(stowed.ok()) << stowed.error();
+        auto recorded = record_lookup_history(db, "bank");
+        EXPECT_TRUE(recorded.ok()) << recorded.error();
+    }
+    looking.join();
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(parked->lemma, "cat");
+    EXPECT_EQ(history_words(db), "bank,cat");
+    EXPECT_TRUE(look_up(db, "cat").is_stowed);
 }
 
 TEST(LookupRealLexiconTest, CommonWords) {

@@ -1,7 +1,10 @@
 #include "host_process.h"
 #include "ai_context/ai_test_support.h"
+#include "db/secret.h"
 #include "native_host/json.h"
 #include "native_host/names.h"
+#include "platform/linux/data_protection_linux.h"
+#include "support/memory_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +411,45 @@ TEST(HostProcess, ContextAiRequestsRunThroughTheConfiguredProvider) {
     EXPECT_EQ(
         parse(host.ask(R"({"id":4,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"))["code"],
         "AI_ERROR");
+    expect_clean_end(host);
+}
+
+// The key is unsealed, put in a header and sent; once the answers are out, a
+// scan of the host's memory from outside finds no copy of it, freed or not.
+TEST(HostProcess, NoCopyOfTheApiKeyStaysInTheHostAfterTheContextAiUsedIt) {
+    HostSandbox box;
+    FakeAiServer server;
+    server.on("/v1/chat/completions", [](const TestRequest& request) {
+        const bool rewrite = request.body.find("rewritten") != std::string::npos;
+        const std::string content =
+            rewrite ? R"({"rewritten":"to"})" : R"({"contextual_meaning":"a river's edge"})";
+        return TestReply::json(200, HostJson{{"choices", {{{"message", {{"content", content}}}}}}}.dump());
+    });
+    std::string key = make_distinctive_key(51);
+    LinuxDataProtectionOptions options;
+    options.key_dir = box.root / "home/.local/share/Vorlane";
+    options.use_secret_service = false;
+    auto sealed = seal_secret(*make_linux_data_protection(options), key);
+    ASSERT_TRUE(sealed) << sealed.error();
+    const std::string bearer = "Bearer " + key;
+    const MaskedSecret secret(key);
+
+    HostProcess host(box);
+    ASSERT_TRUE(host.ask(R"({"action":"ping"})"));  // creates the database
+    set_setting(box, "ai_api_key", *sealed);
+    set_setting(box, "ai_provider", "openai");
+    set_setting(box, "ai_endpoint", server.url() + "/v1");
+    auto explained = parse(host.ask(R"({"id":1,"action":"explain_context","payload":{"word":"bank"}})"));
+    ASSERT_EQ(explained["ok"], true) << explained.dump();
+    auto rewritten =
+        parse(host.ask(R"({"id":2,"action":"rewrite_phrase","payload":{"phrase":"in order to"}})"));
+    ASSERT_EQ(rewritten["ok"], true) << rewritten.dump();
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(server.requests()[0].headers.at("authorization") == bearer) << "the key was sent";
+
+    const ScanResult found = scan_process_memory(host.pid(), secret);
+    ASSERT_TRUE(found.problem.empty()) << found.problem;
+    EXPECT_EQ(found.copies, 0u) << "found at:\n" << describe_places(found, false);
     expect_clean_end(host);
 }
 

@@ -1,5 +1,9 @@
 #include <curl/curl.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -17,7 +21,7 @@ struct Transfer {
     curl_slist* headers = nullptr;
     std::string body;
     char error_buffer[CURL_ERROR_SIZE] = {};
-    std::vector<std::string> secrets;
+    std::vector<SecretText> secrets;
     bool follow_redirects = true;
     const std::atomic<bool>* cancel = nullptr;
     bool cancelled = false;
@@ -212,7 +216,12 @@ public:
         // No "Expect: 100-continue" round trip for small bodies.
         t->headers = curl_slist_append(t->headers, "Expect:");
         for (const auto& h : request.headers) {
-            t->headers = curl_slist_append(t->headers, (h.name + ": " + h.value).c_str());
+            SecretText line;
+            line.reserve(h.name.size() + 2 + h.value.size());
+            line += h.name;
+            line += ": ";
+            line += h.value;
+            t->headers = curl_slist_append(t->headers, line.c_str());
             if (h.sensitive) t->secrets.push_back(h.value);
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -236,12 +245,41 @@ private:
     HttpClientOptions m_options;
 };
 
+// libcurl copies the request's header lines, an API key among them, into
+// blocks of its own (the header list, the request it builds and grows), and
+// frees them unwiped. With these it zeroes each block as it gives it back.
+void* curl_block(std::size_t size) { return std::malloc(size); }
+void* curl_zeroed_blocks(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+void curl_free_block(void* block) {
+    if (block == nullptr) return;
+    secure_zero(block, malloc_usable_size(block));
+    std::free(block);
+}
+void* curl_resize_block(void* block, std::size_t size) {
+    // Never std::realloc: a block it moves would be freed with its bytes.
+    if (block == nullptr) return std::malloc(size);
+    void* moved = std::malloc(size == 0 ? 1 : size);
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));
+    curl_free_block(block);
+    return moved;
+}
+char* curl_copy_text(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy != nullptr) std::memcpy(copy, text, size);
+    return copy;
+}
+
 class CurlClientFactory final : public HttpClientFactory {
 public:
     Result<std::unique_ptr<HttpClient>> create(const HttpClientOptions& options) override {
         static std::once_flag once;
         static CURLcode init = CURLE_OK;
-        std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
+        std::call_once(once, [] {
+            init = curl_global_init_mem(CURL_GLOBAL_DEFAULT, curl_block, curl_free_block, curl_resize_block,
+                                        curl_copy_text, curl_zeroed_blocks);
+        });
         if (init != CURLE_OK) return make_error(std::string(curl_easy_strerror(init)));
         if (options.timeout.count() <= 0) return make_error(std::string("the time-out must be positive"));
         return std::unique_ptr<HttpClient>(std::make_unique<CurlClient>(options));

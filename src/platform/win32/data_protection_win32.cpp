@@ -32,6 +32,8 @@ public:
         if (!CryptProtectData(&in, nullptr, &extra, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
             return make_error(last_error_text());
         Bytes sealed(out.pbData, out.pbData + out.cbData);
+        // Every block DPAPI hands out is zeroed before it goes back.
+        SecureZeroMemory(out.pbData, out.cbData);
         LocalFree(out.pbData);
         return sealed;
     }

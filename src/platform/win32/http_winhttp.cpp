@@ -189,7 +189,7 @@ private:
 class WinHttpResponse final : public HttpResponse {
 public:
     WinHttpResponse(std::shared_ptr<Exchange> exchange, Clock::time_point deadline,
-                    std::vector<std::string> secrets, int status, std::optional<std::uint64_t> length,
+                    std::vector<SecretText> secrets, int status, std::optional<std::uint64_t> length,
                     bool cancellable)
         : m_exchange(std::move(exchange)),
           m_cancellable(cancellable),
@@ -276,15 +276,34 @@ private:
     std::shared_ptr<Exchange> m_exchange;
     bool m_cancellable;
     Clock::time_point m_deadline;
-    std::vector<std::string> m_secrets;
+    std::vector<SecretText> m_secrets;
     int m_status;
     std::optional<std::uint64_t> m_length;
     std::uint64_t m_received = 0;
     bool m_done = false;
 };
 
+using WideSecretText = BasicSecretText<wchar_t>;
+
+// The header lines as WinHTTP takes them, in UTF-16, each ended by CR LF.
+// A value may be an API key: every buffer on the way is wiped.
+WideSecretText header_lines(const std::vector<HttpHeader>& headers) {
+    SecretText utf8;
+    for (const auto& h : headers) {
+        utf8 += h.name;
+        utf8 += ": ";
+        utf8 += h.value;
+        utf8 += "\r\n";
+    }
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::vector<wchar_t, WipingAllocator<wchar_t>> wide(static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return WideSecretText(std::wstring_view(wide.data(), wide.size()));
+}
+
 // Sends the request and reads the status and length; 0 or the error code.
-DWORD exchange_head(HINTERNET req, const std::wstring& headers, const std::string& body, DWORD& status,
+DWORD exchange_head(HINTERNET req, const WideSecretText& headers, const std::string& body, DWORD& status,
                     std::optional<std::uint64_t>& length) {
     auto body_size = static_cast<DWORD>(body.size());
     if (!WinHttpSendRequest(req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
@@ -326,7 +345,7 @@ public:
         for (const auto& h : request.headers)
             if (!is_sendable_header(h)) return make_error(std::string(kUnsendableHeader));
         auto deadline = Clock::now() + m_options.timeout;
-        std::vector<std::string> secrets;
+        std::vector<SecretText> secrets;
         for (const auto& h : request.headers)
             if (h.sensitive) secrets.push_back(h.value);
         auto fail = [&](DWORD code) { return make_error(redact_secrets(winhttp_error(code), secrets)); };
@@ -374,8 +393,7 @@ public:
         }
         if (!set_remaining_timeouts(req, deadline)) return fail(ERROR_WINHTTP_TIMEOUT);
 
-        std::wstring headers;
-        for (const auto& h : request.headers) headers += win32::widen(h.name + ": " + h.value) + L"\r\n";
+        WideSecretText headers = header_lines(request.headers);
         // The waiting thread owns a share of the exchange: when the deadline
         // passes first it finishes on its own and the handles go with it.
         std::thread([exchange, headers = std::move(headers), body = request.body] {

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "core/secret_json.h"
+#include "core/secret_text.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace vorlane::gtk {
@@ -491,12 +493,17 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     if (is_app_uri(webkit_web_view_get_uri(m_view))) {
         // Calls come as their JSON text, window operations as small objects.
         const bool is_text = jsc_value_is_string(value);
-        g_autofree char* text = is_text ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-        if (text && std::strlen(text) > kMaxCallBytes + 1024) {
+        char* text = is_text ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+        const std::size_t size = text ? std::strlen(text) : 0;
+        // A call may carry the API key (set_ai_api_key): our copy of its text
+        // is zeroed before it is freed, and read without leaving copies.
+        if (size <= kMaxCallBytes + 1024 && text) message = parse_json_wiping(std::string_view(text, size));
+        if (text) secure_zero(text, size);
+        g_free(text);
+        if (size > kMaxCallBytes + 1024) {
             webkit_script_message_reply_return_error_message(reply, "The call is too large");
             return;
         }
-        if (text) message = nlohmann::json::parse(text, nullptr, false);
     }
     const auto token = message.is_object() ? message.find("token") : message.end();
     if (!message.is_object() || token == message.end() || !token->is_string() ||

@@ -61,6 +61,10 @@ public:
     }
     LPWSTR* out() { return &m_s; }
     std::string utf8() const { return m_s ? narrow(m_s) : std::string(); }
+    // Zeroes the text before it is freed (a page call may carry the API key).
+    void wipe() {
+        if (m_s) SecureZeroMemory(m_s, wcslen(m_s) * sizeof(wchar_t));
+    }
 
 private:
     LPWSTR m_s = nullptr;

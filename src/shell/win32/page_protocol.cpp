@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/secret_json.h"
+
 namespace vorlane::win32_page {
 
 namespace {
@@ -119,7 +121,8 @@ std::optional<PageMessage> read_page_message(std::string_view source, std::strin
     // Calls count only from a document of our own origin; WebView2 raises
     // this event for the top document alone, frames have their own.
     if (!is_page_uri(source)) return std::nullopt;
-    nlohmann::json message = nlohmann::json::parse(json, nullptr, false);
+    // A call may carry the API key: read without the reader keeping copies.
+    nlohmann::json message = parse_json_wiping(json);
     if (!message.is_object()) return std::nullopt;
     const auto id = message.find("id");
     if (id == message.end() || !id->is_number_unsigned()) return std::nullopt;
@@ -152,7 +155,7 @@ std::optional<PageMessage> read_page_message(std::string_view source, std::strin
             out.error = "The arguments of " + out.command + " are not an object";
             return out;
         }
-        out.args = *args;
+        out.args = std::move(*args);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/secret_text.h"
 #include "shell/win32/page_protocol.h"
 #include "shell/win32/win32_shell.h"
 
@@ -353,7 +354,10 @@ void Win32Window::on_web_message(webview2::WebMessageReceivedEventArgs* args) {
     CoString source;
     CoString json;
     if (FAILED(args->get_Source(source.out())) || FAILED(args->get_WebMessageAsJson(json.out()))) return;
-    auto message = win32_page::read_page_message(source.utf8(), json.utf8());
+    std::string text = json.utf8();
+    json.wipe();
+    auto message = win32_page::read_page_message(source.utf8(), text);
+    wipe_text(text);
     if (!message) return;
     const std::uint64_t id = message->id;
     if (message->error) {
