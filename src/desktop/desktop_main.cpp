@@ -47,7 +47,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     services.clipboard_work = &clipboard_work;
     services.late_copies = &late_copies;
 
-    const int status = run_app(services, args, build_generated_context(options.page, options.tray_icon_png),
+    const int status = run_app(services, args, build_application_context(options.page, options.tray_icon_png),
                                options.tray_icon_png);
     finish_clipboard_work(services);
     std::fflush(stdout);
