@@ -6,7 +6,6 @@ namespace vorlane {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 // Parses the whole text; fails on a known top-level key given twice (the
 // JSON library itself would silently keep the last one).
@@ -107,7 +106,7 @@ J explanation_tree(const ContextExplanation& e) {
     J j;
     j["contextual_meaning"] = e.contextual_meaning;
     j["better_alternatives"] = e.better_alternatives;
-    j["native_gloss"] = e.native_gloss ? J(*e.native_gloss) : J();
+    j["native_gloss"] = optional_value<J>(e.native_gloss);
     j["provider_used"] = e.provider_used;
     return j;
 }
@@ -122,17 +121,15 @@ J rewrite_tree(const RewriteResult& r) {
 }
 
 std::string serialize_context_explanation(const ContextExplanation& e) {
-    return explanation_tree<OrderedJson>(e).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(explanation_tree<PageJson>(e));
 }
 
-nlohmann::json build_context_explanation_json(const ContextExplanation& e) {
-    return explanation_tree<Json>(e);
-}
+HostJson build_context_explanation_json(const ContextExplanation& e) { return explanation_tree<HostJson>(e); }
 
 std::string serialize_rewrite_result(const RewriteResult& r) {
-    return rewrite_tree<OrderedJson>(r).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(rewrite_tree<PageJson>(r));
 }
 
-nlohmann::json build_rewrite_result_json(const RewriteResult& r) { return rewrite_tree<Json>(r); }
+HostJson build_rewrite_result_json(const RewriteResult& r) { return rewrite_tree<HostJson>(r); }
 
 }  // namespace vorlane

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/json.h"
 
 namespace vorlane {
 
@@ -130,8 +131,7 @@ Result<AppSettings> CommandArgs::settings(const char* key) const {
     if (!value) return missing(key);
     if (!value->is_object())
         return invalid(key, "invalid type: " + describe(*value) + ", expected struct AppSettings");
-    auto read =
-        deserialize_app_settings(value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    auto read = deserialize_app_settings(compact_json(*value));
     if (!read) return invalid(key, read.error());
     return std::move(read).value();
 }

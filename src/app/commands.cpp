@@ -17,6 +17,7 @@
 #include "app/shortcut.h"
 #include "app/update_check.h"
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "db/lookup.h"
 #include "db/secret.h"
@@ -53,10 +54,6 @@ std::string path_text(const std::filesystem::path& path) {
     } else {
         return path.string();
     }
-}
-
-std::string compact(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 struct Context {
@@ -242,10 +239,10 @@ Answer get_lexicon_stats(Context& c) {
 }
 
 Answer get_portable_info(Context& c) {
-    nlohmann::ordered_json out;
+    PageJson out;
     out["is_portable"] = c.state->db_state->is_portable;
     out["data_path"] = path_text(c.state->db_state->userdata_path);
-    return compact(out);
+    return compact_json(out);
 }
 
 // ---- windows and clipboard
@@ -280,7 +277,7 @@ Answer open_dashboard(Context& c) {
     if (!tab) return std::move(tab).take_error();
     if (!c.services.shell.window(kDashboardLabel)) return kNull;
     bring_dashboard_forward(c.services.shell);
-    if (*tab) c.services.shell.events().emit("dashboard-tab", compact(nlohmann::ordered_json(**tab)));
+    if (*tab) c.services.shell.events().emit("dashboard-tab", compact_json(PageJson(**tab)));
     return kNull;
 }
 
@@ -307,7 +304,9 @@ Answer copy_to_clipboard(Context& c) {
     return status_answer(c.services.clipboard.write_text(*text));
 }
 
-Answer list_running(Context& c) { return compact(running_apps_json(list_running_apps(c.services.windows))); }
+Answer list_running(Context& c) {
+    return compact_json(running_apps_json(list_running_apps(c.services.windows)));
+}
 
 Answer swap(Context& c) {
     auto hwnd = c.args.int64("targetHwnd");
@@ -329,7 +328,7 @@ Answer swap(Context& c) {
                             c.state->popover_pinned.load(), *hwnd, *original, *replacement, *editable,
                             keep->value_or(false));
     if (!result) return std::move(result).take_error();
-    return compact(swap_result_json(*result));
+    return compact_json(swap_result_json(*result));
 }
 
 Answer cancel_ollama(Context&) {

@@ -1,9 +1,8 @@
 #include "app/update_check.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/json.h"
 
 namespace vorlane {
 
@@ -90,14 +89,14 @@ Result<UpdateInfo> check_app_update(HttpClientFactory& http, const std::string& 
 }
 
 std::string serialize_update_info(const UpdateInfo& info) {
-    nlohmann::ordered_json out;
+    PageJson out;
     out["current_version"] = info.current_version;
     out["latest_version"] = info.latest_version;
     out["update_available"] = info.update_available;
     out["download_url"] = info.download_url;
     out["changelog_url"] = info.changelog_url;
     out["exe_size"] = info.exe_size;
-    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return compact_json(out);
 }
 
 }  // namespace vorlane

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "db/database.h"
-#include "db/json_forms.h"
 #include "db/secret.h"
 #include "db/sqlite.h"
 #include "platform/data_protection.h"
@@ -245,43 +245,33 @@ Status store_sealed_api_key(const std::filesystem::path& userdata_path, const st
     return write_sealed_key(*db, sealed);
 }
 
-std::string serialize_app_settings(const AppSettings& s) {
-    std::string out;
-    PageJsonWriter w(out);
-    w.begin_object()
-        .key("trigger_pill")
-        .boolean(s.trigger_pill)
-        .key("trigger_ctrl_right_click")
-        .boolean(s.trigger_ctrl_right_click)
-        .key("trigger_double_copy")
-        .boolean(s.trigger_double_copy)
-        .key("paragraph_mode_enabled")
-        .boolean(s.paragraph_mode_enabled)
-        .key("global_shortcut")
-        .string(s.global_shortcut)
-        .key("pill_auto_hide_ms")
-        .uint64(s.pill_auto_hide_ms)
-        .key("launch_at_startup")
-        .boolean(s.launch_at_startup)
-        .key("theme")
-        .string(s.theme)
-        .key("theme_preset")
-        .string(s.theme_preset)
-        .key("ai_provider")
-        .string(s.ai_provider)
-        .key("ai_api_key")
-        .string(s.ai_api_key)
-        .key("has_ai_api_key")
-        .boolean(s.has_ai_api_key)
-        .key("ai_endpoint")
-        .string(s.ai_endpoint)
-        .key("ai_model")
-        .string(s.ai_model)
-        .key("secondary_language")
-        .string(s.secondary_language)
-        .end_object();
-    return out;
+namespace {
+
+// One tree for both forms: declaration order for the page, sorted for the host.
+template <typename J>
+J settings_tree(const AppSettings& s) {
+    J j = J::object();
+    j["trigger_pill"] = s.trigger_pill;
+    j["trigger_ctrl_right_click"] = s.trigger_ctrl_right_click;
+    j["trigger_double_copy"] = s.trigger_double_copy;
+    j["paragraph_mode_enabled"] = s.paragraph_mode_enabled;
+    j["global_shortcut"] = s.global_shortcut;
+    j["pill_auto_hide_ms"] = s.pill_auto_hide_ms;
+    j["launch_at_startup"] = s.launch_at_startup;
+    j["theme"] = s.theme;
+    j["theme_preset"] = s.theme_preset;
+    j["ai_provider"] = s.ai_provider;
+    j["ai_api_key"] = s.ai_api_key;
+    j["has_ai_api_key"] = s.has_ai_api_key;
+    j["ai_endpoint"] = s.ai_endpoint;
+    j["ai_model"] = s.ai_model;
+    j["secondary_language"] = s.secondary_language;
+    return j;
 }
+
+}  // namespace
+
+std::string serialize_app_settings(const AppSettings& s) { return compact_json(settings_tree<PageJson>(s)); }
 
 Result<AppSettings> deserialize_app_settings(std::string_view json) {
     nlohmann::json doc;
@@ -318,24 +308,6 @@ Result<AppSettings> deserialize_app_settings(std::string_view json) {
     return s;
 }
 
-nlohmann::json build_settings_json(const AppSettings& s) {
-    nlohmann::json j = nlohmann::json::object();
-    j["trigger_pill"] = s.trigger_pill;
-    j["trigger_ctrl_right_click"] = s.trigger_ctrl_right_click;
-    j["trigger_double_copy"] = s.trigger_double_copy;
-    j["paragraph_mode_enabled"] = s.paragraph_mode_enabled;
-    j["global_shortcut"] = s.global_shortcut;
-    j["pill_auto_hide_ms"] = s.pill_auto_hide_ms;
-    j["launch_at_startup"] = s.launch_at_startup;
-    j["theme"] = s.theme;
-    j["theme_preset"] = s.theme_preset;
-    j["ai_provider"] = s.ai_provider;
-    j["ai_api_key"] = s.ai_api_key;
-    j["has_ai_api_key"] = s.has_ai_api_key;
-    j["ai_endpoint"] = s.ai_endpoint;
-    j["ai_model"] = s.ai_model;
-    j["secondary_language"] = s.secondary_language;
-    return j;
-}
+HostJson build_settings_json(const AppSettings& s) { return settings_tree<HostJson>(s); }
 
 }  // namespace vorlane

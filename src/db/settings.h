@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/result.h"
 
 namespace vorlane {
@@ -62,7 +61,7 @@ std::string serialize_app_settings(const AppSettings& settings);
 Result<AppSettings> deserialize_app_settings(std::string_view json);
 
 // The host's form: the same members, written in ascending key order.
-nlohmann::json build_settings_json(const AppSettings& settings);
+HostJson build_settings_json(const AppSettings& settings);
 
 // The stored text of pill_auto_hide_ms read back: digits with an optional
 // leading '+', clamped to 1500..5000; anything else gives 2800.

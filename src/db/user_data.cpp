@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "db/database.h"
 #include "db/json_forms.h"
@@ -387,123 +388,100 @@ LexiconStats query_lexicon_stats(const DbState& state) {
 
 // --- JSON forms -----------------------------------------------------------------
 
-void append_stowed_word_json(std::string& out, const StowedWord& w) {
-    PageJsonWriter j(out);
-    j.begin_object()
-        .key("id")
-        .int64(w.id)
-        .key("word")
-        .string(w.word)
-        .key("selected_pos")
-        .optional_string(w.selected_pos)
-        .key("definition")
-        .string(w.definition)
-        .key("synonyms")
-        .string_array(w.synonyms)
-        .key("context_sentence")
-        .optional_string(w.context_sentence)
-        .key("source_app")
-        .optional_string(w.source_app)
-        .key("created_at")
-        .string(w.created_at)
-        .end_object();
+namespace {
+
+// One tree per record for both forms: field order for the page, sorted for the host.
+template <typename J>
+J stowed_word_tree(const StowedWord& w) {
+    J j = J::object();
+    j["id"] = w.id;
+    j["word"] = w.word;
+    j["selected_pos"] = optional_value<J>(w.selected_pos);
+    j["definition"] = w.definition;
+    j["synonyms"] = w.synonyms;
+    j["context_sentence"] = optional_value<J>(w.context_sentence);
+    j["source_app"] = optional_value<J>(w.source_app);
+    j["created_at"] = w.created_at;
+    return j;
 }
 
+template <typename J>
+J recent_lookup_tree(const RecentLookup& l) {
+    J j = J::object();
+    j["word"] = l.word;
+    j["looked_up_at"] = l.looked_up_at;
+    return j;
+}
+
+template <typename J>
+J custom_word_tree(const CustomWord& c) {
+    J j = J::object();
+    j["id"] = c.id;
+    j["word"] = c.word;
+    j["pos"] = c.pos;
+    j["definition"] = c.definition;
+    j["synonyms"] = c.synonyms;
+    j["created_at"] = c.created_at;
+    return j;
+}
+
+template <typename J>
+J blacklisted_app_tree(const BlacklistedApp& a) {
+    J j = J::object();
+    j["id"] = a.id;
+    j["process_name"] = a.process_name;
+    j["display_name"] = optional_value<J>(a.display_name);
+    return j;
+}
+
+template <typename J>
+J lexicon_stats_tree(const LexiconStats& s) {
+    J j = J::object();
+    j["word_count"] = s.word_count;
+    j["sense_count"] = s.sense_count;
+    j["size_bytes"] = s.size_bytes;
+    return j;
+}
+
+template <typename J, typename T>
+J list_tree(const std::vector<T>& items, J (*tree)(const T&)) {
+    J list = J::array();
+    for (const auto& item : items) list.push_back(tree(item));
+    return list;
+}
+
+}  // namespace
+
 std::string serialize_stowed_words(const std::vector<StowedWord>& words) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        append_stowed_word_json(out, words[i]);
-    }
-    out.push_back(']');
-    return out;
+    return compact_json(list_tree<PageJson>(words, stowed_word_tree<PageJson>));
 }
 
 std::string serialize_recent_lookups(const std::vector<RecentLookup>& lookups) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_array();
-    for (const auto& l : lookups)
-        j.begin_object().key("word").string(l.word).key("looked_up_at").string(l.looked_up_at).end_object();
-    j.end_array();
-    return out;
+    return compact_json(list_tree<PageJson>(lookups, recent_lookup_tree<PageJson>));
 }
 
 std::string serialize_custom_words(const std::vector<CustomWord>& words) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_array();
-    for (const auto& c : words)
-        j.begin_object()
-            .key("id")
-            .int64(c.id)
-            .key("word")
-            .string(c.word)
-            .key("pos")
-            .string(c.pos)
-            .key("definition")
-            .string(c.definition)
-            .key("synonyms")
-            .string_array(c.synonyms)
-            .key("created_at")
-            .string(c.created_at)
-            .end_object();
-    j.end_array();
-    return out;
+    return compact_json(list_tree<PageJson>(words, custom_word_tree<PageJson>));
 }
 
 std::string serialize_blacklisted_apps(const std::vector<BlacklistedApp>& apps) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_array();
-    for (const auto& a : apps)
-        j.begin_object()
-            .key("id")
-            .int64(a.id)
-            .key("process_name")
-            .string(a.process_name)
-            .key("display_name")
-            .optional_string(a.display_name)
-            .end_object();
-    j.end_array();
-    return out;
+    return compact_json(list_tree<PageJson>(apps, blacklisted_app_tree<PageJson>));
 }
 
-std::string serialize_lexicon_stats(const LexiconStats& s) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_object()
-        .key("word_count")
-        .int64(s.word_count)
-        .key("sense_count")
-        .int64(s.sense_count)
-        .key("size_bytes")
-        .uint64(s.size_bytes)
-        .end_object();
-    return out;
+std::string serialize_lexicon_stats(const LexiconStats& stats) {
+    return compact_json(lexicon_stats_tree<PageJson>(stats));
 }
 
-nlohmann::json build_stowed_words_json(const std::vector<StowedWord>& words) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& w : words) {
-        nlohmann::json o = nlohmann::json::object();
-        o["id"] = w.id;
-        o["word"] = w.word;
-        o["selected_pos"] = optional_json(w.selected_pos);
-        o["definition"] = w.definition;
-        o["synonyms"] = w.synonyms;
-        o["context_sentence"] = optional_json(w.context_sentence);
-        o["source_app"] = optional_json(w.source_app);
-        o["created_at"] = w.created_at;
-        list.push_back(std::move(o));
-    }
-    return list;
+HostJson build_stowed_words_json(const std::vector<StowedWord>& words) {
+    return list_tree<HostJson>(words, stowed_word_tree<HostJson>);
 }
 
-nlohmann::json build_recent_lookups_json(const std::vector<RecentLookup>& lookups) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& l : lookups) list.push_back({{"word", l.word}, {"looked_up_at", l.looked_up_at}});
-    return list;
+HostJson build_stowed_word_json(const StowedWord& word) { return stowed_word_tree<HostJson>(word); }
+
+HostJson build_recent_lookups_json(const std::vector<RecentLookup>& lookups) {
+    return list_tree<HostJson>(lookups, recent_lookup_tree<HostJson>);
 }
+
+HostJson build_lexicon_stats_json(const LexiconStats& stats) { return lexicon_stats_tree<HostJson>(stats); }
 
 }  // namespace vorlane

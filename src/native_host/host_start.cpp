@@ -2,8 +2,8 @@
 // desktop executable. Kept apart from the loop so the fuzz target and the
 // tests can serve requests without any of them.
 
+#include "core/json.h"
 #include "native_host/host.h"
-#include "native_host/json.h"
 #include "native_host/response.h"
 
 #include "ai_context/explain.h"
@@ -29,12 +29,7 @@ public:
         return settings ? std::move(settings).value() : build_default_settings();
     }
     HostJson settings_json(const AppSettings& settings) override { return build_settings_json(settings); }
-    HostJson lexicon_stats() override {
-        LexiconStats stats = query_lexicon_stats(m_db);
-        return HostJson{{"word_count", stats.word_count},
-                        {"sense_count", stats.sense_count},
-                        {"size_bytes", stats.size_bytes}};
-    }
+    HostJson lexicon_stats() override { return build_lexicon_stats_json(query_lexicon_stats(m_db)); }
     Result<HostJson> lookup(const std::string& word, const std::optional<std::string>& context) override;
     Result<bool> toggle_stow(const StowRequest& r) override {
         return toggle_stowed_entry(m_db.userdata_path, r.word, r.selected_pos, r.definition, r.synonyms,
@@ -47,8 +42,8 @@ public:
         HostJson items = HostJson::array();
         std::size_t bytes = 0;
         VORLANE_TRY(for_each_stowed_word(m_db.userdata_path, search, [&](StowedWord&& w) {
-            HostJson item = std::move(build_stowed_words_json({std::move(w)})[0]);
-            const std::size_t size = dump_host_json(item).size();
+            HostJson item = build_stowed_word_json(w);
+            const std::size_t size = compact_json(item).size();
             if (size <= kMaxAnswerBytes) bytes += size + 1;
             items.push_back(std::move(item));
             return bytes <= kMaxAnswerBytes;

@@ -2,6 +2,7 @@
 
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "ollama_setup/progress.h"
 
@@ -34,7 +35,7 @@ HttpRequest json_request(const char* method, std::string url, const Json& body) 
     r.method = method;
     r.url = std::move(url);
     r.headers.push_back({"Content-Type", "application/json"});
-    r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    r.body = compact_json(body);
     return r;
 }
 

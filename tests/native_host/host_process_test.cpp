@@ -1,6 +1,6 @@
 #include "host_process.h"
 #include "ai_context/ai_test_support.h"
-#include "native_host/json.h"
+#include "core/json.h"
 #include "native_host/names.h"
 
 #include <gtest/gtest.h>
