@@ -50,6 +50,8 @@ public:
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
+    // Nothing to give: lets VORLANE_TRY treat both kinds alike.
+    void value() const {}
     const std::string& error() const { return m_error; }
     Error take_error() && { return Error{std::move(m_error)}; }
 
@@ -62,9 +64,19 @@ using Status = Result<void>;
 
 }  // namespace vorlane
 
-// Propagate a failed Result from the enclosing function.
-#define VORLANE_TRY(expr)                                                                    \
-    do {                                                                                     \
-        auto&& vorlane_try_result_ = (expr);                                                 \
-        if (!vorlane_try_result_.ok()) return ::vorlane::Error{vorlane_try_result_.error()}; \
-    } while (0)
+// The value of a successful Result, or, when it failed, a return of its
+// error from the enclosing function (which returns a Result or a Status):
+//     auto db = VORLANE_TRY(open_user_database(path));
+//     VORLANE_TRY(statement.run());
+// A named Result given to it has its value moved out. A statement
+// expression, which GCC and Clang (mingw included) take; each use gets a
+// name of its own, so uses may nest.
+#define VORLANE_TRY(expr) VORLANE_TRY_AS_(expr, VORLANE_TRY_JOIN_(vorlane_try_, __COUNTER__))
+#define VORLANE_TRY_JOIN_(a, b) VORLANE_TRY_JOIN2_(a, b)
+#define VORLANE_TRY_JOIN2_(a, b) a##b
+#define VORLANE_TRY_AS_(expr, name)                            \
+    __extension__({                                            \
+        auto&& name = (expr);                                  \
+        if (!name.ok()) return ::vorlane::Error{name.error()}; \
+        std::move(name).value();                               \
+    })
