@@ -69,14 +69,16 @@ using Status = Result<void>;
 //     auto db = VORLANE_TRY(open_user_database(path));
 //     VORLANE_TRY(statement.run());
 // A named Result given to it has its value moved out. A statement
-// expression, which GCC and Clang (mingw included) take; each use gets a
-// name of its own, so uses may nest.
-#define VORLANE_TRY(expr) VORLANE_TRY_AS_(expr, VORLANE_TRY_JOIN_(vorlane_try_, __COUNTER__))
-#define VORLANE_TRY_JOIN_(a, b) VORLANE_TRY_JOIN2_(a, b)
-#define VORLANE_TRY_JOIN2_(a, b) a##b
-#define VORLANE_TRY_AS_(expr, name)                            \
-    __extension__({                                            \
-        auto&& name = (expr);                                  \
-        if (!name.ok()) return ::vorlane::Error{name.error()}; \
-        std::move(name).value();                               \
+// expression, which GCC and Clang (mingw included) take; a use inside
+// another's expression shadows its name, which is harmless.
+// clang-format off
+#define VORLANE_TRY(expr)                                                                    \
+    __extension__({                                                                          \
+        _Pragma("GCC diagnostic push")                                                       \
+        _Pragma("GCC diagnostic ignored \"-Wshadow\"")                                       \
+        auto&& vorlane_try_result_ = (expr);                                                 \
+        _Pragma("GCC diagnostic pop")                                                        \
+        if (!vorlane_try_result_.ok()) return ::vorlane::Error{vorlane_try_result_.error()}; \
+        std::move(vorlane_try_result_).value();                                              \
     })
+// clang-format on
