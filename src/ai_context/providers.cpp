@@ -33,10 +33,9 @@ std::string model_or(const AppSettings& settings, const char* fallback) {
 
 // The body as JSON; a broken or non-JSON body gives the reason.
 Result<Json> read_json_body(HttpResponse& response) {
-    auto body = read_whole_body(response);
-    if (!body) return std::move(body).take_error();
+    const std::string body = VORLANE_TRY(read_whole_body(response));
     try {
-        return Json::parse(body.value());
+        return Json::parse(body);
     } catch (const Json::exception& e) {
         return make_error(e.what());
     }

@@ -65,15 +65,13 @@ Result<UpdateInfo> check_app_update(HttpClientFactory& http, const std::string& 
     if (!client) return make_error(fill("HTTP client error: {}", client.error()));
     HttpRequest request;
     request.url = base + "/releases/latest";
-    auto response = (*client)->send(request);
-    if (!response) return std::move(response).take_error();
-    const int status = (*response)->status();
+    auto response = VORLANE_TRY((*client)->send(request));
+    const int status = response->status();
     if (!is_success_status(status)) return make_error("Update server returned " + status_with_reason(status));
-    auto text = read_whole_body(**response);
-    if (!text) return std::move(text).take_error();
+    const std::string text = VORLANE_TRY(read_whole_body(*response));
     nlohmann::json body;
     try {
-        body = nlohmann::json::parse(*text);
+        body = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         return make_error(fill("error decoding response body: {}", e.what()));
     }

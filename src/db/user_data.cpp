@@ -62,37 +62,22 @@ std::vector<std::string> synonyms_column(const sqlite::Statement& row, int index
 
 Result<StowedWord> read_stowed_word_row(const sqlite::Statement& row) {
     StowedWord w;
-    auto id = integer_column(row, 0);
-    if (!id) return std::move(id).take_error();
-    auto word = text_column(row, 1);
-    if (!word) return std::move(word).take_error();
-    auto pos = optional_text_column(row, 2);
-    if (!pos) return std::move(pos).take_error();
-    auto definition = text_column(row, 3);
-    if (!definition) return std::move(definition).take_error();
-    auto context = optional_text_column(row, 5);
-    if (!context) return std::move(context).take_error();
-    auto app = optional_text_column(row, 6);
-    if (!app) return std::move(app).take_error();
-    auto created = text_column(row, 7);
-    if (!created) return std::move(created).take_error();
-    w.id = *id;
-    w.word = std::move(word).value();
-    w.selected_pos = std::move(pos).value();
-    w.definition = std::move(definition).value();
+    w.id = VORLANE_TRY(integer_column(row, 0));
+    w.word = VORLANE_TRY(text_column(row, 1));
+    w.selected_pos = VORLANE_TRY(optional_text_column(row, 2));
+    w.definition = VORLANE_TRY(text_column(row, 3));
     w.synonyms = synonyms_column(row, 4);
-    w.context_sentence = std::move(context).value();
-    w.source_app = std::move(app).value();
-    w.created_at = std::move(created).value();
+    w.context_sentence = VORLANE_TRY(optional_text_column(row, 5));
+    w.source_app = VORLANE_TRY(optional_text_column(row, 6));
+    w.created_at = VORLANE_TRY(text_column(row, 7));
     return w;
 }
 
 // Runs a one-row query "SELECT id FROM ... LIMIT 1" with one text parameter.
 Result<bool> has_row(sqlite::Connection& db, const char* sql, std::string_view text) {
-    auto query = db.prepare(sql);
-    if (!query) return std::move(query).take_error();
-    VORLANE_TRY(query->bind_text(1, text));
-    return query->step();
+    auto query = VORLANE_TRY(db.prepare(sql));
+    VORLANE_TRY(query.bind_text(1, text));
+    return query.step();
 }
 
 Status check_stowed_text_sizes(std::string_view word, const std::optional<std::string>& selected_pos,
@@ -123,59 +108,52 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
                                  const std::vector<std::string>& synonyms,
                                  const std::optional<std::string>& context_sentence,
                                  const std::optional<std::string>& source_app) {
-    auto db = open_user_database(userdata_path, Durability::full);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path, Durability::full));
     // The test and the change are one write transaction: two processes
     // toggling the same word at once must not both see it missing and both
     // insert it.
-    auto transaction = sqlite::Transaction::begin(*db, "IMMEDIATE");
-    if (!transaction) return std::move(transaction).take_error();
+    auto transaction = VORLANE_TRY(sqlite::Transaction::begin(db, "IMMEDIATE"));
 
     std::optional<std::int64_t> existing;
     {
-        auto query = db->prepare("SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1");
-        if (!query) return std::move(query).take_error();
-        VORLANE_TRY(query->bind_text(1, word));
-        auto row = query->step();
-        if (!row) return std::move(row).take_error();
-        if (*row) existing = query->column_int64(0);
+        auto query =
+            VORLANE_TRY(db.prepare("SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1"));
+        VORLANE_TRY(query.bind_text(1, word));
+        if (VORLANE_TRY(query.step())) existing = query.column_int64(0);
     }
     if (existing) {
         {
-            auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-            if (!remove) return std::move(remove).take_error();
-            VORLANE_TRY(remove->bind_int64(1, *existing));
-            VORLANE_TRY(remove->run());
+            auto remove = VORLANE_TRY(db.prepare("DELETE FROM stowed_words WHERE id = ?1"));
+            VORLANE_TRY(remove.bind_int64(1, *existing));
+            VORLANE_TRY(remove.run());
         }
-        VORLANE_TRY(transaction->commit());
+        VORLANE_TRY(transaction.commit());
         return false;
     }
     const std::string synonyms_json = write_json_string_list(synonyms);
     VORLANE_TRY(
         check_stowed_text_sizes(word, selected_pos, definition, synonyms_json, context_sentence, source_app));
     {
-        auto insert = db->prepare(
+        auto insert = VORLANE_TRY(db.prepare(
             "INSERT INTO stowed_words (word, selected_pos, definition, synonyms, context_sentence, "
             "source_app)\n"
-            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (!insert) return std::move(insert).take_error();
-        VORLANE_TRY(insert->bind_text(1, word));
-        VORLANE_TRY(insert->bind_optional_text(2, selected_pos));
-        VORLANE_TRY(insert->bind_text(3, definition));
-        VORLANE_TRY(insert->bind_text(4, synonyms_json));
-        VORLANE_TRY(insert->bind_optional_text(5, context_sentence));
-        VORLANE_TRY(insert->bind_optional_text(6, source_app));
-        VORLANE_TRY(insert->run());
+            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+        VORLANE_TRY(insert.bind_text(1, word));
+        VORLANE_TRY(insert.bind_optional_text(2, selected_pos));
+        VORLANE_TRY(insert.bind_text(3, definition));
+        VORLANE_TRY(insert.bind_text(4, synonyms_json));
+        VORLANE_TRY(insert.bind_optional_text(5, context_sentence));
+        VORLANE_TRY(insert.bind_optional_text(6, source_app));
+        VORLANE_TRY(insert.run());
     }
-    VORLANE_TRY(transaction->commit());
+    VORLANE_TRY(transaction.commit());
     return true;
 }
 
 Status for_each_stowed_word(const std::filesystem::path& userdata_path,
                             const std::optional<std::string>& search,
                             const std::function<bool(StowedWord&&)>& each) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
     std::string pattern = "%";
     if (search) {
         std::string_view trimmed = unicode::trim_white_space(*search);
@@ -188,33 +166,29 @@ Status for_each_stowed_word(const std::filesystem::path& userdata_path,
     // Only the ids are sorted (the sort is held in memory), then each row is
     // read by itself: a caller that stops early never has the rest loaded.
     // One read transaction keeps both steps on one snapshot.
-    auto snapshot = sqlite::Transaction::begin(*db);
-    if (!snapshot) return std::move(snapshot).take_error();
-    auto order = db->prepare(
+    auto snapshot = VORLANE_TRY(sqlite::Transaction::begin(db));
+    auto order = VORLANE_TRY(db.prepare(
         "SELECT id FROM stowed_words\n"
         "                 WHERE word LIKE ?1 OR definition LIKE ?1 OR COALESCE(context_sentence, '') LIKE "
         "?1\n"
-        "                 ORDER BY created_at DESC, id DESC");
-    if (!order) return std::move(order).take_error();
-    VORLANE_TRY(order->bind_text(1, pattern));
+        "                 ORDER BY created_at DESC, id DESC"));
+    VORLANE_TRY(order.bind_text(1, pattern));
     std::vector<std::int64_t> ids;
-    auto first = order->step();
-    if (!first) return std::move(first).take_error();
-    for (bool more = *first; more;) {
-        ids.push_back(order->column_int64(0));
-        auto next = order->step();
+    auto first = VORLANE_TRY(order.step());
+    for (bool more = first; more;) {
+        ids.push_back(order.column_int64(0));
+        auto next = order.step();
         more = next.ok() && *next;  // a failure part-way keeps what was read
     }
-    auto row = db->prepare(
+    auto row = VORLANE_TRY(db.prepare(
         "SELECT id, word, selected_pos, definition, synonyms, context_sentence, source_app, created_at\n"
-        "                 FROM stowed_words WHERE id = ?1");
-    if (!row) return std::move(row).take_error();
+        "                 FROM stowed_words WHERE id = ?1"));
     for (std::int64_t id : ids) {
-        if (!row->reset() || !row->bind_int64(1, id)) break;
-        auto found = row->step();
+        if (!row.reset() || !row.bind_int64(1, id)) break;
+        auto found = row.step();
         if (!found) break;  // as a failure part-way: keep what was read
         if (!*found) continue;
-        if (auto word = read_stowed_word_row(*row))
+        if (auto word = read_stowed_word_row(row))
             if (!each(std::move(word).value())) break;
     }
     return {};
@@ -231,18 +205,15 @@ Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& 
 }
 
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id) {
-    auto db = open_user_database(userdata_path, Durability::full);
-    if (!db) return std::move(db).take_error();
-    auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-    if (!remove) return std::move(remove).take_error();
-    VORLANE_TRY(remove->bind_int64(1, id));
-    return remove->run();
+    auto db = VORLANE_TRY(open_user_database(userdata_path, Durability::full));
+    auto remove = VORLANE_TRY(db.prepare("DELETE FROM stowed_words WHERE id = ?1"));
+    VORLANE_TRY(remove.bind_int64(1, id));
+    return remove.run();
 }
 
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    return has_row(*db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", word);
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    return has_row(db, "SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1", word);
 }
 
 // --- history --------------------------------------------------------------------
@@ -252,45 +223,39 @@ Status record_lookup_history(const DbState& state, std::string_view word) {
     if (trimmed.empty()) return {};
     // The history is a convenience list: a power cut may lose its newest rows,
     // which saves the fsync that would otherwise dominate every look-up.
-    auto db = open_user_database(state.userdata_path, Durability::normal);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(state.userdata_path, Durability::normal));
     // The upsert and its trim commit together: one write lock and one log
     // commit per look-up instead of two, which is what hosts sharing the file
     // queue for. IMMEDIATE takes the write lock up front, inside the busy
     // wait, so the write never meets a snapshot it cannot upgrade.
-    auto transaction = sqlite::Transaction::begin(*db, "IMMEDIATE");
-    if (!transaction) return std::move(transaction).take_error();
+    auto transaction = VORLANE_TRY(sqlite::Transaction::begin(db, "IMMEDIATE"));
     {
-        auto upsert = db->prepare(
-            "INSERT INTO lookup_history (word, looked_up_at)\n"
-            "             VALUES (?1, CURRENT_TIMESTAMP)\n"
-            "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
-        if (!upsert) return std::move(upsert).take_error();
-        VORLANE_TRY(upsert->bind_text(1, trimmed));
-        VORLANE_TRY(upsert->run());
+        auto upsert = VORLANE_TRY(
+            db.prepare("INSERT INTO lookup_history (word, looked_up_at)\n"
+                       "             VALUES (?1, CURRENT_TIMESTAMP)\n"
+                       "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP"));
+        VORLANE_TRY(upsert.bind_text(1, trimmed));
+        VORLANE_TRY(upsert.run());
     }
-    (void)db->exec(
+    (void)db.exec(
         "DELETE FROM lookup_history WHERE id NOT IN (\n"
         "                SELECT id FROM lookup_history ORDER BY looked_up_at DESC, id DESC LIMIT 50\n"
         "            )");
-    return transaction->commit();
+    return transaction.commit();
 }
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    auto query = db->prepare(
-        "SELECT word, looked_up_at FROM lookup_history\n"
-        "                 ORDER BY looked_up_at DESC, id DESC LIMIT 50");
-    if (!query) return std::move(query).take_error();
-    auto first = query->step();
-    if (!first) return std::move(first).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    auto query =
+        VORLANE_TRY(db.prepare("SELECT word, looked_up_at FROM lookup_history\n"
+                               "                 ORDER BY looked_up_at DESC, id DESC LIMIT 50"));
+    auto first = VORLANE_TRY(query.step());
     std::vector<RecentLookup> lookups;
-    for (bool more = *first; more;) {
-        auto word = text_column(*query, 0);
-        auto at = text_column(*query, 1);
+    for (bool more = first; more;) {
+        auto word = text_column(query, 0);
+        auto at = text_column(query, 1);
         if (word && at) lookups.push_back({std::move(word).value(), std::move(at).value()});
-        auto next = query->step();
+        auto next = query.step();
         more = next.ok() && *next;
     }
     return lookups;
@@ -319,39 +284,27 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
             return make_error(
                 fill("The {} is too long for the glossary (at most {} bytes).", name, kMaxStowedTextBytes));
 
-    auto db = open_user_database(state.userdata_path, Durability::full);
-    if (!db) return std::move(db).take_error();
-    auto upsert = db->prepare(
+    auto db = VORLANE_TRY(open_user_database(state.userdata_path, Durability::full));
+    auto upsert = VORLANE_TRY(db.prepare(
         "INSERT INTO custom_words (word, pos, definition, synonyms)\n"
         "             VALUES (?1, ?2, ?3, ?4)\n"
         "             ON CONFLICT(word) DO UPDATE SET pos = excluded.pos, definition = excluded.definition, "
-        "synonyms = excluded.synonyms");
-    if (!upsert) return std::move(upsert).take_error();
-    VORLANE_TRY(upsert->bind_text(1, w));
-    VORLANE_TRY(upsert->bind_text(2, p));
-    VORLANE_TRY(upsert->bind_text(3, d));
-    VORLANE_TRY(upsert->bind_text(4, synonyms_json));
-    return upsert->run();
+        "synonyms = excluded.synonyms"));
+    VORLANE_TRY(upsert.bind_text(1, w));
+    VORLANE_TRY(upsert.bind_text(2, p));
+    VORLANE_TRY(upsert.bind_text(3, d));
+    VORLANE_TRY(upsert.bind_text(4, synonyms_json));
+    return upsert.run();
 }
 
 Result<CustomWord> read_custom_word_row(const sqlite::Statement& row) {
     CustomWord c;
-    auto id = integer_column(row, 0);
-    if (!id) return std::move(id).take_error();
-    auto word = text_column(row, 1);
-    if (!word) return std::move(word).take_error();
-    auto pos = text_column(row, 2);
-    if (!pos) return std::move(pos).take_error();
-    auto definition = text_column(row, 3);
-    if (!definition) return std::move(definition).take_error();
-    auto created = text_column(row, 5);
-    if (!created) return std::move(created).take_error();
-    c.id = *id;
-    c.word = std::move(word).value();
-    c.pos = std::move(pos).value();
-    c.definition = std::move(definition).value();
+    c.id = VORLANE_TRY(integer_column(row, 0));
+    c.word = VORLANE_TRY(text_column(row, 1));
+    c.pos = VORLANE_TRY(text_column(row, 2));
+    c.definition = VORLANE_TRY(text_column(row, 3));
     c.synonyms = synonyms_column(row, 4);
-    c.created_at = std::move(created).value();
+    c.created_at = VORLANE_TRY(text_column(row, 5));
     return c;
 }
 

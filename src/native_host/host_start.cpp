@@ -51,9 +51,7 @@ public:
         return items;
     }
     Result<HostJson> list_recent() override {
-        auto recent = query_recent_lookups(m_db.userdata_path);
-        if (!recent) return std::move(recent).take_error();
-        return build_recent_lookups_json(*recent);
+        return build_recent_lookups_json(VORLANE_TRY(query_recent_lookups(m_db.userdata_path)));
     }
     Status delete_stowed(std::int64_t id) override {
         return delete_stowed_word_by_id(m_db.userdata_path, id);
@@ -88,35 +86,30 @@ private:
 };
 
 Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::optional<std::string>& context) {
-    auto result = lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt);
-    if (!result) return std::move(result).take_error();
-    return build_lookup_result_json(*result);
+    return build_lookup_result_json(VORLANE_TRY(
+        lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt)));
 }
 // The context-AI requests run to their end on the host's one thread; requests
 // that arrive meanwhile wait in the pipe.
 Result<HostJson> ProgramBackend::explain(const AppSettings& settings, const std::string& word,
                                          const std::optional<std::string>& context_sentence,
                                          const std::string& source_app) {
-    auto explanation =
-        explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http});
-    if (!explanation) return std::move(explanation).take_error();
-    return build_context_explanation_json(*explanation);
+    return build_context_explanation_json(VORLANE_TRY(
+        explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http})));
 }
 
 Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std::string& phrase,
                                          const std::string& style) {
-    auto rewrite = rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http});
-    if (!rewrite) return std::move(rewrite).take_error();
-    return build_rewrite_result_json(*rewrite);
+    return build_rewrite_result_json(
+        VORLANE_TRY(rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http})));
 }
 
 }  // namespace
 
 Result<std::unique_ptr<HostBackend>> open_host_backend(const HostPorts& ports) {
-    auto state =
-        open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt), ports.paused_apps);
-    if (!state) return std::move(state).take_error();
-    return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state).value()));
+    auto state = VORLANE_TRY(
+        open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt), ports.paused_apps));
+    return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state)));
 }
 
 void run_native_host(const HostPorts& ports) {

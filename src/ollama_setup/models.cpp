@@ -49,8 +49,7 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
 
     if (!probe_ollama_status(endpoint, env).running) {
         emit(env, "starting_ollama", std::nullopt, "Starting Ollama service…");
-        auto started = start_ollama_service(endpoint, env);
-        if (!started) return std::move(started).take_error();
+        VORLANE_TRY(start_ollama_service(endpoint, env));
     }
     emit(env, "pulling_model", 0.0, "Pulling " + model + "…");
 
