@@ -88,10 +88,10 @@ public:
     ~Application() override { end(m_copy); }
     void send(const std::vector<vorlane::KeyStroke>& strokes) override {
         if (strokes.size() < 2) return;
-        if (strokes[1].vk == vorlane::vk::kC) {
+        if (strokes[1].key == vorlane::Key::C) {
             end(m_copy);
             m_copy = spawn({VORLANE_TEST_CLIP_OWNER, "UTF8_STRING=" + m_text_file});
-        } else if (strokes[1].vk == vorlane::vk::kV) {
+        } else if (strokes[1].key == vorlane::Key::V) {
             std::thread([] {
                 pid_t p = spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
                 if (p > 0) waitpid(p, nullptr, 0);

@@ -14,7 +14,15 @@ void emit_popover_data(Shell& shell, const PopoverData& data) {
     shell.events().emit("popover-data", serialize_popover_data(data));
 }
 
+std::string serialize_page_data(const AppSettings& settings) {
+    PageJson out = PageJson::object();
+    out["settings"] = app_settings_tree<PageJson>(settings);
+    return compact_json(out);
+}
+
 void emit_settings_updated(Shell& shell, const AppSettings& settings) {
+    // Before the event: a page served in between must not miss the change.
+    shell.set_page_data(serialize_page_data(settings));
     shell.events().emit("settings-updated", serialize_app_settings(settings));
 }
 

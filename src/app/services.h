@@ -53,7 +53,7 @@ struct AppServices {
     BrowserHostEntries& browsers;
     HttpClientFactory& http;
     InputHooks& hooks;
-    InputState& input;
+    InputSettings& input;
     const ApplicationNames* app_names = nullptr;
     AppOutput output;
     // The release service's base address, ending in "/api/v1".

@@ -27,15 +27,15 @@ void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboa
 void send_copy_command(const ClipboardDevices& devices) {
     switch (devices.copy) {
         case CopyCommand::ctrl_c:
-            send_ctrl_chord(devices.keys, vk::kC);
+            send_ctrl_chord(devices.keys, Key::C);
             return;
         case CopyCommand::ctrl_shift_c:
-            devices.keys.send({{vk::kControl, false, false},
-                               {vk::kShift, false, false},
-                               {vk::kC, false, false},
-                               {vk::kC, true, false},
-                               {vk::kShift, true, false},
-                               {vk::kControl, true, false}});
+            devices.keys.send({{Key::Control, false},
+                               {Key::Shift, false},
+                               {Key::C, false},
+                               {Key::C, true},
+                               {Key::Shift, true},
+                               {Key::Control, true}});
             return;
         case CopyCommand::highlighted_text:
             (void)devices.clipboard.copy_highlighted_text();  // nothing highlighted: the wait gives up
@@ -109,12 +109,12 @@ void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard&
     mark_clipboard_excluded(clipboard, *session);
 }
 
-void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key) {
+void send_ctrl_chord(KeySynthesizer& keys, Key key) {
     keys.send({
-        {vk::kControl, false, false},
-        {key, false, false},
-        {key, true, false},
-        {vk::kControl, true, false},
+        {Key::Control, false},
+        {key, false},
+        {key, true},
+        {Key::Control, true},
     });
 }
 

@@ -111,7 +111,7 @@ void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard&
 // Writes the three exclusion formats (4 zero bytes each) into an open clipboard.
 void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session);
 // Ctrl+key as one batch: Ctrl down, key down, key up, Ctrl up.
-void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key);
+void send_ctrl_chord(KeySynthesizer& keys, Key key);
 
 // The simulated-copy capture: the filtered text, or nullopt. A clipboard that
 // cannot be saved whole in time is left alone (no copy is pressed).

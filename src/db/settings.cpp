@@ -231,11 +231,8 @@ Status store_sealed_api_key(const std::filesystem::path& userdata_path, const st
     return write_sealed_key(db, sealed);
 }
 
-namespace {
-
-// One tree for both forms: declaration order for the page, sorted for the host.
 template <typename J>
-J settings_tree(const AppSettings& s) {
+J app_settings_tree(const AppSettings& s) {
     J j = J::object();
     j["trigger_pill"] = s.trigger_pill;
     j["trigger_ctrl_right_click"] = s.trigger_ctrl_right_click;
@@ -255,9 +252,12 @@ J settings_tree(const AppSettings& s) {
     return j;
 }
 
-}  // namespace
+template PageJson app_settings_tree<PageJson>(const AppSettings&);
+template HostJson app_settings_tree<HostJson>(const AppSettings&);
 
-std::string serialize_app_settings(const AppSettings& s) { return compact_json(settings_tree<PageJson>(s)); }
+std::string serialize_app_settings(const AppSettings& s) {
+    return compact_json(app_settings_tree<PageJson>(s));
+}
 
 Result<AppSettings> deserialize_app_settings(std::string_view json) {
     nlohmann::json doc;
@@ -287,6 +287,6 @@ Result<AppSettings> deserialize_app_settings(std::string_view json) {
     return s;
 }
 
-HostJson build_settings_json(const AppSettings& s) { return settings_tree<HostJson>(s); }
+HostJson build_settings_json(const AppSettings& s) { return app_settings_tree<HostJson>(s); }
 
 }  // namespace vorlane

@@ -56,6 +56,12 @@ Status delete_api_key(const std::filesystem::path& userdata_path);
 // Stores an already sealed key ("dpapi:" + Base64) in place of the stored one.
 Status store_sealed_api_key(const std::filesystem::path& userdata_path, const std::string& sealed);
 
+// One tree for both forms: declaration order for the page, sorted for the host.
+template <typename J>
+J app_settings_tree(const AppSettings& settings);
+extern template PageJson app_settings_tree<PageJson>(const AppSettings&);
+extern template HostJson app_settings_tree<HostJson>(const AppSettings&);
+
 // The page's form: one compact object, the fifteen fields in declaration order.
 std::string serialize_app_settings(const AppSettings& settings);
 Result<AppSettings> deserialize_app_settings(std::string_view json);

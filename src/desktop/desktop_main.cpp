@@ -24,7 +24,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     auto browsers = make_system_browser_host_entries(*folders);
     auto http = make_system_http_client_factory();
     auto hooks = make_system_input_hooks();
-    auto input = make_system_input_state();
+    auto input = make_system_input_settings();
     ClipboardWork clipboard_work;
     ThreadLateCopyWatcher late_copies;
 

@@ -17,12 +17,12 @@ namespace {
 std::vector<KeyStroke> reselect_strokes(std::size_t k) {
     std::vector<KeyStroke> strokes;
     strokes.reserve(2 * k + 2);
-    strokes.push_back({vk::kShift, false, false});
+    strokes.push_back({Key::Shift, false});
     for (std::size_t i = 0; i < k; ++i) {
-        strokes.push_back({vk::kLeft, false, true});
-        strokes.push_back({vk::kLeft, true, true});
+        strokes.push_back({Key::Left, false});
+        strokes.push_back({Key::Left, true});
     }
-    strokes.push_back({vk::kShift, true, false});
+    strokes.push_back({Key::Shift, true});
     return strokes;
 }
 
@@ -74,7 +74,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
     // stays on the clipboard instead, as the copy path leaves it.
     if (devices.windows.foreground_window() != target_hwnd) return copy_word(devices, final_word);
     const std::uint64_t fetched_before = devices.clipboard.fetches();
-    send_ctrl_chord(devices.keys, vk::kV);
+    send_ctrl_chord(devices.keys, Key::V);
     // The application fetches the word some time after the key, when it gets
     // to it; putting the user's content back before that would paste theirs.
     // Without a fetch the paste did not happen (or not yet): the word stays on

@@ -53,10 +53,9 @@ TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
     EXPECT_EQ(clipboard.content(), restored(user));
     EXPECT_FALSE(clipboard.is_open());
     ASSERT_EQ(keys.batches.size(), 1u);
-    EXPECT_EQ(keys.batches[0], (std::vector<KeyStroke>{{vk::kControl, false, false},
-                                                       {vk::kC, false, false},
-                                                       {vk::kC, true, false},
-                                                       {vk::kControl, true, false}}));
+    EXPECT_EQ(keys.batches[0],
+              (std::vector<KeyStroke>{
+                  {Key::Control, false}, {Key::C, false}, {Key::C, true}, {Key::Control, true}}));
 }
 
 TEST_F(ClipboardCaptureTest, ClipboardIsMarkedBeforeTheCopyWithOneOpenAttempt) {

@@ -23,7 +23,7 @@ protected:
         clipboard.set_content(user);
         // What the target application sees when the paste arrives.
         keys.on_send = [this](const std::vector<KeyStroke>& strokes) {
-            if (strokes.size() == 4 && strokes[1].vk == vk::kV && app_fetches) {
+            if (strokes.size() == 4 && strokes[1].key == Key::V && app_fetches) {
                 pasted.push_back(clipboard.text().value_or("<none>"));
                 clipboard.fetch_text();
             }
@@ -171,10 +171,10 @@ TEST_F(SwapTest, KeepSelectedReselectsAtMost80Characters) {
         ASSERT_EQ(keys.batches.size(), 2u);
         const auto& strokes = keys.batches[1];
         ASSERT_EQ(strokes.size(), 2 * c.k + 2);
-        EXPECT_EQ(strokes.front(), (KeyStroke{vk::kShift, false, false}));
-        EXPECT_EQ(strokes[1], (KeyStroke{vk::kLeft, false, true}));
-        EXPECT_EQ(strokes[2], (KeyStroke{vk::kLeft, true, true}));
-        EXPECT_EQ(strokes.back(), (KeyStroke{vk::kShift, true, false}));
+        EXPECT_EQ(strokes.front(), (KeyStroke{Key::Shift, false}));
+        EXPECT_EQ(strokes[1], (KeyStroke{Key::Left, false}));
+        EXPECT_EQ(strokes[2], (KeyStroke{Key::Left, true}));
+        EXPECT_EQ(strokes.back(), (KeyStroke{Key::Shift, true}));
     }
     EXPECT_EQ(clock.sleeps().back(), milliseconds(20));
     EXPECT_EQ(clipboard.text(), "user's text") << "restored after the reselection";

@@ -55,8 +55,14 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* reason
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+struct AssetSource {
+    const AssetTable* assets = nullptr;
+    std::function<std::string()> page_data;
+};
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* assets = static_cast<const AssetTable*>(data);
+    const auto* source = static_cast<const AssetSource*>(data);
+    const AssetTable* assets = source->assets;
     const char* uri_text = webkit_uri_scheme_request_get_uri(request);
     g_autoptr(GUri) uri = g_uri_parse(uri_text, G_URI_FLAGS_ENCODED_PATH, nullptr);
     const EmbeddedAsset* asset = nullptr;
@@ -79,6 +85,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         webkit_uri_scheme_request_finish_error(request, error);
         return;
     }
+    // The document comes with what its first frame is drawn with.
+    if (asset->mime == "text/html" && source->page_data)
+        *bytes = with_page_data(std::move(*bytes), source->page_data());
     auto* text = new std::string(std::move(*bytes));
     g_autoptr(GBytes) body = g_bytes_new_with_free_func(
         text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
@@ -227,9 +236,11 @@ std::string app_uri_pattern() {
     return std::string(kScheme) + "://" + kHost + "/*";
 }
 
-void register_asset_scheme(WebKitWebContext* context, const AssetTable* assets) {
-    webkit_web_context_register_uri_scheme(context, kScheme, serve_asset, const_cast<AssetTable*>(assets),
-                                           nullptr);
+void register_asset_scheme(WebKitWebContext* context, const AssetTable* assets,
+                           std::function<std::string()> page_data) {
+    webkit_web_context_register_uri_scheme(context, kScheme, serve_asset,
+                                           new AssetSource{assets, std::move(page_data)},
+                                           [](gpointer p) { delete static_cast<AssetSource*>(p); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Secure, so the page gets the APIs kept for secure contexts; CORS-enabled,
     // so module scripts and fetch work within the origin.

@@ -12,7 +12,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/input_hooks.h"
 #include "platform/keyboard.h"
 #include "shell/shell.h"
 #include "shell/win32/com.h"
@@ -107,7 +106,6 @@ private:
     std::map<int, std::function<void(ShortcutState)>> m_handlers;
     int m_next_id = 1;
     std::unique_ptr<KeySynthesizer> m_keys;
-    std::unique_ptr<InputState> m_input;
 };
 
 class RunKeyAutostart final : public Autostart {
