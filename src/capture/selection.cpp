@@ -80,8 +80,9 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
     const ForegroundApp fg = get_foreground_app(devices.windows);
     if (fg.is_own_process) return std::nullopt;  // never capture inside our own windows
     const std::string name = unicode::to_lower(fg.process_name);
-    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock,
-                                     copy_command_for(devices.platform_names, name), devices.late_copies};
+    const ClipboardDevices clipboard{devices.clipboard,   devices.keys,
+                                     devices.clock,       copy_command_for(devices.platform_names, name),
+                                     devices.late_copies, devices.presses};
 
     CapturedSelection selection;
     if (is_browser(devices, name)) {

@@ -59,7 +59,14 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
 
     if (target_hwnd == 0 || !is_editable) return copy_word(devices, final_word);
 
+    // What a late copy would put there before its watch undoes it is not the
+    // user's clipboard.
+    if (devices.late_copies) devices.late_copies->wait();
     const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
+    // Until the restore, the user's content also waits outside this process:
+    // a swap cut short by its death would otherwise leave them the word, or
+    // nothing at all.
+    KeptClipboard kept(devices.clipboard, saved);
     {
         auto session = open_clipboard_with_retries(devices.clipboard, devices.clock);
         if (!session) return make_error("Could not open clipboard");
@@ -89,6 +96,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
         }
     }
     restore_clipboard(devices.clipboard, devices.clock, saved);
+    kept.release();
     return SwapResult{"swapped", final_word};
 }
 
