@@ -181,7 +181,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
       set.delete(entry);
     });
   };
-  const dispatch = (event, payloadText) => {
+  const dispatchNow = (event, payloadText) => {
     const set = listeners.get(event);
     if (!set) return;
     let payload = null;
@@ -195,6 +195,23 @@ constexpr const char* kBridgeScript = R"JS((() => {
         console.error(e);
       }
     }
+  };
+  // WebKit may report a load finished while the document is still
+  // interactive, before its module scripts (and their listeners) have run:
+  // events that come then wait for the load event, in order.
+  const waiting = [];
+  const dispatch = (event, payloadText) => {
+    if (document.readyState === "complete") {
+      dispatchNow(event, payloadText);
+      return;
+    }
+    if (waiting.push([event, payloadText]) === 1)
+      window.addEventListener(
+        "load",
+        () => {
+          for (const [name, text] of waiting.splice(0)) dispatchNow(name, text);
+        },
+        { once: true });
   };
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   const bridge = Object.freeze({
