@@ -54,11 +54,10 @@ Result<ContextExplanation> explain_with_provider(const AppSettings& settings, co
     if (settings.ai_provider == "offline")
         return make_error(
             "Context AI is set to Offline Only. Configure Gemini, OpenAI, or Ollama in Settings.");
-    auto answer = ask_ai_provider(
-        settings, build_explain_prompt(settings, word, context_sentence, source_app), transport);
-    if (!answer) return std::move(answer).take_error();
+    const std::string answer = VORLANE_TRY(ask_ai_provider(
+        settings, build_explain_prompt(settings, word, context_sentence, source_app), transport));
 
-    std::string cleaned = clean_model_answer(answer.value());
+    std::string cleaned = clean_model_answer(answer);
     auto payload = read_raw_ai_payload(cleaned);
     if (!payload) {
         auto slice = outermost_braces(cleaned);

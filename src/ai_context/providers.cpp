@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "ai_context/text.h"
 #include "core/format.h"
@@ -22,7 +22,7 @@ HttpRequest json_post(std::string url, const Json& body) {
     r.method = "POST";
     r.url = std::move(url);
     r.headers.push_back({"Content-Type", "application/json"});
-    r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    r.body = compact_json(body);
     return r;
 }
 
@@ -33,10 +33,9 @@ std::string model_or(const AppSettings& settings, const char* fallback) {
 
 // The body as JSON; a broken or non-JSON body gives the reason.
 Result<Json> read_json_body(HttpResponse& response) {
-    auto body = read_whole_body(response);
-    if (!body) return std::move(body).take_error();
+    const std::string body = VORLANE_TRY(read_whole_body(response));
     try {
-        return Json::parse(body.value());
+        return Json::parse(body);
     } catch (const Json::exception& e) {
         return make_error(e.what());
     }
@@ -93,7 +92,7 @@ Result<std::string> ask_service(HttpClient& client, const HttpRequest& request, 
 
 std::string build_ollama_generate_body(const std::string& model, const std::string& prompt) {
     Json body{{"format", "json"}, {"model", model}, {"prompt", prompt}, {"stream", false}};
-    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(body);
 }
 
 Result<std::string> call_local_ollama(HttpClient& client, const AppSettings& settings,

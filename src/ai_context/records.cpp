@@ -6,7 +6,6 @@ namespace vorlane {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 // Parses the whole text; fails on a known top-level key given twice (the
 // JSON library itself would silently keep the last one).
@@ -60,9 +59,8 @@ const Json& member_or_null(const Json& object, const char* key) {
 }  // namespace
 
 Result<RawAiPayload> read_raw_ai_payload(std::string_view text) {
-    auto parsed = parse_record(text, {"contextual_meaning", "better_alternatives", "native_gloss"});
-    if (!parsed) return std::move(parsed).take_error();
-    const Json& v = parsed.value();
+    const Json v =
+        VORLANE_TRY(parse_record(text, {"contextual_meaning", "better_alternatives", "native_gloss"}));
     const Json *meaning, *alternatives, *gloss;
     if (v.is_object()) {
         meaning = &member_or_null(v, "contextual_meaning");
@@ -75,19 +73,15 @@ Result<RawAiPayload> read_raw_ai_payload(std::string_view text) {
     } else {
         return make_error("expected a record");
     }
-    auto m = optional_text(*meaning);
-    auto a = optional_texts(*alternatives);
-    auto g = optional_text(*gloss);
-    if (!m) return std::move(m).take_error();
-    if (!a) return std::move(a).take_error();
-    if (!g) return std::move(g).take_error();
-    return RawAiPayload{std::move(m.value()), std::move(a.value()), std::move(g.value())};
+    RawAiPayload payload;
+    payload.contextual_meaning = VORLANE_TRY(optional_text(*meaning));
+    payload.better_alternatives = VORLANE_TRY(optional_texts(*alternatives));
+    payload.native_gloss = VORLANE_TRY(optional_text(*gloss));
+    return payload;
 }
 
 Result<RawRewritePayload> read_raw_rewrite_payload(std::string_view text) {
-    auto parsed = parse_record(text, {"rewritten"});
-    if (!parsed) return std::move(parsed).take_error();
-    const Json& v = parsed.value();
+    const Json v = VORLANE_TRY(parse_record(text, {"rewritten"}));
     const Json* rewritten;
     if (v.is_object())
         rewritten = &member_or_null(v, "rewritten");
@@ -95,9 +89,7 @@ Result<RawRewritePayload> read_raw_rewrite_payload(std::string_view text) {
         rewritten = &v[0];
     else
         return make_error("expected a record");
-    auto r = optional_text(*rewritten);
-    if (!r) return std::move(r).take_error();
-    return RawRewritePayload{std::move(r.value())};
+    return RawRewritePayload{VORLANE_TRY(optional_text(*rewritten))};
 }
 
 // Built once for both forms: the ordered tree keeps declaration order for
@@ -107,7 +99,7 @@ J explanation_tree(const ContextExplanation& e) {
     J j;
     j["contextual_meaning"] = e.contextual_meaning;
     j["better_alternatives"] = e.better_alternatives;
-    j["native_gloss"] = e.native_gloss ? J(*e.native_gloss) : J();
+    j["native_gloss"] = optional_value<J>(e.native_gloss);
     j["provider_used"] = e.provider_used;
     return j;
 }
@@ -122,17 +114,15 @@ J rewrite_tree(const RewriteResult& r) {
 }
 
 std::string serialize_context_explanation(const ContextExplanation& e) {
-    return explanation_tree<OrderedJson>(e).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(explanation_tree<PageJson>(e));
 }
 
-nlohmann::json build_context_explanation_json(const ContextExplanation& e) {
-    return explanation_tree<Json>(e);
-}
+HostJson build_context_explanation_json(const ContextExplanation& e) { return explanation_tree<HostJson>(e); }
 
 std::string serialize_rewrite_result(const RewriteResult& r) {
-    return rewrite_tree<OrderedJson>(r).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(rewrite_tree<PageJson>(r));
 }
 
-nlohmann::json build_rewrite_result_json(const RewriteResult& r) { return rewrite_tree<Json>(r); }
+HostJson build_rewrite_result_json(const RewriteResult& r) { return rewrite_tree<HostJson>(r); }
 
 }  // namespace vorlane

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/result.h"
 
 namespace vorlane {
@@ -46,8 +45,8 @@ Result<RawAiPayload> read_raw_ai_payload(std::string_view text);
 Result<RawRewritePayload> read_raw_rewrite_payload(std::string_view text);
 
 std::string serialize_context_explanation(const ContextExplanation& explanation);
-nlohmann::json build_context_explanation_json(const ContextExplanation& explanation);
+HostJson build_context_explanation_json(const ContextExplanation& explanation);
 std::string serialize_rewrite_result(const RewriteResult& result);
-nlohmann::json build_rewrite_result_json(const RewriteResult& result);
+HostJson build_rewrite_result_json(const RewriteResult& result);
 
 }  // namespace vorlane

@@ -28,11 +28,11 @@ Result<RewriteResult> rewrite_with_provider(const AppSettings& settings, const s
     if (settings.ai_provider == "offline")
         return make_error(
             "Configure Gemini, OpenAI, or local Ollama in Context AI to use AI phrase rewrites.");
-    auto answer = ask_ai_provider(settings, build_rewrite_prompt(phrase, style), transport);
-    if (!answer) return std::move(answer).take_error();
+    const std::string answer =
+        VORLANE_TRY(ask_ai_provider(settings, build_rewrite_prompt(phrase, style), transport));
 
     const Error empty{"Model returned an empty rewrite."};
-    std::string cleaned = clean_model_answer(answer.value());
+    std::string cleaned = clean_model_answer(answer);
     std::optional<std::string> rewritten;
     if (auto payload = read_raw_rewrite_payload(cleaned)) {
         rewritten = payload->rewritten;

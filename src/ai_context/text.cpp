@@ -270,14 +270,13 @@ Result<std::string> read_bounded(HttpResponse& response, std::size_t limit, bool
     }
     std::string body;
     for (;;) {
-        auto piece = response.next_piece();
-        if (!piece) return std::move(piece).take_error();
-        if (!piece.value()) return body;
-        if (piece.value()->size() > limit - body.size()) {
+        auto piece = VORLANE_TRY(response.next_piece());
+        if (!piece) return body;
+        if (piece->size() > limit - body.size()) {
             past_limit = true;
             return make_error(too_large(limit));
         }
-        body += *piece.value();
+        body += *piece;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/json.h"
 
 namespace vorlane {
 
@@ -144,6 +145,131 @@ Result<SecretText> CommandArgs::secret_text(const char* key) const {
     SecretText secret(text);
     wipe_text(text);
     return secret;
+}
+
+Result<LookupWordArgs> LookupWordArgs::read(const CommandArgs& args) {
+    LookupWordArgs r;
+    r.word = VORLANE_TRY(args.text("word"));
+    return r;
+}
+
+Result<SwapWordArgs> SwapWordArgs::read(const CommandArgs& args) {
+    SwapWordArgs r;
+    r.target_hwnd = VORLANE_TRY(args.int64("targetHwnd"));
+    r.original_word = VORLANE_TRY(args.text("originalWord"));
+    r.replacement = VORLANE_TRY(args.text("replacement"));
+    r.is_editable = VORLANE_TRY(args.boolean("isEditable"));
+    r.keep_selected = VORLANE_TRY(args.optional_boolean("keepSelected"));
+    return r;
+}
+
+Result<CopyToClipboardArgs> CopyToClipboardArgs::read(const CommandArgs& args) {
+    CopyToClipboardArgs r;
+    r.text = VORLANE_TRY(args.text("text"));
+    return r;
+}
+
+Result<ToggleStowWordArgs> ToggleStowWordArgs::read(const CommandArgs& args) {
+    ToggleStowWordArgs r;
+    r.word = VORLANE_TRY(args.text("word"));
+    r.selected_pos = VORLANE_TRY(args.optional_text("selectedPos"));
+    r.definition = VORLANE_TRY(args.text("definition"));
+    r.synonyms = VORLANE_TRY(args.texts("synonyms"));
+    r.context_sentence = VORLANE_TRY(args.optional_text("contextSentence"));
+    r.source_app = VORLANE_TRY(args.optional_text("sourceApp"));
+    return r;
+}
+
+Result<ListStowedWordsArgs> ListStowedWordsArgs::read(const CommandArgs& args) {
+    ListStowedWordsArgs r;
+    r.search = VORLANE_TRY(args.optional_text("search"));
+    return r;
+}
+
+Result<RowIdArgs> RowIdArgs::read(const CommandArgs& args) {
+    RowIdArgs r;
+    r.id = VORLANE_TRY(args.int64("id"));
+    return r;
+}
+
+Result<AddBlacklistedAppArgs> AddBlacklistedAppArgs::read(const CommandArgs& args) {
+    AddBlacklistedAppArgs r;
+    r.process_name = VORLANE_TRY(args.text("processName"));
+    r.display_name = VORLANE_TRY(args.optional_text("displayName"));
+    return r;
+}
+
+Result<RemoveBlacklistedAppArgs> RemoveBlacklistedAppArgs::read(const CommandArgs& args) {
+    RemoveBlacklistedAppArgs r;
+    r.process_name = VORLANE_TRY(args.text("processName"));
+    return r;
+}
+
+Result<ResizePopoverHeightArgs> ResizePopoverHeightArgs::read(const CommandArgs& args) {
+    ResizePopoverHeightArgs r;
+    r.height = VORLANE_TRY(args.uint32("height"));
+    return r;
+}
+
+Result<UpsertCustomWordArgs> UpsertCustomWordArgs::read(const CommandArgs& args) {
+    UpsertCustomWordArgs r;
+    r.word = VORLANE_TRY(args.text("word"));
+    r.pos = VORLANE_TRY(args.text("pos"));
+    r.definition = VORLANE_TRY(args.text("definition"));
+    r.synonyms = VORLANE_TRY(args.texts("synonyms"));
+    return r;
+}
+
+Result<OpenDashboardArgs> OpenDashboardArgs::read(const CommandArgs& args) {
+    OpenDashboardArgs r;
+    r.tab = VORLANE_TRY(args.optional_text("tab"));
+    return r;
+}
+
+Result<SetPopoverPinnedArgs> SetPopoverPinnedArgs::read(const CommandArgs& args) {
+    SetPopoverPinnedArgs r;
+    r.pinned = VORLANE_TRY(args.boolean("pinned"));
+    return r;
+}
+
+Result<SaveSettingsArgs> SaveSettingsArgs::read(const CommandArgs& args) {
+    SaveSettingsArgs r;
+    r.settings = VORLANE_TRY(args.settings("settings"));
+    return r;
+}
+
+Result<OpenExternalUrlArgs> OpenExternalUrlArgs::read(const CommandArgs& args) {
+    OpenExternalUrlArgs r;
+    r.url = VORLANE_TRY(args.text("url"));
+    return r;
+}
+
+Result<ExplainInContextArgs> ExplainInContextArgs::read(const CommandArgs& args) {
+    ExplainInContextArgs r;
+    r.word = VORLANE_TRY(args.text("word"));
+    r.context_sentence = VORLANE_TRY(args.optional_text("contextSentence"));
+    r.source_app = VORLANE_TRY(args.optional_text("sourceApp"));
+    return r;
+}
+
+Result<RewritePhraseArgs> RewritePhraseArgs::read(const CommandArgs& args) {
+    RewritePhraseArgs r;
+    r.phrase = VORLANE_TRY(args.text("phrase"));
+    r.style = VORLANE_TRY(args.text("style"));
+    return r;
+}
+
+Result<OllamaEndpointArgs> OllamaEndpointArgs::read(const CommandArgs& args) {
+    OllamaEndpointArgs r;
+    r.endpoint = VORLANE_TRY(args.text("endpoint"));
+    return r;
+}
+
+Result<OllamaModelArgs> OllamaModelArgs::read(const CommandArgs& args) {
+    OllamaModelArgs r;
+    r.endpoint = VORLANE_TRY(args.text("endpoint"));
+    r.model = VORLANE_TRY(args.text("model"));
+    return r;
 }
 
 }  // namespace vorlane

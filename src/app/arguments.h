@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading a page call's arguments by kind. Each failure names the key and the
-// command, and nothing of the command runs.
+// Reading a page call's arguments by kind, and each command's arguments as one
+// record. Each failure names the key and the command; a command's record is
+// read whole, in the order of its fields, before anything of the command runs.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,115 @@ private:
 
     const std::string& m_command;
     nlohmann::json& m_args;
+};
+
+struct LookupWordArgs {
+    std::string word;
+    static Result<LookupWordArgs> read(const CommandArgs& args);
+};
+
+struct SwapWordArgs {
+    std::int64_t target_hwnd = 0;
+    std::string original_word;
+    std::string replacement;
+    bool is_editable = false;
+    std::optional<bool> keep_selected;
+    static Result<SwapWordArgs> read(const CommandArgs& args);
+};
+
+struct CopyToClipboardArgs {
+    std::string text;
+    static Result<CopyToClipboardArgs> read(const CommandArgs& args);
+};
+
+struct ToggleStowWordArgs {
+    std::string word;
+    std::optional<std::string> selected_pos;
+    std::string definition;
+    std::vector<std::string> synonyms;
+    std::optional<std::string> context_sentence;
+    std::optional<std::string> source_app;
+    static Result<ToggleStowWordArgs> read(const CommandArgs& args);
+};
+
+struct ListStowedWordsArgs {
+    std::optional<std::string> search;
+    static Result<ListStowedWordsArgs> read(const CommandArgs& args);
+};
+
+// A stowed word's or a custom word's row.
+struct RowIdArgs {
+    std::int64_t id = 0;
+    static Result<RowIdArgs> read(const CommandArgs& args);
+};
+
+struct AddBlacklistedAppArgs {
+    std::string process_name;
+    std::optional<std::string> display_name;
+    static Result<AddBlacklistedAppArgs> read(const CommandArgs& args);
+};
+
+struct RemoveBlacklistedAppArgs {
+    std::string process_name;
+    static Result<RemoveBlacklistedAppArgs> read(const CommandArgs& args);
+};
+
+struct ResizePopoverHeightArgs {
+    std::uint32_t height = 0;
+    static Result<ResizePopoverHeightArgs> read(const CommandArgs& args);
+};
+
+struct UpsertCustomWordArgs {
+    std::string word;
+    std::string pos;
+    std::string definition;
+    std::vector<std::string> synonyms;
+    static Result<UpsertCustomWordArgs> read(const CommandArgs& args);
+};
+
+struct OpenDashboardArgs {
+    std::optional<std::string> tab;
+    static Result<OpenDashboardArgs> read(const CommandArgs& args);
+};
+
+struct SetPopoverPinnedArgs {
+    bool pinned = false;
+    static Result<SetPopoverPinnedArgs> read(const CommandArgs& args);
+};
+
+struct SaveSettingsArgs {
+    AppSettings settings;
+    static Result<SaveSettingsArgs> read(const CommandArgs& args);
+};
+
+struct OpenExternalUrlArgs {
+    std::string url;
+    static Result<OpenExternalUrlArgs> read(const CommandArgs& args);
+};
+
+struct ExplainInContextArgs {
+    std::string word;
+    std::optional<std::string> context_sentence;
+    std::optional<std::string> source_app;
+    static Result<ExplainInContextArgs> read(const CommandArgs& args);
+};
+
+struct RewritePhraseArgs {
+    std::string phrase;
+    std::string style;
+    static Result<RewritePhraseArgs> read(const CommandArgs& args);
+};
+
+// The local Ollama server's address, as the page has it.
+struct OllamaEndpointArgs {
+    std::string endpoint;
+    static Result<OllamaEndpointArgs> read(const CommandArgs& args);
+};
+
+struct OllamaModelArgs {
+    std::string endpoint;
+    std::string model;
+    static Result<OllamaModelArgs> read(const CommandArgs& args);
 };
 
 }  // namespace vorlane

@@ -17,6 +17,7 @@
 #include "app/shortcut.h"
 #include "app/update_check.h"
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "db/lookup.h"
 #include "db/secret.h"
@@ -40,7 +41,7 @@ using Answer = Result<std::string>;
 const Answer kNull = std::string("null");
 
 Answer status_answer(const Status& status) {
-    if (!status) return make_error(status.error());
+    VORLANE_TRY(status);
     return kNull;
 }
 
@@ -55,10 +56,6 @@ std::string path_text(const std::filesystem::path& path) {
     }
 }
 
-std::string compact(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 struct Context {
     const AppServices& services;
     AppState* state;  // nullptr for commands that take none
@@ -70,8 +67,7 @@ struct Context {
 
 template <typename T>
 Answer serialized(Result<T> result, std::string (*write)(const T&)) {
-    if (!result) return std::move(result).take_error();
-    return write(*result);
+    return write(VORLANE_TRY(std::move(result)));
 }
 
 void send_settings_read_back(Context& c) {
@@ -82,15 +78,14 @@ void send_settings_read_back(Context& c) {
 
 Answer get_settings(Context& c) { return serialized(load_settings(c.userdata()), serialize_app_settings); }
 
-Answer save_settings(Context& c) {
-    auto settings = c.args.settings("settings");
-    if (!settings) return std::move(settings).take_error();
-    VORLANE_TRY(store_settings(c.userdata(), *settings, c.services.protection));
-    settings->ai_api_key.clear();  // stored sealed; the main thread's part needs no key
+Answer save_settings(Context& c, SaveSettingsArgs& a) {
+    AppSettings& settings = a.settings;
+    VORLANE_TRY(store_settings(c.userdata(), settings, c.services.protection));
+    settings.ai_api_key.clear();  // stored sealed; the main thread's part needs no key
     auto read_back = load_settings(c.userdata());
     // The running program takes the new switches on the main thread, as the
     // shortcut and tray services want it; the answer is posted after this.
-    c.services.shell.post([&services = c.services, state = c.shared, settings = std::move(*settings),
+    c.services.shell.post([&services = c.services, state = c.shared, settings = std::move(settings),
                            read_back = std::move(read_back)] {
         auto& triggers = *state->triggers;
         triggers.trigger_pill.store(settings.trigger_pill);
@@ -115,9 +110,8 @@ Answer set_ai_api_key(Context& c) {
     if (trimmed.empty()) {
         VORLANE_TRY(delete_api_key(c.userdata()));
     } else {
-        auto sealed = seal_secret(c.services.protection, trimmed);
-        if (!sealed) return std::move(sealed).take_error();
-        VORLANE_TRY(store_sealed_api_key(c.userdata(), *sealed));
+        const std::string sealed = VORLANE_TRY(seal_secret(c.services.protection, trimmed));
+        VORLANE_TRY(store_sealed_api_key(c.userdata(), sealed));
     }
     send_settings_read_back(c);
     return kNull;
@@ -129,10 +123,8 @@ Answer clear_ai_api_key(Context& c) {
     return kNull;
 }
 
-Answer open_external_url(Context& c) {
-    auto url = c.args.text("url");
-    if (!url) return std::move(url).take_error();
-    const std::string trimmed(unicode::trim_white_space(*url));
+Answer open_external_url(Context& c, OpenExternalUrlArgs& a) {
+    const std::string trimmed(unicode::trim_white_space(a.url));
     if (!trimmed.starts_with("https://") && !trimmed.starts_with("mailto:"))
         return make_error("Only HTTPS or mailto URLs can be opened.");
     if (auto opened = c.services.shell.open_url(trimmed); !opened)
@@ -150,62 +142,36 @@ Answer quit_app(Context& c) {
 
 // ---- data
 
-Answer lookup_word(Context& c) {
-    auto word = c.args.text("word");
-    if (!word) return std::move(word).take_error();
-    auto result = lookup_text(*c.state->db_state, *word);
-    if (!result) return std::move(result).take_error();
+Answer lookup_word(Context& c, LookupWordArgs& a) {
     std::string out;
-    serialize_lookup_result(*result, out);
+    serialize_lookup_result(VORLANE_TRY(lookup_text(*c.state->db_state, a.word)), out);
     return out;
 }
 
-Answer toggle_stow_word(Context& c) {
-    auto word = c.args.text("word");
-    if (!word) return std::move(word).take_error();
-    auto pos = c.args.optional_text("selectedPos");
-    if (!pos) return std::move(pos).take_error();
-    auto definition = c.args.text("definition");
-    if (!definition) return std::move(definition).take_error();
-    auto synonyms = c.args.texts("synonyms");
-    if (!synonyms) return std::move(synonyms).take_error();
-    auto context = c.args.optional_text("contextSentence");
-    if (!context) return std::move(context).take_error();
-    auto source = c.args.optional_text("sourceApp");
-    if (!source) return std::move(source).take_error();
-    auto stowed = toggle_stowed_entry(c.userdata(), *word, *pos, *definition, *synonyms, *context, *source);
-    if (!stowed) return std::move(stowed).take_error();
-    return std::string(*stowed ? "true" : "false");
+Answer toggle_stow_word(Context& c, ToggleStowWordArgs& a) {
+    const bool stowed = VORLANE_TRY(toggle_stowed_entry(c.userdata(), a.word, a.selected_pos, a.definition,
+                                                        a.synonyms, a.context_sentence, a.source_app));
+    return std::string(stowed ? "true" : "false");
 }
 
-Answer list_stowed_words(Context& c) {
-    auto search = c.args.optional_text("search");
-    if (!search) return std::move(search).take_error();
-    return serialized(query_stowed_words(c.userdata(), *search), serialize_stowed_words);
+Answer list_stowed_words(Context& c, ListStowedWordsArgs& a) {
+    return serialized(query_stowed_words(c.userdata(), a.search), serialize_stowed_words);
 }
 
-Answer delete_stowed_word(Context& c) {
-    auto id = c.args.int64("id");
-    if (!id) return std::move(id).take_error();
-    return status_answer(delete_stowed_word_by_id(c.userdata(), *id));
+Answer delete_stowed_word(Context& c, RowIdArgs& a) {
+    return status_answer(delete_stowed_word_by_id(c.userdata(), a.id));
 }
 
 Answer list_blacklisted(Context& c) {
     return serialized(list_blacklisted_apps(c.userdata()), serialize_blacklisted_apps);
 }
 
-Answer add_blacklisted(Context& c) {
-    auto name = c.args.text("processName");
-    if (!name) return std::move(name).take_error();
-    auto display = c.args.optional_text("displayName");
-    if (!display) return std::move(display).take_error();
-    return status_answer(add_blacklisted_app(c.userdata(), *name, *display));
+Answer add_blacklisted(Context& c, AddBlacklistedAppArgs& a) {
+    return status_answer(add_blacklisted_app(c.userdata(), a.process_name, a.display_name));
 }
 
-Answer remove_blacklisted(Context& c) {
-    auto name = c.args.text("processName");
-    if (!name) return std::move(name).take_error();
-    return status_answer(remove_blacklisted_app(c.userdata(), *name));
+Answer remove_blacklisted(Context& c, RemoveBlacklistedAppArgs& a) {
+    return status_answer(remove_blacklisted_app(c.userdata(), a.process_name));
 }
 
 Answer list_recent(Context& c) {
@@ -216,22 +182,12 @@ Answer clear_recent(Context& c) { return status_answer(clear_recent_lookups(c.us
 
 Answer list_custom(Context& c) { return serialized(list_custom_words(c.userdata()), serialize_custom_words); }
 
-Answer upsert_custom(Context& c) {
-    auto word = c.args.text("word");
-    if (!word) return std::move(word).take_error();
-    auto pos = c.args.text("pos");
-    if (!pos) return std::move(pos).take_error();
-    auto definition = c.args.text("definition");
-    if (!definition) return std::move(definition).take_error();
-    auto synonyms = c.args.texts("synonyms");
-    if (!synonyms) return std::move(synonyms).take_error();
-    return status_answer(save_custom_word(*c.state->db_state, *word, *pos, *definition, *synonyms));
+Answer upsert_custom(Context& c, UpsertCustomWordArgs& a) {
+    return status_answer(save_custom_word(*c.state->db_state, a.word, a.pos, a.definition, a.synonyms));
 }
 
-Answer delete_custom(Context& c) {
-    auto id = c.args.int64("id");
-    if (!id) return std::move(id).take_error();
-    return status_answer(delete_custom_word(c.userdata(), *id));
+Answer delete_custom(Context& c, RowIdArgs& a) {
+    return status_answer(delete_custom_word(c.userdata(), a.id));
 }
 
 Answer get_lexicon_stats(Context& c) {
@@ -239,10 +195,10 @@ Answer get_lexicon_stats(Context& c) {
 }
 
 Answer get_portable_info(Context& c) {
-    nlohmann::ordered_json out;
+    PageJson out;
     out["is_portable"] = c.state->db_state->is_portable;
     out["data_path"] = path_text(c.state->db_state->userdata_path);
-    return compact(out);
+    return compact_json(out);
 }
 
 // ---- windows and clipboard
@@ -272,61 +228,44 @@ Answer open_quick_lookup(Context& c) {
     return kNull;
 }
 
-Answer open_dashboard(Context& c) {
-    auto tab = c.args.optional_text("tab");
-    if (!tab) return std::move(tab).take_error();
+Answer open_dashboard(Context& c, OpenDashboardArgs& a) {
     if (!c.services.shell.window(kDashboardLabel)) return kNull;
     bring_dashboard_forward(c.services.shell);
-    if (*tab) c.services.shell.events().emit("dashboard-tab", compact(nlohmann::ordered_json(**tab)));
+    if (a.tab) c.services.shell.events().emit("dashboard-tab", compact_json(PageJson(*a.tab)));
     return kNull;
 }
 
-Answer set_popover_pinned(Context& c) {
-    auto pinned = c.args.boolean("pinned");
-    if (!pinned) return std::move(pinned).take_error();
-    c.state->popover_pinned.store(*pinned);
+Answer set_popover_pinned(Context& c, SetPopoverPinnedArgs& a) {
+    c.state->popover_pinned.store(a.pinned);
     return kNull;
 }
 
-Answer resize_popover_height(Context& c) {
-    auto height = c.args.uint32("height");
-    if (!height) return std::move(height).take_error();
+Answer resize_popover_height(Context& c, ResizePopoverHeightArgs& a) {
     const auto clamped =
-        static_cast<std::int32_t>(std::clamp<std::uint32_t>(*height, kPopoverMinHeight, kPopoverMaxHeight));
+        static_cast<std::int32_t>(std::clamp<std::uint32_t>(a.height, kPopoverMinHeight, kPopoverMaxHeight));
     if (auto* popover = c.services.shell.window(kPopoverLabel))
         popover->set_inner_size(kPopoverWidth, clamped);
     return kNull;
 }
 
-Answer copy_to_clipboard(Context& c) {
-    auto text = c.args.text("text");
-    if (!text) return std::move(text).take_error();
-    return status_answer(c.services.clipboard.write_text(*text));
+Answer copy_to_clipboard(Context& c, CopyToClipboardArgs& a) {
+    return status_answer(c.services.clipboard.write_text(a.text));
 }
 
-Answer list_running(Context& c) { return compact(running_apps_json(list_running_apps(c.services.windows))); }
+Answer list_running(Context& c) {
+    return compact_json(running_apps_json(list_running_apps(c.services.windows)));
+}
 
-Answer swap(Context& c) {
-    auto hwnd = c.args.int64("targetHwnd");
-    if (!hwnd) return std::move(hwnd).take_error();
-    auto original = c.args.text("originalWord");
-    if (!original) return std::move(original).take_error();
-    auto replacement = c.args.text("replacement");
-    if (!replacement) return std::move(replacement).take_error();
-    auto editable = c.args.boolean("isEditable");
-    if (!editable) return std::move(editable).take_error();
-    auto keep = c.args.optional_boolean("keepSelected");
-    if (!keep) return std::move(keep).take_error();
+Answer swap(Context& c, SwapWordArgs& a) {
     // Queued behind other work, a swap may come up once the exit was decided:
     // started then, it could be cut off before the clipboard is restored.
     if (c.services.clipboard_work && c.services.clipboard_work->closing())
         return make_error("Vorlane is closing");
     ClipboardWork::Scope busy(c.services.clipboard_work);
-    auto result = swap_word(c.services.swap_devices(), c.services.shell.window(kPopoverLabel),
-                            c.state->popover_pinned.load(), *hwnd, *original, *replacement, *editable,
-                            keep->value_or(false));
-    if (!result) return std::move(result).take_error();
-    return compact(swap_result_json(*result));
+    const SwapResult result = VORLANE_TRY(swap_word(
+        c.services.swap_devices(), c.services.shell.window(kPopoverLabel), c.state->popover_pinned.load(),
+        a.target_hwnd, a.original_word, a.replacement, a.is_editable, a.keep_selected.value_or(false)));
+    return compact_json(swap_result_json(result));
 }
 
 Answer cancel_ollama(Context&) {
@@ -344,65 +283,41 @@ Answer check_update(Context& c) {
     return serialized(check_app_update(c.services.http, c.services.release_service), serialize_update_info);
 }
 
-Answer explain(Context& c) {
-    auto word = c.args.text("word");
-    if (!word) return std::move(word).take_error();
-    auto context = c.args.optional_text("contextSentence");
-    if (!context) return std::move(context).take_error();
-    auto source = c.args.optional_text("sourceApp");
-    if (!source) return std::move(source).take_error();
+Answer explain(Context& c, ExplainInContextArgs& a) {
     auto settings = load_settings_with_api_key(*c.state->db_state, c.services.protection);
     if (!settings) return std::move(settings).take_error();
-    auto explanation =
-        explain_with_provider(*settings, *word, *context, *source, AiTransport{c.services.http});
+    auto explanation = explain_with_provider(*settings, a.word, a.context_sentence, a.source_app,
+                                             AiTransport{c.services.http});
     return serialized(std::move(explanation), serialize_context_explanation);
 }
 
-Answer rewrite(Context& c) {
-    auto phrase = c.args.text("phrase");
-    if (!phrase) return std::move(phrase).take_error();
-    auto style = c.args.text("style");
-    if (!style) return std::move(style).take_error();
+Answer rewrite(Context& c, RewritePhraseArgs& a) {
     auto settings = load_settings_with_api_key(*c.state->db_state, c.services.protection);
     if (!settings) return std::move(settings).take_error();
-    auto result = rewrite_with_provider(*settings, *phrase, *style, AiTransport{c.services.http});
+    auto result = rewrite_with_provider(*settings, a.phrase, a.style, AiTransport{c.services.http});
     return serialized(std::move(result), serialize_rewrite_result);
 }
 
-Answer ollama_status(Context& c) {
-    auto endpoint = c.args.text("endpoint");
-    if (!endpoint) return std::move(endpoint).take_error();
-    return serialize_ollama_status(probe_ollama_status(*endpoint, ollama_environment(c.services)));
+Answer ollama_status(Context& c, OllamaEndpointArgs& a) {
+    return serialize_ollama_status(probe_ollama_status(a.endpoint, ollama_environment(c.services)));
 }
 
-Answer ollama_start(Context& c) {
-    auto endpoint = c.args.text("endpoint");
-    if (!endpoint) return std::move(endpoint).take_error();
-    return serialized(start_ollama_service(*endpoint, ollama_environment(c.services)),
+Answer ollama_start(Context& c, OllamaEndpointArgs& a) {
+    return serialized(start_ollama_service(a.endpoint, ollama_environment(c.services)),
                       serialize_ollama_status);
 }
 
-Answer ollama_install(Context& c) {
-    auto endpoint = c.args.text("endpoint");
-    if (!endpoint) return std::move(endpoint).take_error();
-    return serialized(install_ollama(*endpoint, ollama_environment(c.services)), serialize_ollama_status);
+Answer ollama_install(Context& c, OllamaEndpointArgs& a) {
+    return serialized(install_ollama(a.endpoint, ollama_environment(c.services)), serialize_ollama_status);
 }
 
-Answer ollama_pull(Context& c) {
-    auto endpoint = c.args.text("endpoint");
-    if (!endpoint) return std::move(endpoint).take_error();
-    auto model = c.args.text("model");
-    if (!model) return std::move(model).take_error();
-    return serialized(pull_ollama_model(*endpoint, *model, ollama_environment(c.services)),
+Answer ollama_pull(Context& c, OllamaModelArgs& a) {
+    return serialized(pull_ollama_model(a.endpoint, a.model, ollama_environment(c.services)),
                       serialize_ollama_status);
 }
 
-Answer ollama_delete(Context& c) {
-    auto endpoint = c.args.text("endpoint");
-    if (!endpoint) return std::move(endpoint).take_error();
-    auto model = c.args.text("model");
-    if (!model) return std::move(model).take_error();
-    return serialized(delete_ollama_model(*endpoint, *model, ollama_environment(c.services)),
+Answer ollama_delete(Context& c, OllamaModelArgs& a) {
+    return serialized(delete_ollama_model(a.endpoint, a.model, ollama_environment(c.services)),
                       serialize_ollama_status);
 }
 
@@ -412,6 +327,14 @@ Answer ollama_delete(Context& c) {
 // never holds up the windows. Task: on a thread of its own.
 enum class Runs { Main, Data, Clipboard, System, Task };
 
+// A command with page arguments: they are read whole into their record
+// first, so that nothing of the command runs on a malformed call.
+template <typename Args, Answer (*body)(Context&, Args&)>
+Answer with_args(Context& c) {
+    Args args = VORLANE_TRY(Args::read(c.args));
+    return body(c, args);
+}
+
 struct Command {
     std::string_view name;
     bool needs_state;
@@ -420,45 +343,45 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"lookup_word", true, Runs::Data, lookup_word},
+    {"lookup_word", true, Runs::Data, with_args<LookupWordArgs, lookup_word>},
     {"hide_pill", true, Runs::Main, hide_pill},
     {"hide_popover", false, Runs::Main, hide_popover},
-    {"swap_word", true, Runs::Clipboard, swap},
-    {"copy_to_clipboard", false, Runs::Clipboard, copy_to_clipboard},
-    {"toggle_stow_word", true, Runs::Data, toggle_stow_word},
-    {"list_stowed_words", true, Runs::Data, list_stowed_words},
-    {"delete_stowed_word", true, Runs::Data, delete_stowed_word},
+    {"swap_word", true, Runs::Clipboard, with_args<SwapWordArgs, swap>},
+    {"copy_to_clipboard", false, Runs::Clipboard, with_args<CopyToClipboardArgs, copy_to_clipboard>},
+    {"toggle_stow_word", true, Runs::Data, with_args<ToggleStowWordArgs, toggle_stow_word>},
+    {"list_stowed_words", true, Runs::Data, with_args<ListStowedWordsArgs, list_stowed_words>},
+    {"delete_stowed_word", true, Runs::Data, with_args<RowIdArgs, delete_stowed_word>},
     {"list_blacklisted_apps", true, Runs::Data, list_blacklisted},
-    {"add_blacklisted_app", true, Runs::Data, add_blacklisted},
-    {"remove_blacklisted_app", true, Runs::Data, remove_blacklisted},
-    {"resize_popover_height", false, Runs::Main, resize_popover_height},
+    {"add_blacklisted_app", true, Runs::Data, with_args<AddBlacklistedAppArgs, add_blacklisted>},
+    {"remove_blacklisted_app", true, Runs::Data, with_args<RemoveBlacklistedAppArgs, remove_blacklisted>},
+    {"resize_popover_height", false, Runs::Main, with_args<ResizePopoverHeightArgs, resize_popover_height>},
     {"list_recent_lookups", true, Runs::Data, list_recent},
     {"clear_recent_lookups", true, Runs::Data, clear_recent},
     {"list_custom_words", true, Runs::Data, list_custom},
-    {"upsert_custom_word", true, Runs::Data, upsert_custom},
-    {"delete_custom_word", true, Runs::Data, delete_custom},
+    {"upsert_custom_word", true, Runs::Data, with_args<UpsertCustomWordArgs, upsert_custom>},
+    {"delete_custom_word", true, Runs::Data, with_args<RowIdArgs, delete_custom>},
     {"get_portable_info", true, Runs::Main, get_portable_info},
     {"open_popover_from_pill", true, Runs::Data, open_popover_from_pill},
     {"open_quick_lookup", true, Runs::Main, open_quick_lookup},
-    {"open_dashboard", false, Runs::Main, open_dashboard},
-    {"set_popover_pinned", true, Runs::Main, set_popover_pinned},
+    {"open_dashboard", false, Runs::Main, with_args<OpenDashboardArgs, open_dashboard>},
+    {"set_popover_pinned", true, Runs::Main, with_args<SetPopoverPinnedArgs, set_popover_pinned>},
     {"list_running_apps", false, Runs::System, list_running},
     {"get_lexicon_stats", true, Runs::Data, get_lexicon_stats},
     {"get_settings", true, Runs::Data, get_settings},
-    {"save_settings", true, Runs::Data, save_settings},
+    {"save_settings", true, Runs::Data, with_args<SaveSettingsArgs, save_settings>},
     {"set_ai_api_key", true, Runs::Data, set_ai_api_key},
     {"clear_ai_api_key", true, Runs::Data, clear_ai_api_key},
-    {"open_external_url", false, Runs::Main, open_external_url},
+    {"open_external_url", false, Runs::Main, with_args<OpenExternalUrlArgs, open_external_url>},
     {"quit_app", false, Runs::Main, quit_app},
     {"cancel_ollama_task", false, Runs::Main, cancel_ollama},
     {"check_app_update", false, Runs::Task, check_update},
-    {"explain_in_context", true, Runs::Task, explain},
-    {"rewrite_phrase", true, Runs::Task, rewrite},
-    {"check_ollama_status", false, Runs::Task, ollama_status},
-    {"start_ollama", false, Runs::Task, ollama_start},
-    {"install_ollama", false, Runs::Task, ollama_install},
-    {"pull_ollama_model", false, Runs::Task, ollama_pull},
-    {"delete_ollama_model", false, Runs::Task, ollama_delete},
+    {"explain_in_context", true, Runs::Task, with_args<ExplainInContextArgs, explain>},
+    {"rewrite_phrase", true, Runs::Task, with_args<RewritePhraseArgs, rewrite>},
+    {"check_ollama_status", false, Runs::Task, with_args<OllamaEndpointArgs, ollama_status>},
+    {"start_ollama", false, Runs::Task, with_args<OllamaEndpointArgs, ollama_start>},
+    {"install_ollama", false, Runs::Task, with_args<OllamaEndpointArgs, ollama_install>},
+    {"pull_ollama_model", false, Runs::Task, with_args<OllamaModelArgs, ollama_pull>},
+    {"delete_ollama_model", false, Runs::Task, with_args<OllamaModelArgs, ollama_delete>},
 };
 static_assert(std::size(kCommands) == 39);
 

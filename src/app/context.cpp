@@ -4,7 +4,7 @@
 
 namespace vorlane {
 
-ApplicationContext build_generated_context(const AssetTable* page, std::string window_icon_png) {
+ApplicationContext build_application_context(const AssetTable* page, std::string window_icon_png) {
     ApplicationContext context;
     context.identity = {
         "Vorlane", std::string(kAppVersion), kAppIdentifier, "vorlane",

@@ -9,6 +9,6 @@ namespace vorlane {
 
 inline constexpr const char* kAppIdentifier = "com.pellmoorstudios.vorlane";
 
-ApplicationContext build_generated_context(const AssetTable* page, std::string window_icon_png);
+ApplicationContext build_application_context(const AssetTable* page, std::string window_icon_png);
 
 }  // namespace vorlane

@@ -3,18 +3,11 @@
 namespace vorlane {
 
 std::string serialize_popover_data(const PopoverData& data) {
-    std::string out =
-        data.quick_search ? R"({"quick_search":true,"selection":)" : R"({"quick_search":false,"selection":)";
-    out += data.selection ? captured_selection_json(*data.selection)
-                                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                          : "null";
-    out += ",\"lookup\":";
-    if (data.lookup)
-        serialize_lookup_result(*data.lookup, out);
-    else
-        out += "null";
-    out += '}';
-    return out;
+    PageJson out = PageJson::object();
+    out["quick_search"] = data.quick_search;
+    out["selection"] = data.selection ? captured_selection_json(*data.selection) : PageJson();
+    out["lookup"] = data.lookup ? lookup_result_tree<PageJson>(*data.lookup) : PageJson();
+    return compact_json(out);
 }
 
 void emit_popover_data(Shell& shell, const PopoverData& data) {
@@ -22,7 +15,9 @@ void emit_popover_data(Shell& shell, const PopoverData& data) {
 }
 
 std::string serialize_page_data(const AppSettings& settings) {
-    return "{\"settings\":" + serialize_app_settings(settings) + "}";
+    PageJson out = PageJson::object();
+    out["settings"] = app_settings_tree<PageJson>(settings);
+    return compact_json(out);
 }
 
 void emit_settings_updated(Shell& shell, const AppSettings& settings) {
@@ -34,9 +29,7 @@ void emit_settings_updated(Shell& shell, const AppSettings& settings) {
 void emit_confirm_exit(Shell& shell) { shell.events().emit("confirm-exit", "null"); }
 
 void emit_selection_detected(Shell& shell, const CapturedSelection& selection) {
-    shell.events().emit("selection-detected",
-                        captured_selection_json(selection).dump(
-                            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    shell.events().emit("selection-detected", compact_json(captured_selection_json(selection)));
 }
 
 }  // namespace vorlane

@@ -3,7 +3,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/dispatcher.h"
+#include "app/event_dispatcher.h"
 #include "app/events.h"
 #include "app/presentation.h"
 #include "app/shortcut.h"

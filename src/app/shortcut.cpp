@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/dispatcher.h"
+#include "app/event_dispatcher.h"
 #include "core/format.h"
 #include "core/unicode.h"
 

@@ -21,9 +21,7 @@ Status build_tray(const AppServices& services, AppState& state, bool trigger_pil
     };
     std::vector<std::shared_ptr<TrayItem>> items;
     for (const auto& spec : specs) {
-        auto item = shell.create_tray_item(spec);
-        if (!item) return std::move(item).take_error();
-        items.push_back(std::move(item).value());
+        items.push_back(VORLANE_TRY(shell.create_tray_item(spec)));
     }
     std::shared_ptr<TrayItem> pause_hour = items[2];
     std::shared_ptr<TrayItem> disable_pill = items[3];

@@ -1,9 +1,8 @@
 #include "app/update_check.h"
 
-#include <nlohmann/json.hpp>
-
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/json.h"
 
 namespace vorlane {
 
@@ -66,15 +65,13 @@ Result<UpdateInfo> check_app_update(HttpClientFactory& http, const std::string& 
     if (!client) return make_error(fill("HTTP client error: {}", client.error()));
     HttpRequest request;
     request.url = base + "/releases/latest";
-    auto response = (*client)->send(request);
-    if (!response) return std::move(response).take_error();
-    const int status = (*response)->status();
+    auto response = VORLANE_TRY((*client)->send(request));
+    const int status = response->status();
     if (!is_success_status(status)) return make_error("Update server returned " + status_with_reason(status));
-    auto text = read_whole_body(**response);
-    if (!text) return std::move(text).take_error();
+    const std::string text = VORLANE_TRY(read_whole_body(*response));
     nlohmann::json body;
     try {
-        body = nlohmann::json::parse(*text);
+        body = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         return make_error(fill("error decoding response body: {}", e.what()));
     }
@@ -90,14 +87,14 @@ Result<UpdateInfo> check_app_update(HttpClientFactory& http, const std::string& 
 }
 
 std::string serialize_update_info(const UpdateInfo& info) {
-    nlohmann::ordered_json out;
+    PageJson out;
     out["current_version"] = info.current_version;
     out["latest_version"] = info.latest_version;
     out["update_available"] = info.update_available;
     out["download_url"] = info.download_url;
     out["changelog_url"] = info.changelog_url;
     out["exe_size"] = info.exe_size;
-    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return compact_json(out);
 }
 
 }  // namespace vorlane

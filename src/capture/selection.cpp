@@ -111,11 +111,10 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
     return selection;
 }
 
-void serialize_captured_selection(const CapturedSelection& selection, nlohmann::ordered_json& out) {
-    out = nlohmann::ordered_json::object();
+void serialize_captured_selection(const CapturedSelection& selection, PageJson& out) {
+    out = PageJson::object();
     out["selected_text"] = selection.selected_text;
-    out["context_sentence"] = selection.context_sentence ? nlohmann::ordered_json(*selection.context_sentence)
-                                                         : nlohmann::ordered_json();
+    out["context_sentence"] = optional_value<PageJson>(selection.context_sentence);
     out["is_editable"] = selection.is_editable;
     out["source_app"] = selection.source_app;
     out["target_hwnd"] = selection.target_hwnd;
@@ -123,8 +122,8 @@ void serialize_captured_selection(const CapturedSelection& selection, nlohmann::
     out["cursor_y"] = selection.cursor_y;
 }
 
-nlohmann::ordered_json captured_selection_json(const CapturedSelection& selection) {
-    nlohmann::ordered_json out;
+PageJson captured_selection_json(const CapturedSelection& selection) {
+    PageJson out;
     serialize_captured_selection(selection, out);
     return out;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "capture/clipboard_capture.h"
 #include "platform/accessibility.h"
@@ -76,7 +76,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
 std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibility, bool paragraph);
 
 // Compact JSON form, keys in declaration order, an absent context as null.
-void serialize_captured_selection(const CapturedSelection& selection, nlohmann::ordered_json& out);
-nlohmann::ordered_json captured_selection_json(const CapturedSelection& selection);
+void serialize_captured_selection(const CapturedSelection& selection, PageJson& out);
+PageJson captured_selection_json(const CapturedSelection& selection);
 
 }  // namespace vorlane

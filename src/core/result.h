@@ -50,6 +50,8 @@ public:
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
+    // Nothing to give: lets VORLANE_TRY treat both kinds alike.
+    void value() const {}
     const std::string& error() const { return m_error; }
     Error take_error() && { return Error{std::move(m_error)}; }
 
@@ -62,9 +64,21 @@ using Status = Result<void>;
 
 }  // namespace vorlane
 
-// Propagate a failed Result from the enclosing function.
+// The value of a successful Result, or, when it failed, a return of its
+// error from the enclosing function (which returns a Result or a Status):
+//     auto db = VORLANE_TRY(open_user_database(path));
+//     VORLANE_TRY(statement.run());
+// A named Result given to it has its value moved out. A statement
+// expression, which GCC and Clang (mingw included) take; a use inside
+// another's expression shadows its name, which is harmless.
+// clang-format off
 #define VORLANE_TRY(expr)                                                                    \
-    do {                                                                                     \
+    __extension__({                                                                          \
+        _Pragma("GCC diagnostic push")                                                       \
+        _Pragma("GCC diagnostic ignored \"-Wshadow\"")                                       \
         auto&& vorlane_try_result_ = (expr);                                                 \
+        _Pragma("GCC diagnostic pop")                                                        \
         if (!vorlane_try_result_.ok()) return ::vorlane::Error{vorlane_try_result_.error()}; \
-    } while (0)
+        std::move(vorlane_try_result_).value();                                              \
+    })
+// clang-format on

@@ -182,9 +182,8 @@ Result<sqlite::Statement*> LexiconConnection::Lock::statement(std::string_view s
     auto& statements = m_owner->m_statements;
     auto found = statements.find(sql);
     if (found == statements.end()) {
-        auto prepared = m_owner->m_connection.prepare(sql);
-        if (!prepared) return std::move(prepared).take_error();
-        found = statements.emplace(std::string(sql), std::move(prepared).value()).first;
+        auto prepared = VORLANE_TRY(m_owner->m_connection.prepare(sql));
+        found = statements.emplace(std::string(sql), std::move(prepared)).first;
     }
     return &found->second;
 }
@@ -483,9 +482,7 @@ void finish_user_database(const fs::path& userdata_path) {
 }
 
 Status checkpoint_user_database(const fs::path& userdata_path) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    return db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return VORLANE_TRY(open_user_database(userdata_path)).exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexicon_path,
@@ -536,21 +533,20 @@ Result<DbState> open_databases(const KnownFolders& folders, const fs::path& lexi
 
     // 4-7. The user database: log mode, schema, seeding.
     {
-        auto user = open_user_database(state.userdata_path);
-        if (!user) return std::move(user).take_error();
-        (void)user->exec(kUserPragmas);
-        if (auto schema = user->exec(kSchema); !schema)
+        auto user = VORLANE_TRY(open_user_database(state.userdata_path));
+        (void)user.exec(kUserPragmas);
+        if (auto schema = user.exec(kSchema); !schema)
             return make_error(fill("Failed to migrate userdata.db: {}", schema.error()));
-        seed_paused_apps(*user, paused_apps);
+        seed_paused_apps(user, paused_apps);
         // Fold in the log a previous run left beside the file. A process
         // that keeps its connections leaves that to its checkpoint thread:
         // the checkpoint's fsyncs would otherwise delay its first answer.
         if (!background_checkpoints_enabled()) {
-            (void)user->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            (void)user.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         } else {
             std::error_code ec;
             if (fs::file_size(state.userdata_path.string() + "-wal", ec) > 0 && !ec)
-                request_background_checkpoint(sqlite3_db_filename(user->handle(), "main"));
+                request_background_checkpoint(sqlite3_db_filename(user.handle(), "main"));
         }
     }
 

@@ -226,16 +226,12 @@ Result<std::optional<HeadWord>> find_head_word(Dictionary& dictionary,
         }
         for (auto& stem : suffix_stems(lower)) tries.push_back(std::move(stem));
 
-        auto head = dictionary.statement(kHeadWordSql);
-        if (!head) return std::move(head).take_error();
-        sqlite::Statement& s = **head;
+        sqlite::Statement& s = *VORLANE_TRY(dictionary.statement(kHeadWordSql));
         ResetAfterUse reset(&s);
         for (const auto& entry : tries) {
             VORLANE_TRY(s.reset());
             VORLANE_TRY(s.bind_text(1, entry));
-            auto row = s.step();
-            if (!row) return std::move(row).take_error();
-            if (!*row) continue;
+            if (!VORLANE_TRY(s.step())) continue;
             if (!is_integer(s, 0)) return make_error(column_type_error(s, 0));
             if (!is_text(s, 1)) return make_error(column_type_error(s, 1));
             if (!is_text(s, 2) && !is_null(s, 2)) return make_error(column_type_error(s, 2));
@@ -252,9 +248,7 @@ Result<std::optional<HeadWord>> find_head_word(Dictionary& dictionary,
 }
 
 Result<std::vector<Sense>> read_senses(Dictionary& dictionary, std::int64_t word_id) {
-    auto statement = dictionary.statement(kSensesSql);
-    if (!statement) return std::move(statement).take_error();
-    sqlite::Statement& s = **statement;
+    sqlite::Statement& s = *VORLANE_TRY(dictionary.statement(kSensesSql));
     ResetAfterUse reset(&s);
     VORLANE_TRY(s.bind_int64(1, word_id));
     std::vector<Sense> senses;
@@ -424,9 +418,7 @@ Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
         return result;
     }
 
-    auto found = lookup_in_dictionary(db, cleaned, word_count, context, result);
-    if (!found) return std::move(found).take_error();
-    if (*found) {
+    if (VORLANE_TRY(lookup_in_dictionary(db, cleaned, word_count, context, result))) {
         result.is_stowed = user_data.finish(result.lemma, result.lemma);
         return result;
     }
@@ -448,19 +440,16 @@ Result<bool> lookup_in_dictionary(const DbState& db, std::string_view cleaned, s
     // nothing is written; a failure to begin one only costs the time.
     ReadTransaction transaction(dictionary);
 
-    auto head = find_head_word(dictionary, candidates);
-    if (!head) return std::move(head).take_error();
-    if (!head->has_value()) {
+    auto head = VORLANE_TRY(find_head_word(dictionary, candidates));
+    if (!head) {
         if (word_count == 1 && cleaned.size() >= 3)
             result.suggestions = spelling_suggestions(lexicon, cleaned);
         result.lemma = std::string(cleaned);
         return false;
     }
 
-    HeadWord& entry = **head;
-    auto senses = read_senses(dictionary, entry.id);
-    if (!senses) return std::move(senses).take_error();
-    result.senses = std::move(*senses);
+    HeadWord& entry = *head;
+    result.senses = VORLANE_TRY(read_senses(dictionary, entry.id));
     if (context) rank_senses_by_context(result.senses, *context, entry.lemma);
 
     auto synonyms = gather_freq_synonyms(result.senses);

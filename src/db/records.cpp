@@ -1,134 +1,130 @@
 #include "db/records.h"
 
 #include <cmath>
-
-#include "db/json_forms.h"
+#include <type_traits>
 
 namespace vorlane {
 
 namespace {
 
-void write_sense(PageJsonWriter& w, const Sense& sense) {
-    w.begin_object();
-    w.key("pos").string(sense.pos);
-    w.key("definition").string(sense.definition);
-    w.key("example").optional_string(sense.example);
-    w.key("synonyms").string_array(sense.synonyms);
-    w.key("antonyms").string_array(sense.antonyms);
-    w.key("rank").int64(sense.rank);
-    w.end_object();
+template <typename J>
+J sense_tree(const Sense& sense) {
+    J j = J::object();
+    j["pos"] = sense.pos;
+    j["definition"] = sense.definition;
+    j["example"] = optional_value<J>(sense.example);
+    j["synonyms"] = sense.synonyms;
+    j["antonyms"] = sense.antonyms;
+    j["rank"] = sense.rank;
+    return j;
 }
 
-void write_phrase_analysis(PageJsonWriter& w, const PhraseAnalysis& analysis) {
-    w.begin_object();
-    w.key("word_count").uint64(analysis.word_count);
-    w.key("char_count").uint64(analysis.char_count);
-    w.key("clutter_fixes").begin_array();
-    for (const auto& fix : analysis.clutter_fixes) {
-        w.begin_object();
-        w.key("original").string(fix.original);
-        w.key("concise").string(fix.concise);
-        w.key("reason").string(fix.reason);
-        w.end_object();
+template <typename J>
+J senses_tree(const std::vector<Sense>& senses) {
+    J list = J::array();
+    for (const auto& sense : senses) list.push_back(sense_tree<J>(sense));
+    return list;
+}
+
+// Members in the map's own order for the page; the host's tree sorts them.
+template <typename J>
+J synonym_freqs_tree(const std::unordered_map<std::string, std::int32_t>& freqs) {
+    J j = J::object();
+    for (const auto& [word, freq] : freqs) j[word] = freq;
+    return j;
+}
+
+template <typename J>
+J derivations_tree(const std::vector<WordDerivation>& derivations) {
+    J list = J::array();
+    for (const auto& d : derivations) {
+        J j = J::object();
+        j["word"] = d.word;
+        j["pos"] = d.pos;
+        list.push_back(std::move(j));
     }
-    w.end_array();
-    w.key("simplified_phrase").optional_string(analysis.simplified_phrase);
-    w.end_object();
+    return list;
+}
+
+template <typename J>
+J phrase_analysis_tree(const std::optional<PhraseAnalysis>& analysis) {
+    if (!analysis) return J();
+    J fixes = J::array();
+    for (const auto& fix : analysis->clutter_fixes) {
+        J j = J::object();
+        j["original"] = fix.original;
+        j["concise"] = fix.concise;
+        j["reason"] = fix.reason;
+        fixes.push_back(std::move(j));
+    }
+    J j = J::object();
+    j["word_count"] = analysis->word_count;
+    j["char_count"] = analysis->char_count;
+    j["clutter_fixes"] = std::move(fixes);
+    j["simplified_phrase"] = optional_value<J>(analysis->simplified_phrase);
+    return j;
+}
+
+// The page gets the time as written text, in the shortest form that reads
+// back and with a plain exponent (1e-7, where the library writes 1e-07 and
+// not always the shortest digits); the host's tree holds the number itself.
+template <typename J>
+J lookup_ms_value(double lookup_ms) {
+    if constexpr (std::is_same_v<J, PageJson>) {
+        std::string text;
+        append_json_double(text, lookup_ms);
+        return raw_json<J>(text);
+    } else {
+        return std::isfinite(lookup_ms) ? J(lookup_ms) : J();
+    }
 }
 
 }  // namespace
 
+template <typename J>
+J lookup_result_tree(const LookupResult& result) {
+    J j = J::object();
+    j["query"] = result.query;
+    j["lemma"] = result.lemma;
+    j["phonetic"] = optional_value<J>(result.phonetic);
+    j["found"] = result.found;
+    j["senses"] = senses_tree<J>(result.senses);
+    j["synonym_freqs"] = synonym_freqs_tree<J>(result.synonym_freqs);
+    j["derivations"] = derivations_tree<J>(result.derivations);
+    j["suggestions"] = result.suggestions;
+    j["code_tokens"] = result.code_tokens;
+    j["phrase_analysis"] = phrase_analysis_tree<J>(result.phrase_analysis);
+    j["source"] = result.source;
+    j["lookup_ms"] = lookup_ms_value<J>(result.lookup_ms);
+    j["is_stowed"] = result.is_stowed;
+    return j;
+}
+
+template PageJson lookup_result_tree<PageJson>(const LookupResult&);
+template HostJson lookup_result_tree<HostJson>(const LookupResult&);
+
 void serialize_lookup_result(const LookupResult& result, std::string& out) {
-    PageJsonWriter w(out);
-    w.begin_object();
-    w.key("query").string(result.query);
-    w.key("lemma").string(result.lemma);
-    w.key("phonetic").optional_string(result.phonetic);
-    w.key("found").boolean(result.found);
-    w.key("senses").begin_array();
-    for (const auto& sense : result.senses) write_sense(w, sense);
-    w.end_array();
-    w.key("synonym_freqs").begin_object();
-    for (const auto& [word, freq] : result.synonym_freqs) w.key(word).int64(freq);
-    w.end_object();
-    w.key("derivations").begin_array();
-    for (const auto& d : result.derivations) {
-        w.begin_object().key("word").string(d.word).key("pos").string(d.pos).end_object();
-    }
-    w.end_array();
-    w.key("suggestions").string_array(result.suggestions);
-    w.key("code_tokens").string_array(result.code_tokens);
-    w.key("phrase_analysis");
-    if (result.phrase_analysis)
-        write_phrase_analysis(w, *result.phrase_analysis);
-    else
-        w.null();
-    w.key("source").string(result.source);
-    w.key("lookup_ms").number(result.lookup_ms);
-    w.key("is_stowed").boolean(result.is_stowed);
-    w.end_object();
+    append_compact_json(out, lookup_result_tree<PageJson>(result));
 }
 
-nlohmann::json build_senses_json(const std::vector<Sense>& senses) {
-    auto array = nlohmann::json::array();
-    for (const auto& sense : senses) {
-        nlohmann::json object = nlohmann::json::object();
-        object["pos"] = sense.pos;
-        object["definition"] = sense.definition;
-        object["example"] = optional_json(sense.example);
-        object["synonyms"] = sense.synonyms;
-        object["antonyms"] = sense.antonyms;
-        object["rank"] = sense.rank;
-        array.push_back(std::move(object));
-    }
-    return array;
+HostJson build_lookup_result_json(const LookupResult& result) { return lookup_result_tree<HostJson>(result); }
+
+HostJson build_senses_json(const std::vector<Sense>& senses) { return senses_tree<HostJson>(senses); }
+
+HostJson build_synonym_freqs_json(const std::unordered_map<std::string, std::int32_t>& freqs) {
+    return synonym_freqs_tree<HostJson>(freqs);
 }
 
-nlohmann::json build_synonym_freqs_json(const std::unordered_map<std::string, std::int32_t>& freqs) {
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto& [word, freq] : freqs) object[word] = freq;
-    return object;
+HostJson build_derivations_json(const std::vector<WordDerivation>& derivations) {
+    return derivations_tree<HostJson>(derivations);
 }
 
-nlohmann::json build_derivations_json(const std::vector<WordDerivation>& derivations) {
-    auto array = nlohmann::json::array();
-    for (const auto& d : derivations) array.push_back({{"word", d.word}, {"pos", d.pos}});
-    return array;
+HostJson build_phrase_analysis_json(const std::optional<PhraseAnalysis>& analysis) {
+    return phrase_analysis_tree<HostJson>(analysis);
 }
 
-nlohmann::json build_phrase_analysis_json(const std::optional<PhraseAnalysis>& analysis) {
-    if (!analysis) return nullptr;
-    auto fixes = nlohmann::json::array();
-    for (const auto& fix : analysis->clutter_fixes)
-        fixes.push_back({{"original", fix.original}, {"concise", fix.concise}, {"reason", fix.reason}});
-    nlohmann::json object = nlohmann::json::object();
-    object["word_count"] = analysis->word_count;
-    object["char_count"] = analysis->char_count;
-    object["clutter_fixes"] = std::move(fixes);
-    object["simplified_phrase"] = optional_json(analysis->simplified_phrase);
-    return object;
-}
-
-void put_lookup_ms_json(nlohmann::json& object, double lookup_ms) {
-    object["lookup_ms"] = std::isfinite(lookup_ms) ? nlohmann::json(lookup_ms) : nlohmann::json(nullptr);
-}
-
-nlohmann::json build_lookup_result_json(const LookupResult& result) {
-    nlohmann::json object = nlohmann::json::object();
-    object["query"] = result.query;
-    object["lemma"] = result.lemma;
-    object["phonetic"] = optional_json(result.phonetic);
-    object["found"] = result.found;
-    object["senses"] = build_senses_json(result.senses);
-    object["synonym_freqs"] = build_synonym_freqs_json(result.synonym_freqs);
-    object["derivations"] = build_derivations_json(result.derivations);
-    object["suggestions"] = result.suggestions;
-    object["code_tokens"] = result.code_tokens;
-    object["phrase_analysis"] = build_phrase_analysis_json(result.phrase_analysis);
-    object["source"] = result.source;
-    put_lookup_ms_json(object, result.lookup_ms);
-    object["is_stowed"] = result.is_stowed;
-    return object;
+void put_lookup_ms_json(HostJson& object, double lookup_ms) {
+    object["lookup_ms"] = lookup_ms_value<HostJson>(lookup_ms);
 }
 
 std::vector<WordDerivation> read_derivations(const std::optional<std::string>& text) {

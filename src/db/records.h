@@ -1,8 +1,9 @@
 #pragma once
 
-// The records one look-up produces, and their two JSON forms: the page form
-// (compact text, declaration order) and the host form (a JSON tree whose
-// objects keep their members sorted by key).
+// The records one look-up produces, and their two JSON forms, built by one
+// tree for both (core/json.h): the page form (compact text, declaration
+// order) and the host form (a JSON tree whose objects keep their members
+// sorted by key).
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 namespace vorlane {
 
@@ -61,17 +62,23 @@ struct LookupResult {
     bool is_stowed = false;
 };
 
+// The tree of both forms: PageJson for the page, HostJson for the host.
+template <typename J>
+J lookup_result_tree(const LookupResult& result);
+extern template PageJson lookup_result_tree<PageJson>(const LookupResult&);
+extern template HostJson lookup_result_tree<HostJson>(const LookupResult&);
+
 // Page form, appended to `out`.
 void serialize_lookup_result(const LookupResult& result, std::string& out);
 
 // Host form.
-nlohmann::json build_lookup_result_json(const LookupResult& result);
-nlohmann::json build_senses_json(const std::vector<Sense>& senses);
-nlohmann::json build_synonym_freqs_json(const std::unordered_map<std::string, std::int32_t>& freqs);
-nlohmann::json build_derivations_json(const std::vector<WordDerivation>& derivations);
-nlohmann::json build_phrase_analysis_json(const std::optional<PhraseAnalysis>& analysis);
+HostJson build_lookup_result_json(const LookupResult& result);
+HostJson build_senses_json(const std::vector<Sense>& senses);
+HostJson build_synonym_freqs_json(const std::unordered_map<std::string, std::int32_t>& freqs);
+HostJson build_derivations_json(const std::vector<WordDerivation>& derivations);
+HostJson build_phrase_analysis_json(const std::optional<PhraseAnalysis>& analysis);
 // Sets object["lookup_ms"]: the number, or null when it is not finite.
-void put_lookup_ms_json(nlohmann::json& object, double lookup_ms);
+void put_lookup_ms_json(HostJson& object, double lookup_ms);
 
 // Reads the stored derivations column: a JSON array whose elements are
 // objects with string members "word" and "pos" (others ignored) or

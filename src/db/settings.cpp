@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "db/database.h"
-#include "db/json_forms.h"
 #include "db/secret.h"
 #include "db/sqlite.h"
 #include "platform/data_protection.h"
@@ -23,11 +23,10 @@ bool stored_bool(const std::string& text) { return text == "true"; }
 const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 Status write_row(sqlite::Connection& db, std::string_view key, std::string_view value) {
-    auto statement = db.prepare(kUpsertSetting);
-    if (!statement) return std::move(statement).take_error();
-    VORLANE_TRY(statement->bind_text(1, key));
-    VORLANE_TRY(statement->bind_text(2, value));
-    return statement->run();
+    auto statement = VORLANE_TRY(db.prepare(kUpsertSetting));
+    VORLANE_TRY(statement.bind_text(1, key));
+    VORLANE_TRY(statement.bind_text(2, value));
+    return statement.run();
 }
 
 // SQLite may leave a replaced or deleted value's bytes in the file's free
@@ -43,18 +42,17 @@ Status change_stored_key(sqlite::Connection& db, sqlite::Statement& change) {
 }
 
 Status write_sealed_key(sqlite::Connection& db, const std::string& sealed) {
-    auto statement = db.prepare(kUpsertKey);
-    if (!statement) return std::move(statement).take_error();
-    VORLANE_TRY(statement->bind_text(1, sealed));
-    return change_stored_key(db, *statement);
+    auto statement = VORLANE_TRY(db.prepare(kUpsertKey));
+    VORLANE_TRY(statement.bind_text(1, sealed));
+    return change_stored_key(db, statement);
 }
 
 Status seal_legacy_key(sqlite::Connection& db, const std::string& plain, const std::string& sealed) {
-    auto statement = db.prepare("UPDATE settings SET value = ?1 WHERE key = 'ai_api_key' AND value = ?2");
-    if (!statement) return std::move(statement).take_error();
-    VORLANE_TRY(statement->bind_text(1, sealed));
-    VORLANE_TRY(statement->bind_text(2, plain));
-    return change_stored_key(db, *statement);
+    auto statement =
+        VORLANE_TRY(db.prepare("UPDATE settings SET value = ?1 WHERE key = 'ai_api_key' AND value = ?2"));
+    VORLANE_TRY(statement.bind_text(1, sealed));
+    VORLANE_TRY(statement.bind_text(2, plain));
+    return change_stored_key(db, statement);
 }
 
 // --- page form reading ---
@@ -119,19 +117,16 @@ std::uint64_t parse_pill_auto_hide_ms(std::string_view text) {
 }
 
 Result<AppSettings> load_settings(const std::filesystem::path& userdata_path) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    auto query = db->prepare("SELECT key, value FROM settings");
-    if (!query) return std::move(query).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    auto query = VORLANE_TRY(db.prepare("SELECT key, value FROM settings"));
 
     std::map<std::string, std::string, std::less<>> rows;
-    auto first = query->step();
-    if (!first) return std::move(first).take_error();
-    for (bool more = *first; more;) {
-        if (query->column_type(0) == sqlite::ColumnType::text &&
-            query->column_type(1) == sqlite::ColumnType::text)
-            rows[query->column_text(0)] = query->column_text(1);
-        auto next = query->step();
+    auto first = VORLANE_TRY(query.step());
+    for (bool more = first; more;) {
+        if (query.column_type(0) == sqlite::ColumnType::text &&
+            query.column_type(1) == sqlite::ColumnType::text)
+            rows[query.column_text(0)] = query.column_text(1);
+        auto next = query.step();
         more = next.ok() && *next;  // a failure part-way keeps what was read
     }
 
@@ -165,16 +160,12 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
     if (!loaded) return loaded;
     AppSettings settings = std::move(loaded).value();
 
-    auto db = open_user_database(state.userdata_path);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(state.userdata_path));
     std::string stored;
     {
-        auto query = db->prepare("SELECT value FROM settings WHERE key = 'ai_api_key'");
-        if (!query) return std::move(query).take_error();
-        auto row = query->step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) return settings;
-        stored = query->column_text(0);
+        auto query = VORLANE_TRY(db.prepare("SELECT value FROM settings WHERE key = 'ai_api_key'"));
+        if (!VORLANE_TRY(query.step())) return settings;
+        stored = query.column_text(0);
     }  // the read ends before any write
 
     std::string_view trimmed = unicode::trim_white_space(stored);
@@ -190,7 +181,7 @@ Result<AppSettings> load_settings_with_api_key(const DbState& state, const DataP
         // A legacy plain key: seal it in place; failing that it stays plain
         // and is migrated at the next read. Only while it is still the value
         // read: a key saved meanwhile by another process is never overwritten.
-        if (auto sealed = seal_secret(protection, trimmed)) (void)seal_legacy_key(*db, stored, *sealed);
+        if (auto sealed = seal_secret(protection, trimmed)) (void)seal_legacy_key(db, stored, *sealed);
         settings.ai_api_key = SecretText(trimmed);
     }
     secure_zero(stored.data(), stored.size());
@@ -203,8 +194,7 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
     // Refused before any row is written, so a refused save changes nothing.
     if (holds_control_characters(unicode::trim_white_space(s.ai_api_key)))
         return make_error(kApiKeyControlCharacters);
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
     const std::string hide_ms = std::to_string(s.pill_auto_hide_ms);
     const std::pair<const char*, std::string_view> rows[] = {
         {"trigger_pill", bool_text(s.trigger_pill)},
@@ -221,119 +211,29 @@ Status store_settings(const std::filesystem::path& userdata_path, const AppSetti
         {"ai_model", s.ai_model},
         {"secondary_language", s.secondary_language},
     };
-    for (const auto& [key, value] : rows) VORLANE_TRY(write_row(*db, key, value));
+    for (const auto& [key, value] : rows) VORLANE_TRY(write_row(db, key, value));
 
     if (!unicode::trim_white_space(s.ai_api_key).empty()) {
-        auto sealed = seal_secret(protection, s.ai_api_key);
-        if (!sealed) return std::move(sealed).take_error();
-        VORLANE_TRY(write_sealed_key(*db, *sealed));
+        auto sealed = VORLANE_TRY(seal_secret(protection, s.ai_api_key));
+        VORLANE_TRY(write_sealed_key(db, sealed));
     }
     return {};
 }
 
 Status delete_api_key(const std::filesystem::path& userdata_path) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    auto remove = db->prepare("DELETE FROM settings WHERE key = 'ai_api_key'");
-    if (!remove) return std::move(remove).take_error();
-    return change_stored_key(*db, *remove);
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    auto remove = VORLANE_TRY(db.prepare("DELETE FROM settings WHERE key = 'ai_api_key'"));
+    return change_stored_key(db, remove);
 }
 
 Status store_sealed_api_key(const std::filesystem::path& userdata_path, const std::string& sealed) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    return write_sealed_key(*db, sealed);
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    return write_sealed_key(db, sealed);
 }
 
-std::string serialize_app_settings(const AppSettings& s) {
-    std::string out;
-    PageJsonWriter w(out);
-    w.begin_object()
-        .key("trigger_pill")
-        .boolean(s.trigger_pill)
-        .key("trigger_ctrl_right_click")
-        .boolean(s.trigger_ctrl_right_click)
-        .key("trigger_double_copy")
-        .boolean(s.trigger_double_copy)
-        .key("paragraph_mode_enabled")
-        .boolean(s.paragraph_mode_enabled)
-        .key("global_shortcut")
-        .string(s.global_shortcut)
-        .key("pill_auto_hide_ms")
-        .uint64(s.pill_auto_hide_ms)
-        .key("launch_at_startup")
-        .boolean(s.launch_at_startup)
-        .key("theme")
-        .string(s.theme)
-        .key("theme_preset")
-        .string(s.theme_preset)
-        .key("ai_provider")
-        .string(s.ai_provider)
-        .key("ai_api_key")
-        .string(s.ai_api_key)
-        .key("has_ai_api_key")
-        .boolean(s.has_ai_api_key)
-        .key("ai_endpoint")
-        .string(s.ai_endpoint)
-        .key("ai_model")
-        .string(s.ai_model)
-        .key("secondary_language")
-        .string(s.secondary_language)
-        .end_object();
-    return out;
-}
-
-Result<AppSettings> deserialize_app_settings(std::string_view json) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::exception& e) {
-        return make_error(e.what());
-    }
-    return deserialize_app_settings(doc);
-}
-
-Result<AppSettings> deserialize_app_settings(nlohmann::json& doc) {
-    if (!doc.is_object()) return make_error("invalid type: expected a settings object");
-
-    AppSettings s;
-#define VORLANE_READ(field, expr)                           \
-    do {                                                    \
-        auto value_ = (expr);                               \
-        if (!value_) return std::move(value_).take_error(); \
-        s.field = std::move(value_).value();                \
-    } while (0)
-    VORLANE_READ(trigger_pill, read_bool(doc, "trigger_pill", std::nullopt));
-    VORLANE_READ(trigger_ctrl_right_click, read_bool(doc, "trigger_ctrl_right_click", std::nullopt));
-    VORLANE_READ(trigger_double_copy, read_bool(doc, "trigger_double_copy", std::nullopt));
-    VORLANE_READ(paragraph_mode_enabled, read_bool(doc, "paragraph_mode_enabled", true));
-    VORLANE_READ(global_shortcut, read_text(doc, "global_shortcut", false));
-    VORLANE_READ(pill_auto_hide_ms, read_u64(doc, "pill_auto_hide_ms"));
-    VORLANE_READ(launch_at_startup, read_bool(doc, "launch_at_startup", std::nullopt));
-    VORLANE_READ(theme, read_text(doc, "theme", false));
-    VORLANE_READ(theme_preset, read_text(doc, "theme_preset", false));
-    VORLANE_READ(ai_provider, read_text(doc, "ai_provider", false));
-    {
-        // The key goes straight into its wiped record; the value it came in is zeroed.
-        const auto key = doc.find("ai_api_key");
-        if (key != doc.end() && !key->is_string())
-            return make_error("invalid type for field `ai_api_key`: expected a string");
-        if (key != doc.end()) {
-            auto& text = key->get_ref<std::string&>();
-            s.ai_api_key = SecretText(text);
-            wipe_text(text);
-        }
-    }
-    VORLANE_READ(has_ai_api_key, read_bool(doc, "has_ai_api_key", false));
-    VORLANE_READ(ai_endpoint, read_text(doc, "ai_endpoint", false));
-    VORLANE_READ(ai_model, read_text(doc, "ai_model", false));
-    VORLANE_READ(secondary_language, read_text(doc, "secondary_language", false));
-#undef VORLANE_READ
-    return s;
-}
-
-nlohmann::json build_settings_json(const AppSettings& s) {
-    nlohmann::json j = nlohmann::json::object();
+template <typename J>
+J app_settings_tree(const AppSettings& s) {
+    J j = J::object();
     j["trigger_pill"] = s.trigger_pill;
     j["trigger_ctrl_right_click"] = s.trigger_ctrl_right_click;
     j["trigger_double_copy"] = s.trigger_double_copy;
@@ -352,5 +252,56 @@ nlohmann::json build_settings_json(const AppSettings& s) {
     j["secondary_language"] = s.secondary_language;
     return j;
 }
+
+template PageJson app_settings_tree<PageJson>(const AppSettings&);
+template HostJson app_settings_tree<HostJson>(const AppSettings&);
+
+std::string serialize_app_settings(const AppSettings& s) {
+    return compact_json(app_settings_tree<PageJson>(s));
+}
+
+Result<AppSettings> deserialize_app_settings(std::string_view json) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& e) {
+        return make_error(e.what());
+    }
+    return deserialize_app_settings(doc);
+}
+
+Result<AppSettings> deserialize_app_settings(nlohmann::json& doc) {
+    if (!doc.is_object()) return make_error("invalid type: expected a settings object");
+
+    AppSettings s;
+    s.trigger_pill = VORLANE_TRY(read_bool(doc, "trigger_pill", std::nullopt));
+    s.trigger_ctrl_right_click = VORLANE_TRY(read_bool(doc, "trigger_ctrl_right_click", std::nullopt));
+    s.trigger_double_copy = VORLANE_TRY(read_bool(doc, "trigger_double_copy", std::nullopt));
+    s.paragraph_mode_enabled = VORLANE_TRY(read_bool(doc, "paragraph_mode_enabled", true));
+    s.global_shortcut = VORLANE_TRY(read_text(doc, "global_shortcut", false));
+    s.pill_auto_hide_ms = VORLANE_TRY(read_u64(doc, "pill_auto_hide_ms"));
+    s.launch_at_startup = VORLANE_TRY(read_bool(doc, "launch_at_startup", std::nullopt));
+    s.theme = VORLANE_TRY(read_text(doc, "theme", false));
+    s.theme_preset = VORLANE_TRY(read_text(doc, "theme_preset", false));
+    s.ai_provider = VORLANE_TRY(read_text(doc, "ai_provider", false));
+    {
+        // The key goes straight into its wiped record; the value it came in is zeroed.
+        const auto key = doc.find("ai_api_key");
+        if (key != doc.end() && !key->is_string())
+            return make_error("invalid type for field `ai_api_key`: expected a string");
+        if (key != doc.end()) {
+            auto& text = key->get_ref<std::string&>();
+            s.ai_api_key = SecretText(text);
+            wipe_text(text);
+        }
+    }
+    s.has_ai_api_key = VORLANE_TRY(read_bool(doc, "has_ai_api_key", false));
+    s.ai_endpoint = VORLANE_TRY(read_text(doc, "ai_endpoint", false));
+    s.ai_model = VORLANE_TRY(read_text(doc, "ai_model", false));
+    s.secondary_language = VORLANE_TRY(read_text(doc, "secondary_language", false));
+    return s;
+}
+
+HostJson build_settings_json(const AppSettings& s) { return app_settings_tree<HostJson>(s); }
 
 }  // namespace vorlane

@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/result.h"
 #include "core/secret_text.h"
 
@@ -58,6 +57,12 @@ Status delete_api_key(const std::filesystem::path& userdata_path);
 // Stores an already sealed key ("dpapi:" + Base64) in place of the stored one.
 Status store_sealed_api_key(const std::filesystem::path& userdata_path, const std::string& sealed);
 
+// One tree for both forms: declaration order for the page, sorted for the host.
+template <typename J>
+J app_settings_tree(const AppSettings& settings);
+extern template PageJson app_settings_tree<PageJson>(const AppSettings&);
+extern template HostJson app_settings_tree<HostJson>(const AppSettings&);
+
 // The page's form: one compact object, the fifteen fields in declaration order.
 std::string serialize_app_settings(const AppSettings& settings);
 Result<AppSettings> deserialize_app_settings(std::string_view json);
@@ -66,7 +71,7 @@ Result<AppSettings> deserialize_app_settings(std::string_view json);
 Result<AppSettings> deserialize_app_settings(nlohmann::json& object);
 
 // The host's form: the same members, written in ascending key order.
-nlohmann::json build_settings_json(const AppSettings& settings);
+HostJson build_settings_json(const AppSettings& settings);
 
 // The stored text of pill_auto_hide_ms read back: digits with an optional
 // leading '+', clamped to 1500..5000; anything else gives 2800.

@@ -194,9 +194,7 @@ Result<bool> Statement::step() {
 
 Status Statement::run() {
     for (;;) {
-        auto row = step();
-        if (!row) return std::move(row).take_error();
-        if (!*row) return {};
+        if (!VORLANE_TRY(step())) return {};
     }
 }
 

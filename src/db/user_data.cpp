@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "db/database.h"
 #include "db/json_forms.h"
@@ -61,37 +62,22 @@ std::vector<std::string> synonyms_column(const sqlite::Statement& row, int index
 
 Result<StowedWord> read_stowed_word_row(const sqlite::Statement& row) {
     StowedWord w;
-    auto id = integer_column(row, 0);
-    if (!id) return std::move(id).take_error();
-    auto word = text_column(row, 1);
-    if (!word) return std::move(word).take_error();
-    auto pos = optional_text_column(row, 2);
-    if (!pos) return std::move(pos).take_error();
-    auto definition = text_column(row, 3);
-    if (!definition) return std::move(definition).take_error();
-    auto context = optional_text_column(row, 5);
-    if (!context) return std::move(context).take_error();
-    auto app = optional_text_column(row, 6);
-    if (!app) return std::move(app).take_error();
-    auto created = text_column(row, 7);
-    if (!created) return std::move(created).take_error();
-    w.id = *id;
-    w.word = std::move(word).value();
-    w.selected_pos = std::move(pos).value();
-    w.definition = std::move(definition).value();
+    w.id = VORLANE_TRY(integer_column(row, 0));
+    w.word = VORLANE_TRY(text_column(row, 1));
+    w.selected_pos = VORLANE_TRY(optional_text_column(row, 2));
+    w.definition = VORLANE_TRY(text_column(row, 3));
     w.synonyms = synonyms_column(row, 4);
-    w.context_sentence = std::move(context).value();
-    w.source_app = std::move(app).value();
-    w.created_at = std::move(created).value();
+    w.context_sentence = VORLANE_TRY(optional_text_column(row, 5));
+    w.source_app = VORLANE_TRY(optional_text_column(row, 6));
+    w.created_at = VORLANE_TRY(text_column(row, 7));
     return w;
 }
 
 // Runs a one-row query "SELECT id FROM ... LIMIT 1" with one text parameter.
 Result<bool> has_row(sqlite::Connection& db, const char* sql, std::string_view text) {
-    auto query = db.prepare(sql);
-    if (!query) return std::move(query).take_error();
-    VORLANE_TRY(query->bind_text(1, text));
-    return query->step();
+    auto query = VORLANE_TRY(db.prepare(sql));
+    VORLANE_TRY(query.bind_text(1, text));
+    return query.step();
 }
 
 Status check_stowed_text_sizes(std::string_view word, const std::optional<std::string>& selected_pos,
@@ -122,59 +108,52 @@ Result<bool> toggle_stowed_entry(const std::filesystem::path& userdata_path, std
                                  const std::vector<std::string>& synonyms,
                                  const std::optional<std::string>& context_sentence,
                                  const std::optional<std::string>& source_app) {
-    auto db = open_user_database(userdata_path, Durability::full);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path, Durability::full));
     // The test and the change are one write transaction: two processes
     // toggling the same word at once must not both see it missing and both
     // insert it.
-    auto transaction = sqlite::Transaction::begin(*db, "IMMEDIATE");
-    if (!transaction) return std::move(transaction).take_error();
+    auto transaction = VORLANE_TRY(sqlite::Transaction::begin(db, "IMMEDIATE"));
 
     std::optional<std::int64_t> existing;
     {
-        auto query = db->prepare("SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1");
-        if (!query) return std::move(query).take_error();
-        VORLANE_TRY(query->bind_text(1, word));
-        auto row = query->step();
-        if (!row) return std::move(row).take_error();
-        if (*row) existing = query->column_int64(0);
+        auto query =
+            VORLANE_TRY(db.prepare("SELECT id FROM stowed_words WHERE LOWER(word) = LOWER(?1) LIMIT 1"));
+        VORLANE_TRY(query.bind_text(1, word));
+        if (VORLANE_TRY(query.step())) existing = query.column_int64(0);
     }
     if (existing) {
         {
-            auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-            if (!remove) return std::move(remove).take_error();
-            VORLANE_TRY(remove->bind_int64(1, *existing));
-            VORLANE_TRY(remove->run());
+            auto remove = VORLANE_TRY(db.prepare("DELETE FROM stowed_words WHERE id = ?1"));
+            VORLANE_TRY(remove.bind_int64(1, *existing));
+            VORLANE_TRY(remove.run());
         }
-        VORLANE_TRY(transaction->commit());
+        VORLANE_TRY(transaction.commit());
         return false;
     }
     const std::string synonyms_json = write_json_string_list(synonyms);
     VORLANE_TRY(
         check_stowed_text_sizes(word, selected_pos, definition, synonyms_json, context_sentence, source_app));
     {
-        auto insert = db->prepare(
+        auto insert = VORLANE_TRY(db.prepare(
             "INSERT INTO stowed_words (word, selected_pos, definition, synonyms, context_sentence, "
             "source_app)\n"
-            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (!insert) return std::move(insert).take_error();
-        VORLANE_TRY(insert->bind_text(1, word));
-        VORLANE_TRY(insert->bind_optional_text(2, selected_pos));
-        VORLANE_TRY(insert->bind_text(3, definition));
-        VORLANE_TRY(insert->bind_text(4, synonyms_json));
-        VORLANE_TRY(insert->bind_optional_text(5, context_sentence));
-        VORLANE_TRY(insert->bind_optional_text(6, source_app));
-        VORLANE_TRY(insert->run());
+            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+        VORLANE_TRY(insert.bind_text(1, word));
+        VORLANE_TRY(insert.bind_optional_text(2, selected_pos));
+        VORLANE_TRY(insert.bind_text(3, definition));
+        VORLANE_TRY(insert.bind_text(4, synonyms_json));
+        VORLANE_TRY(insert.bind_optional_text(5, context_sentence));
+        VORLANE_TRY(insert.bind_optional_text(6, source_app));
+        VORLANE_TRY(insert.run());
     }
-    VORLANE_TRY(transaction->commit());
+    VORLANE_TRY(transaction.commit());
     return true;
 }
 
 Status for_each_stowed_word(const std::filesystem::path& userdata_path,
                             const std::optional<std::string>& search,
                             const std::function<bool(StowedWord&&)>& each) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
     std::string pattern = "%";
     if (search) {
         std::string_view trimmed = unicode::trim_white_space(*search);
@@ -187,33 +166,29 @@ Status for_each_stowed_word(const std::filesystem::path& userdata_path,
     // Only the ids are sorted (the sort is held in memory), then each row is
     // read by itself: a caller that stops early never has the rest loaded.
     // One read transaction keeps both steps on one snapshot.
-    auto snapshot = sqlite::Transaction::begin(*db);
-    if (!snapshot) return std::move(snapshot).take_error();
-    auto order = db->prepare(
+    auto snapshot = VORLANE_TRY(sqlite::Transaction::begin(db));
+    auto order = VORLANE_TRY(db.prepare(
         "SELECT id FROM stowed_words\n"
         "                 WHERE word LIKE ?1 OR definition LIKE ?1 OR COALESCE(context_sentence, '') LIKE "
         "?1\n"
-        "                 ORDER BY created_at DESC, id DESC");
-    if (!order) return std::move(order).take_error();
-    VORLANE_TRY(order->bind_text(1, pattern));
+        "                 ORDER BY created_at DESC, id DESC"));
+    VORLANE_TRY(order.bind_text(1, pattern));
     std::vector<std::int64_t> ids;
-    auto first = order->step();
-    if (!first) return std::move(first).take_error();
-    for (bool more = *first; more;) {
-        ids.push_back(order->column_int64(0));
-        auto next = order->step();
+    auto first = VORLANE_TRY(order.step());
+    for (bool more = first; more;) {
+        ids.push_back(order.column_int64(0));
+        auto next = order.step();
         more = next.ok() && *next;  // a failure part-way keeps what was read
     }
-    auto row = db->prepare(
+    auto row = VORLANE_TRY(db.prepare(
         "SELECT id, word, selected_pos, definition, synonyms, context_sentence, source_app, created_at\n"
-        "                 FROM stowed_words WHERE id = ?1");
-    if (!row) return std::move(row).take_error();
+        "                 FROM stowed_words WHERE id = ?1"));
     for (std::int64_t id : ids) {
-        if (!row->reset() || !row->bind_int64(1, id)) break;
-        auto found = row->step();
+        if (!row.reset() || !row.bind_int64(1, id)) break;
+        auto found = row.step();
         if (!found) break;  // as a failure part-way: keep what was read
         if (!*found) continue;
-        if (auto word = read_stowed_word_row(*row))
+        if (auto word = read_stowed_word_row(row))
             if (!each(std::move(word).value())) break;
     }
     return {};
@@ -230,18 +205,15 @@ Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& 
 }
 
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id) {
-    auto db = open_user_database(userdata_path, Durability::full);
-    if (!db) return std::move(db).take_error();
-    auto remove = db->prepare("DELETE FROM stowed_words WHERE id = ?1");
-    if (!remove) return std::move(remove).take_error();
-    VORLANE_TRY(remove->bind_int64(1, id));
-    return remove->run();
+    auto db = VORLANE_TRY(open_user_database(userdata_path, Durability::full));
+    auto remove = VORLANE_TRY(db.prepare("DELETE FROM stowed_words WHERE id = ?1"));
+    VORLANE_TRY(remove.bind_int64(1, id));
+    return remove.run();
 }
 
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    return is_word_stowed(*db, word);
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    return is_word_stowed(db, word);
 }
 
 Result<bool> is_word_stowed(sqlite::Connection& db, std::string_view word) {
@@ -254,9 +226,8 @@ Status record_lookup_history(const DbState& state, std::string_view word) {
     if (unicode::trim_white_space(word).empty()) return {};
     // The history is a convenience list: a power cut may lose its newest rows,
     // which saves the fsync that would otherwise dominate every look-up.
-    auto db = open_user_database(state.userdata_path, Durability::normal);
-    if (!db) return std::move(db).take_error();
-    return record_lookup_history(*db, word);
+    auto db = VORLANE_TRY(open_user_database(state.userdata_path, Durability::normal));
+    return record_lookup_history(db, word);
 }
 
 Status record_lookup_history(sqlite::Connection& db, std::string_view word) {
@@ -264,12 +235,11 @@ Status record_lookup_history(sqlite::Connection& db, std::string_view word) {
     if (trimmed.empty()) return {};
     // Both statements are prepared before the write lock is taken: parsing
     // them would otherwise be most of the time other writers wait for.
-    auto upsert = db.prepare(
-        "INSERT INTO lookup_history (word, looked_up_at)\n"
-        "             VALUES (?1, CURRENT_TIMESTAMP)\n"
-        "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP");
-    if (!upsert) return std::move(upsert).take_error();
-    VORLANE_TRY(upsert->bind_text(1, trimmed));
+    auto upsert = VORLANE_TRY(
+        db.prepare("INSERT INTO lookup_history (word, looked_up_at)\n"
+                   "             VALUES (?1, CURRENT_TIMESTAMP)\n"
+                   "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP"));
+    VORLANE_TRY(upsert.bind_text(1, trimmed));
     auto trim = db.prepare(
         "DELETE FROM lookup_history WHERE id NOT IN (\n"
         "                SELECT id FROM lookup_history ORDER BY looked_up_at DESC, id DESC LIMIT 50\n"
@@ -278,28 +248,24 @@ Status record_lookup_history(sqlite::Connection& db, std::string_view word) {
     // commit per look-up instead of two, which is what hosts sharing the file
     // queue for. IMMEDIATE takes the write lock up front, inside the busy
     // wait, so the write never meets a snapshot it cannot upgrade.
-    auto transaction = sqlite::Transaction::begin(db, "IMMEDIATE");
-    if (!transaction) return std::move(transaction).take_error();
-    VORLANE_TRY(upsert->run());
+    auto transaction = VORLANE_TRY(sqlite::Transaction::begin(db, "IMMEDIATE"));
+    VORLANE_TRY(upsert.run());
     if (trim) (void)trim->run();  // a failed trim is ignored
-    return transaction->commit();
+    return transaction.commit();
 }
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path) {
-    auto db = open_user_database(userdata_path);
-    if (!db) return std::move(db).take_error();
-    auto query = db->prepare(
-        "SELECT word, looked_up_at FROM lookup_history\n"
-        "                 ORDER BY looked_up_at DESC, id DESC LIMIT 50");
-    if (!query) return std::move(query).take_error();
-    auto first = query->step();
-    if (!first) return std::move(first).take_error();
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    auto query =
+        VORLANE_TRY(db.prepare("SELECT word, looked_up_at FROM lookup_history\n"
+                               "                 ORDER BY looked_up_at DESC, id DESC LIMIT 50"));
+    auto first = VORLANE_TRY(query.step());
     std::vector<RecentLookup> lookups;
-    for (bool more = *first; more;) {
-        auto word = text_column(*query, 0);
-        auto at = text_column(*query, 1);
+    for (bool more = first; more;) {
+        auto word = text_column(query, 0);
+        auto at = text_column(query, 1);
         if (word && at) lookups.push_back({std::move(word).value(), std::move(at).value()});
-        auto next = query->step();
+        auto next = query.step();
         more = next.ok() && *next;
     }
     return lookups;
@@ -328,39 +294,27 @@ Status save_custom_word(const DbState& state, std::string_view word, std::string
             return make_error(
                 fill("The {} is too long for the glossary (at most {} bytes).", name, kMaxStowedTextBytes));
 
-    auto db = open_user_database(state.userdata_path, Durability::full);
-    if (!db) return std::move(db).take_error();
-    auto upsert = db->prepare(
+    auto db = VORLANE_TRY(open_user_database(state.userdata_path, Durability::full));
+    auto upsert = VORLANE_TRY(db.prepare(
         "INSERT INTO custom_words (word, pos, definition, synonyms)\n"
         "             VALUES (?1, ?2, ?3, ?4)\n"
         "             ON CONFLICT(word) DO UPDATE SET pos = excluded.pos, definition = excluded.definition, "
-        "synonyms = excluded.synonyms");
-    if (!upsert) return std::move(upsert).take_error();
-    VORLANE_TRY(upsert->bind_text(1, w));
-    VORLANE_TRY(upsert->bind_text(2, p));
-    VORLANE_TRY(upsert->bind_text(3, d));
-    VORLANE_TRY(upsert->bind_text(4, synonyms_json));
-    return upsert->run();
+        "synonyms = excluded.synonyms"));
+    VORLANE_TRY(upsert.bind_text(1, w));
+    VORLANE_TRY(upsert.bind_text(2, p));
+    VORLANE_TRY(upsert.bind_text(3, d));
+    VORLANE_TRY(upsert.bind_text(4, synonyms_json));
+    return upsert.run();
 }
 
 Result<CustomWord> read_custom_word_row(const sqlite::Statement& row) {
     CustomWord c;
-    auto id = integer_column(row, 0);
-    if (!id) return std::move(id).take_error();
-    auto word = text_column(row, 1);
-    if (!word) return std::move(word).take_error();
-    auto pos = text_column(row, 2);
-    if (!pos) return std::move(pos).take_error();
-    auto definition = text_column(row, 3);
-    if (!definition) return std::move(definition).take_error();
-    auto created = text_column(row, 5);
-    if (!created) return std::move(created).take_error();
-    c.id = *id;
-    c.word = std::move(word).value();
-    c.pos = std::move(pos).value();
-    c.definition = std::move(definition).value();
+    c.id = VORLANE_TRY(integer_column(row, 0));
+    c.word = VORLANE_TRY(text_column(row, 1));
+    c.pos = VORLANE_TRY(text_column(row, 2));
+    c.definition = VORLANE_TRY(text_column(row, 3));
     c.synonyms = synonyms_column(row, 4);
-    c.created_at = std::move(created).value();
+    c.created_at = VORLANE_TRY(text_column(row, 5));
     return c;
 }
 
@@ -397,123 +351,100 @@ LexiconStats query_lexicon_stats(const DbState& state) {
 
 // --- JSON forms -----------------------------------------------------------------
 
-void append_stowed_word_json(std::string& out, const StowedWord& w) {
-    PageJsonWriter j(out);
-    j.begin_object()
-        .key("id")
-        .int64(w.id)
-        .key("word")
-        .string(w.word)
-        .key("selected_pos")
-        .optional_string(w.selected_pos)
-        .key("definition")
-        .string(w.definition)
-        .key("synonyms")
-        .string_array(w.synonyms)
-        .key("context_sentence")
-        .optional_string(w.context_sentence)
-        .key("source_app")
-        .optional_string(w.source_app)
-        .key("created_at")
-        .string(w.created_at)
-        .end_object();
+namespace {
+
+// One tree per record for both forms: field order for the page, sorted for the host.
+template <typename J>
+J stowed_word_tree(const StowedWord& w) {
+    J j = J::object();
+    j["id"] = w.id;
+    j["word"] = w.word;
+    j["selected_pos"] = optional_value<J>(w.selected_pos);
+    j["definition"] = w.definition;
+    j["synonyms"] = w.synonyms;
+    j["context_sentence"] = optional_value<J>(w.context_sentence);
+    j["source_app"] = optional_value<J>(w.source_app);
+    j["created_at"] = w.created_at;
+    return j;
 }
 
+template <typename J>
+J recent_lookup_tree(const RecentLookup& l) {
+    J j = J::object();
+    j["word"] = l.word;
+    j["looked_up_at"] = l.looked_up_at;
+    return j;
+}
+
+template <typename J>
+J custom_word_tree(const CustomWord& c) {
+    J j = J::object();
+    j["id"] = c.id;
+    j["word"] = c.word;
+    j["pos"] = c.pos;
+    j["definition"] = c.definition;
+    j["synonyms"] = c.synonyms;
+    j["created_at"] = c.created_at;
+    return j;
+}
+
+template <typename J>
+J blacklisted_app_tree(const BlacklistedApp& a) {
+    J j = J::object();
+    j["id"] = a.id;
+    j["process_name"] = a.process_name;
+    j["display_name"] = optional_value<J>(a.display_name);
+    return j;
+}
+
+template <typename J>
+J lexicon_stats_tree(const LexiconStats& s) {
+    J j = J::object();
+    j["word_count"] = s.word_count;
+    j["sense_count"] = s.sense_count;
+    j["size_bytes"] = s.size_bytes;
+    return j;
+}
+
+template <typename J, typename T>
+J list_tree(const std::vector<T>& items, J (*tree)(const T&)) {
+    J list = J::array();
+    for (const auto& item : items) list.push_back(tree(item));
+    return list;
+}
+
+}  // namespace
+
 std::string serialize_stowed_words(const std::vector<StowedWord>& words) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        append_stowed_word_json(out, words[i]);
-    }
-    out.push_back(']');
-    return out;
+    return compact_json(list_tree<PageJson>(words, stowed_word_tree<PageJson>));
 }
 
 std::string serialize_recent_lookups(const std::vector<RecentLookup>& lookups) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_array();
-    for (const auto& l : lookups)
-        j.begin_object().key("word").string(l.word).key("looked_up_at").string(l.looked_up_at).end_object();
-    j.end_array();
-    return out;
+    return compact_json(list_tree<PageJson>(lookups, recent_lookup_tree<PageJson>));
 }
 
 std::string serialize_custom_words(const std::vector<CustomWord>& words) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_array();
-    for (const auto& c : words)
-        j.begin_object()
-            .key("id")
-            .int64(c.id)
-            .key("word")
-            .string(c.word)
-            .key("pos")
-            .string(c.pos)
-            .key("definition")
-            .string(c.definition)
-            .key("synonyms")
-            .string_array(c.synonyms)
-            .key("created_at")
-            .string(c.created_at)
-            .end_object();
-    j.end_array();
-    return out;
+    return compact_json(list_tree<PageJson>(words, custom_word_tree<PageJson>));
 }
 
 std::string serialize_blacklisted_apps(const std::vector<BlacklistedApp>& apps) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_array();
-    for (const auto& a : apps)
-        j.begin_object()
-            .key("id")
-            .int64(a.id)
-            .key("process_name")
-            .string(a.process_name)
-            .key("display_name")
-            .optional_string(a.display_name)
-            .end_object();
-    j.end_array();
-    return out;
+    return compact_json(list_tree<PageJson>(apps, blacklisted_app_tree<PageJson>));
 }
 
-std::string serialize_lexicon_stats(const LexiconStats& s) {
-    std::string out;
-    PageJsonWriter j(out);
-    j.begin_object()
-        .key("word_count")
-        .int64(s.word_count)
-        .key("sense_count")
-        .int64(s.sense_count)
-        .key("size_bytes")
-        .uint64(s.size_bytes)
-        .end_object();
-    return out;
+std::string serialize_lexicon_stats(const LexiconStats& stats) {
+    return compact_json(lexicon_stats_tree<PageJson>(stats));
 }
 
-nlohmann::json build_stowed_words_json(const std::vector<StowedWord>& words) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& w : words) {
-        nlohmann::json o = nlohmann::json::object();
-        o["id"] = w.id;
-        o["word"] = w.word;
-        o["selected_pos"] = optional_json(w.selected_pos);
-        o["definition"] = w.definition;
-        o["synonyms"] = w.synonyms;
-        o["context_sentence"] = optional_json(w.context_sentence);
-        o["source_app"] = optional_json(w.source_app);
-        o["created_at"] = w.created_at;
-        list.push_back(std::move(o));
-    }
-    return list;
+HostJson build_stowed_words_json(const std::vector<StowedWord>& words) {
+    return list_tree<HostJson>(words, stowed_word_tree<HostJson>);
 }
 
-nlohmann::json build_recent_lookups_json(const std::vector<RecentLookup>& lookups) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& l : lookups) list.push_back({{"word", l.word}, {"looked_up_at", l.looked_up_at}});
-    return list;
+HostJson build_stowed_word_json(const StowedWord& word) { return stowed_word_tree<HostJson>(word); }
+
+HostJson build_recent_lookups_json(const std::vector<RecentLookup>& lookups) {
+    return list_tree<HostJson>(lookups, recent_lookup_tree<HostJson>);
 }
+
+HostJson build_lexicon_stats_json(const LexiconStats& stats) { return lexicon_stats_tree<HostJson>(stats); }
 
 }  // namespace vorlane

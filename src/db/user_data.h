@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/result.h"
 #include "db/sqlite.h"
 
@@ -131,15 +130,16 @@ LexiconStats query_lexicon_stats(const DbState& db);
 // --- JSON forms ---
 
 // Page forms: compact, members in field order, absent optionals as null.
-void append_stowed_word_json(std::string& out, const StowedWord& word);
 std::string serialize_stowed_words(const std::vector<StowedWord>& words);
 std::string serialize_recent_lookups(const std::vector<RecentLookup>& lookups);
 std::string serialize_custom_words(const std::vector<CustomWord>& words);
 std::string serialize_blacklisted_apps(const std::vector<BlacklistedApp>& apps);
 std::string serialize_lexicon_stats(const LexiconStats& stats);
 
-// Host forms: arrays of objects whose members come out in key order.
-nlohmann::json build_stowed_words_json(const std::vector<StowedWord>& words);
-nlohmann::json build_recent_lookups_json(const std::vector<RecentLookup>& lookups);
+// Host forms: the same members, in key order.
+HostJson build_stowed_words_json(const std::vector<StowedWord>& words);
+HostJson build_stowed_word_json(const StowedWord& word);
+HostJson build_recent_lookups_json(const std::vector<RecentLookup>& lookups);
+HostJson build_lexicon_stats_json(const LexiconStats& stats);
 
 }  // namespace vorlane

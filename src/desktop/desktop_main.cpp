@@ -50,7 +50,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     services.late_copies = &late_copies;
     services.presses = &presses;
 
-    const int status = run_app(services, args, build_generated_context(options.page, options.tray_icon_png),
+    const int status = run_app(services, args, build_application_context(options.page, options.tray_icon_png),
                                options.tray_icon_png);
     finish_clipboard_work(services);
     std::fflush(stdout);

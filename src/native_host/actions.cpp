@@ -115,7 +115,7 @@ NativeResponse list_items(Result<HostJson> items, const std::optional<HostJson>&
     std::size_t room = capacity;
     HostJson kept = HostJson::array();
     for (auto& item : (*whole.data)["items"]) {
-        const std::size_t size = dump_host_json(item).size();
+        const std::size_t size = compact_json(item).size();
         if (size > capacity) continue;
         const std::size_t needed = size + (kept.empty() ? 0 : 1);  // the comma
         if (needed > room) break;

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/json.h"
 #include "native_host/backend.h"
-#include "native_host/json.h"
 #include "native_host/response.h"
 
 namespace vorlane {

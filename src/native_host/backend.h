@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json.h"
 #include "core/result.h"
 #include "db/settings.h"
-#include "native_host/json.h"
 
 namespace vorlane {
 

@@ -2,8 +2,8 @@
 // desktop executable. Kept apart from the loop so the fuzz target and the
 // tests can serve requests without any of them.
 
+#include "core/json.h"
 #include "native_host/host.h"
-#include "native_host/json.h"
 #include "native_host/response.h"
 
 #include "ai_context/explain.h"
@@ -29,12 +29,7 @@ public:
         return settings ? std::move(settings).value() : build_default_settings();
     }
     HostJson settings_json(const AppSettings& settings) override { return build_settings_json(settings); }
-    HostJson lexicon_stats() override {
-        LexiconStats stats = query_lexicon_stats(m_db);
-        return HostJson{{"word_count", stats.word_count},
-                        {"sense_count", stats.sense_count},
-                        {"size_bytes", stats.size_bytes}};
-    }
+    HostJson lexicon_stats() override { return build_lexicon_stats_json(query_lexicon_stats(m_db)); }
     Result<HostJson> lookup(const std::string& word, const std::optional<std::string>& context) override;
     Result<bool> toggle_stow(const StowRequest& r) override {
         return toggle_stowed_entry(m_db.userdata_path, r.word, r.selected_pos, r.definition, r.synonyms,
@@ -47,8 +42,8 @@ public:
         HostJson items = HostJson::array();
         std::size_t bytes = 0;
         VORLANE_TRY(for_each_stowed_word(m_db.userdata_path, search, [&](StowedWord&& w) {
-            HostJson item = std::move(build_stowed_words_json({std::move(w)})[0]);
-            const std::size_t size = dump_host_json(item).size();
+            HostJson item = build_stowed_word_json(w);
+            const std::size_t size = compact_json(item).size();
             if (size <= kMaxAnswerBytes) bytes += size + 1;
             items.push_back(std::move(item));
             return bytes <= kMaxAnswerBytes;
@@ -56,9 +51,7 @@ public:
         return items;
     }
     Result<HostJson> list_recent() override {
-        auto recent = query_recent_lookups(m_db.userdata_path);
-        if (!recent) return std::move(recent).take_error();
-        return build_recent_lookups_json(*recent);
+        return build_recent_lookups_json(VORLANE_TRY(query_recent_lookups(m_db.userdata_path)));
     }
     Status delete_stowed(std::int64_t id) override {
         return delete_stowed_word_by_id(m_db.userdata_path, id);
@@ -93,35 +86,30 @@ private:
 };
 
 Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::optional<std::string>& context) {
-    auto result = lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt);
-    if (!result) return std::move(result).take_error();
-    return build_lookup_result_json(*result);
+    return build_lookup_result_json(VORLANE_TRY(
+        lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt)));
 }
 // The context-AI requests run to their end on the host's one thread; requests
 // that arrive meanwhile wait in the pipe.
 Result<HostJson> ProgramBackend::explain(const AppSettings& settings, const std::string& word,
                                          const std::optional<std::string>& context_sentence,
                                          const std::string& source_app) {
-    auto explanation =
-        explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http});
-    if (!explanation) return std::move(explanation).take_error();
-    return build_context_explanation_json(*explanation);
+    return build_context_explanation_json(VORLANE_TRY(
+        explain_with_provider(settings, word, context_sentence, source_app, AiTransport{m_ports.http})));
 }
 
 Result<HostJson> ProgramBackend::rewrite(const AppSettings& settings, const std::string& phrase,
                                          const std::string& style) {
-    auto rewrite = rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http});
-    if (!rewrite) return std::move(rewrite).take_error();
-    return build_rewrite_result_json(*rewrite);
+    return build_rewrite_result_json(
+        VORLANE_TRY(rewrite_with_provider(settings, phrase, style, AiTransport{m_ports.http})));
 }
 
 }  // namespace
 
 Result<std::unique_ptr<HostBackend>> open_host_backend(const HostPorts& ports) {
-    auto state =
-        open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt), ports.paused_apps);
-    if (!state) return std::move(state).take_error();
-    return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state).value()));
+    auto state = VORLANE_TRY(
+        open_databases(ports.folders, find_lexicon_path(ports.folders, std::nullopt), ports.paused_apps));
+    return std::unique_ptr<HostBackend>(std::make_unique<ProgramBackend>(ports, std::move(state)));
 }
 
 void run_native_host(const HostPorts& ports) {

@@ -1,8 +1,8 @@
 #include "native_host/registration.h"
 
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
-#include "native_host/json.h"
 #include "native_host/names.h"
 
 #include <algorithm>

@@ -41,12 +41,14 @@ struct Refusal {
 };
 
 // Builds the document like the JSON reader does, but keeps each number that is
-// not an exact integer as the text it was sent as (see kRawNumberSubtype).
+// not an exact integer as the text it was sent as (see raw_json): the id is
+// echoed unchanged, and a double would turn a 30-digit id into
+// 1.2345678901234568e+29.
 class RawNumberDom : public nlohmann::detail::json_sax_dom_parser<HostJson> {
 public:
     using json_sax_dom_parser::json_sax_dom_parser;
     bool number_float(HostJson::number_float_t, const HostJson::string_t& text) {
-        HostJson::binary_t raw(std::vector<std::uint8_t>(text.begin(), text.end()), kRawNumberSubtype);
+        HostJson::binary_t raw(std::vector<std::uint8_t>(text.begin(), text.end()), kRawJsonSubtype);
         return json_sax_dom_parser::binary(raw);
     }
 };

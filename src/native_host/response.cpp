@@ -4,48 +4,6 @@
 
 namespace vorlane {
 
-std::string dump_host_json(const HostJson& value) {
-    return value.dump(-1, ' ', /*ensure_ascii=*/false, HostJson::error_handler_t::replace);
-}
-
-void append_echoed_json(std::string& out, const HostJson& value) {
-    switch (value.type()) {
-        case HostJson::value_t::binary: {
-            const auto& raw = value.get_binary();
-            if (raw.has_subtype() && raw.subtype() == kRawNumberSubtype) {
-                out.append(raw.begin(), raw.end());
-                return;
-            }
-            break;
-        }
-        case HostJson::value_t::object: {
-            out.push_back('{');
-            bool first = true;
-            for (const auto& [key, member] : value.items()) {
-                if (!first) out.push_back(',');
-                first = false;
-                out.append(dump_host_json(HostJson(key)));
-                out.push_back(':');
-                append_echoed_json(out, member);
-            }
-            out.push_back('}');
-            return;
-        }
-        case HostJson::value_t::array: {
-            out.push_back('[');
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (i > 0) out.push_back(',');
-                append_echoed_json(out, value[i]);
-            }
-            out.push_back(']');
-            return;
-        }
-        default:
-            break;
-    }
-    out.append(dump_host_json(value));
-}
-
 NativeResponse make_success_response(HostJson data, std::optional<HostJson> id) {
     NativeResponse response;
     response.id = std::move(id);
@@ -77,7 +35,7 @@ void write_optional_json_field(std::string& out, std::string_view name,
     out.push_back('"');
     out.append(name);
     out.append("\":");
-    append_echoed_json(out, *value);
+    append_compact_json(out, *value);
 }
 
 Result<std::string> serialize_native_response(const NativeResponse& response) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json.h"
 #include "core/result.h"
-#include "native_host/json.h"
 
 namespace vorlane {
 

@@ -26,9 +26,9 @@ OllamaPlatform windows_ollama_platform() {
         return verify_code_signer(file, {"Ollama Inc.", "Ollama, Inc."});
     };
     p.install = [](const std::filesystem::path& file, const KnownFolders&) -> Result<int> {
-        auto run = run_process(file, {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}, kInstallerWait);
-        if (!run) return std::move(run).take_error();
-        return run->exit_code;
+        return VORLANE_TRY(
+                   run_process(file, {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}, kInstallerWait))
+            .exit_code;
     };
     p.install_failure_text = "Failed to launch OllamaSetup.exe: {}";
     return p;
@@ -57,10 +57,10 @@ OllamaPlatform linux_ollama_platform(const std::string& arch) {
         if (!tar) return make_error("tar was not found on PATH");
         // GNU tar refuses member names with ".." and strips leading "/", so
         // the archive cannot write outside the folder.
-        auto run = run_process(*tar, {"-x", "-f", file.string(), "-C", programs->string(), "--no-same-owner"},
-                               kInstallerWait);
-        if (!run) return std::move(run).take_error();
-        return run->exit_code;
+        return VORLANE_TRY(
+                   run_process(*tar, {"-x", "-f", file.string(), "-C", programs->string(), "--no-same-owner"},
+                               kInstallerWait))
+            .exit_code;
     };
     p.install_failure_text = "Failed to unpack " + p.download_file_name + ": {}";
     return p;

@@ -2,6 +2,7 @@
 
 #include "ai_context/text.h"
 #include "core/format.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "ollama_setup/progress.h"
 
@@ -34,7 +35,7 @@ HttpRequest json_request(const char* method, std::string url, const Json& body) 
     r.method = method;
     r.url = std::move(url);
     r.headers.push_back({"Content-Type", "application/json"});
-    r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    r.body = compact_json(body);
     return r;
 }
 
@@ -48,8 +49,7 @@ Result<OllamaStatus> pull_ollama_model(const std::string& endpoint, const std::s
 
     if (!probe_ollama_status(endpoint, env).running) {
         emit(env, "starting_ollama", std::nullopt, "Starting Ollama service…");
-        auto started = start_ollama_service(endpoint, env);
-        if (!started) return std::move(started).take_error();
+        VORLANE_TRY(start_ollama_service(endpoint, env));
     }
     emit(env, "pulling_model", 0.0, "Pulling " + model + "…");
 

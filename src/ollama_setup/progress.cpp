@@ -26,13 +26,10 @@ J progress_tree(const OllamaProgress& p) {
 }
 
 std::string serialize_ollama_progress(const OllamaProgress& p) {
-    return progress_tree<nlohmann::ordered_json>(p).dump(-1, ' ', false,
-                                                         nlohmann::json::error_handler_t::replace);
+    return compact_json(progress_tree<PageJson>(p));
 }
 
-nlohmann::json build_ollama_progress_json(const OllamaProgress& p) {
-    return progress_tree<nlohmann::json>(p);
-}
+HostJson build_ollama_progress_json(const OllamaProgress& p) { return progress_tree<HostJson>(p); }
 
 void emit_ollama_progress(EventSink& events, const OllamaProgress& progress) {
     events.emit(kOllamaProgressEvent, serialize_ollama_progress(progress));

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "platform/event_sink.h"
 
@@ -29,7 +29,7 @@ extern std::atomic<bool> ollama_cancel_requested;
 void cancel_ollama_task();
 
 std::string serialize_ollama_progress(const OllamaProgress& progress);
-nlohmann::json build_ollama_progress_json(const OllamaProgress& progress);
+HostJson build_ollama_progress_json(const OllamaProgress& progress);
 
 void emit_ollama_progress(EventSink& events, const OllamaProgress& progress);
 

@@ -43,16 +43,14 @@ J status_tree(const OllamaStatus& s) {
     J j;
     j["installed"] = s.installed;
     j["running"] = s.running;
-    j["exe_path"] = s.exe_path ? J(*s.exe_path) : J();
+    j["exe_path"] = optional_value<J>(s.exe_path);
     j["installed_models"] = s.installed_models;
     return j;
 }
 
-std::string serialize_ollama_status(const OllamaStatus& s) {
-    return status_tree<nlohmann::ordered_json>(s).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string serialize_ollama_status(const OllamaStatus& s) { return compact_json(status_tree<PageJson>(s)); }
 
-nlohmann::json build_ollama_status_json(const OllamaStatus& s) { return status_tree<Json>(s); }
+HostJson build_ollama_status_json(const OllamaStatus& s) { return status_tree<HostJson>(s); }
 
 std::string resolve_ollama_endpoint(const std::string& endpoint, const OllamaEnvironment& env) {
     std::string base = trim_base_address(endpoint);

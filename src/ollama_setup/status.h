@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "ollama_setup/environment.h"
 
@@ -22,7 +22,7 @@ struct OllamaStatus {
 };
 
 std::string serialize_ollama_status(const OllamaStatus& status);
-nlohmann::json build_ollama_status_json(const OllamaStatus& status);
+HostJson build_ollama_status_json(const OllamaStatus& status);
 
 // The server's base address: trimmed, trailing "/" removed, the default when empty.
 std::string resolve_ollama_endpoint(const std::string& endpoint, const OllamaEnvironment& env);

@@ -1,4 +1,5 @@
 #include "core/format.h"
+#include "core/json.h"
 #include "shell/shell.h"
 
 namespace vorlane {
@@ -18,11 +19,11 @@ Responder::~Responder() {
     if (m_send) reject("The call was dropped before it was answered");
 }
 
-void Responder::resolve(const nlohmann::ordered_json& value) {
+void Responder::resolve(const PageJson& value) {
     if (!m_send) return;
     auto send = std::move(m_send);
     m_send = nullptr;
-    send(true, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    send(true, compact_json(value));
 }
 
 void Responder::resolve_json(std::string json_text) {
@@ -36,7 +37,9 @@ void Responder::reject(const std::string& error) {
     if (!m_send) return;
     auto send = std::move(m_send);
     m_send = nullptr;
-    send(false, nlohmann::json(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    std::string text;
+    append_json_string(text, error);
+    send(false, std::move(text));
 }
 
 std::string command_not_found_text(std::string_view command) {

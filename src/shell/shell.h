@@ -21,8 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/result.h"
 #include "platform/event_sink.h"
 #include "platform/window_system.h"
@@ -139,7 +138,7 @@ public:
     Responder& operator=(const Responder&) = delete;
     ~Responder();
 
-    void resolve(const nlohmann::ordered_json& value);
+    void resolve(const PageJson& value);
     // `json_text`: a value already written as compact JSON.
     void resolve_json(std::string json_text);
     void reject(const std::string& error);

@@ -36,8 +36,8 @@ Result<SwapResult> copy_word(const SwapDevices& devices, const std::string& fina
 
 }  // namespace
 
-nlohmann::ordered_json swap_result_json(const SwapResult& result) {
-    nlohmann::ordered_json out;
+PageJson swap_result_json(const SwapResult& result) {
+    PageJson out;
     out["action"] = result.action;
     out["final_word"] = result.final_word;
     return out;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "capture/clipboard_capture.h"
 #include "core/result.h"
@@ -37,7 +37,7 @@ struct SwapResult {
     bool operator==(const SwapResult&) const = default;
 };
 
-nlohmann::ordered_json swap_result_json(const SwapResult& result);
+PageJson swap_result_json(const SwapResult& result);
 
 struct SwapDevices {
     Clipboard& clipboard;

@@ -46,10 +46,10 @@ std::vector<RunningApp> list_running_apps(WindowSystem& windows) {
     return apps;
 }
 
-nlohmann::ordered_json running_apps_json(const std::vector<RunningApp>& apps) {
-    auto list = nlohmann::ordered_json::array();
+PageJson running_apps_json(const std::vector<RunningApp>& apps) {
+    auto list = PageJson::array();
     for (const auto& app : apps) {
-        nlohmann::ordered_json item;
+        PageJson item;
         item["process_name"] = app.process_name;
         item["window_title"] = app.window_title;
         list.push_back(std::move(item));

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "platform/window_system.h"
 
@@ -33,6 +33,6 @@ std::string bounded_text(std::string_view bytes, std::size_t limit = kRunningApp
 std::vector<RunningApp> list_running_apps(WindowSystem& windows);
 
 // [{"process_name": ..., "window_title": ...}, ...]
-nlohmann::ordered_json running_apps_json(const std::vector<RunningApp>& apps);
+PageJson running_apps_json(const std::vector<RunningApp>& apps);
 
 }  // namespace vorlane

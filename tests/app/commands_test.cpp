@@ -89,6 +89,54 @@ TEST_F(CommandsTest, MalformedArgumentsAreAnsweredOnceAndRunNothing) {
     EXPECT_TRUE(shell.take_events().empty());
 }
 
+// Every argument starts with a value no kind accepts (a fraction); they are
+// then made valid one by one in the command's order. Each answer names the
+// first argument still wrong: the arguments are read in order, the first
+// failure is the answer, and the command never runs.
+TEST_F(CommandsTest, ArgumentsAreReadInOrderUpToTheFirstFailure) {
+    struct Case {
+        const char* command;
+        std::vector<std::pair<const char*, json>> args;  // in order, each with a valid value
+    };
+    const Case cases[] = {
+        {"swap_word",
+         {{"targetHwnd", 1},
+          {"originalWord", "a"},
+          {"replacement", "b"},
+          {"isEditable", true},
+          {"keepSelected", false}}},
+        {"toggle_stow_word",
+         {{"word", "w"},
+          {"selectedPos", "noun"},
+          {"definition", "d"},
+          {"synonyms", json::array({"s"})},
+          {"contextSentence", "c"},
+          {"sourceApp", "a"}}},
+        {"add_blacklisted_app", {{"processName", "p"}, {"displayName", "d"}}},
+        {"upsert_custom_word",
+         {{"word", "w"}, {"pos", "noun"}, {"definition", "d"}, {"synonyms", json::array()}}},
+        {"explain_in_context", {{"word", "w"}, {"contextSentence", "c"}, {"sourceApp", "a"}}},
+        {"rewrite_phrase", {{"phrase", "p"}, {"style", "s"}}},
+        {"pull_ollama_model", {{"endpoint", "http://127.0.0.1:9"}, {"model", "m"}}},
+        {"delete_ollama_model", {{"endpoint", "http://127.0.0.1:9"}, {"model", "m"}}},
+    };
+    for (const auto& c : cases) {
+        json args = json::object();
+        for (const auto& [key, valid] : c.args) args[key] = 0.5;
+        for (const auto& [key, valid] : c.args) {
+            const std::string answer = call(c.command, args);
+            EXPECT_EQ(answer.rfind(
+                          "error invalid args `" + std::string(key) + "` for command `" + c.command + "`", 0),
+                      0u)
+                << c.command << " " << args.dump() << " -> " << answer;
+            args[key] = valid;
+        }
+    }
+    EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM stowed_words"), "0");
+    EXPECT_EQ(scalar(userdata(), "SELECT COUNT(*) FROM custom_words"), "0");
+    EXPECT_TRUE(win("popover").take_calls().empty());
+}
+
 TEST_F(CommandsTest, ArgumentsNestedTooDeepAreAnsweredOnceAndRunNothing) {
     // {"word": "word1", "extra": [[[...0...]]]} with `levels` arrays, built and
     // handed on by moves only: a copy of such a value recurses once per level.

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/dispatcher.h"
+#include "app/event_dispatcher.h"
 #include "app/presentation.h"
 #include "app/shortcut.h"
 #include "app/tray.h"

@@ -118,7 +118,7 @@ TEST_F(SetUpTest, WithoutADictionaryNothingElseRuns) {
 // Started from a menu, the user sees no standard error: a start that fails
 // is printed first, then shown.
 TEST_F(SetUpTest, AFailedStartIsPrintedAndShown) {
-    const auto context = build_generated_context(nullptr, "");
+    const auto context = build_application_context(nullptr, "");
     shell.fail_build = "no runtime";
     EXPECT_EQ(run_app(services, {"vorlane"}, context, ""), 1);
     EXPECT_EQ(status_lines, (std::vector<std::string>{"FATAL error while running Vorlane: no runtime"}));
@@ -138,7 +138,7 @@ TEST_F(SetUpTest, AFailedStartIsPrintedAndShown) {
 }
 
 TEST_F(SetUpTest, SecondStartHandsOverAndTheFirstBringsTheDashboardBack) {
-    const auto context = build_generated_context(nullptr, "");
+    const auto context = build_application_context(nullptr, "");
     shell.other_instance_running = true;
     EXPECT_EQ(run_app(services, {"vorlane", "/some/file"}, context, ""), 0);
     EXPECT_EQ(shell.handed_over, (std::vector<std::vector<std::string>>{{"vorlane", "/some/file"}}));
@@ -154,7 +154,7 @@ TEST_F(SetUpTest, SecondStartHandsOverAndTheFirstBringsTheDashboardBack) {
 }
 
 TEST(ApplicationContext, ThreeWindowsInOrderWithTheirProperties) {
-    const auto context = build_generated_context(nullptr, "");
+    const auto context = build_application_context(nullptr, "");
     EXPECT_EQ(context.identity.identifier, "com.pellmoorstudios.vorlane");
     EXPECT_EQ(context.identity.version, "3.8.3");
     ASSERT_EQ(context.windows.size(), 3u);

@@ -83,61 +83,26 @@ TEST(PageFormTest, PhraseWithoutFixesAndCustomSense) {
     EXPECT_NE(json.find(R"("source":"custom")"), std::string::npos);
 }
 
-TEST(PageFormTest, StringEscaping) {
+// The page's number form, not the JSON library's (1e-07, 4.2e-05): an empty
+// input's time is not rounded and can be that small.
+TEST(PageFormTest, LookupTimeInTheShortestForm) {
     struct Case {
-        std::string text;
-        std::string json;
-    };
-    const Case cases[] = {
-        {"plain", R"("plain")"},
-        {"a\"b\\c\td", R"("a\"b\\c\td")"},
-        {"\b\f\n\r", R"("\b\f\n\r")"},
-        {std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
-        {"a/b", R"("a/b")"},
-        {"caf\u00e9 \U0001F600", "\"caf\u00e9 \U0001F600\""},
-        {"\x7f", "\"\x7f\""},
-        {"bad\xC3", "\"bad\uFFFD\""},
-        {"\xFF\xFEz", "\"\uFFFD\uFFFDz\""},
-    };
-    for (const auto& c : cases) {
-        std::string out;
-        append_json_string(out, c.text);
-        EXPECT_EQ(out, c.json);
-    }
-}
-
-TEST(PageFormTest, NumberForms) {
-    struct Case {
-        double value;
+        double ms;
         const char* json;
     };
     const Case cases[] = {
         {0.0, "0.0"},
         {12.5, "12.5"},
-        {3.0, "3.0"},
-        {0.1, "0.1"},
-        {-2.25, "-2.25"},
-        {1e21, "1e21"},
         {1e-7, "1e-7"},
-        {1234567.89, "1234567.89"},
-        {0.30000000000000004, "0.30000000000000004"},
-        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {4.2e-5, "4.2e-5"},
         {std::numeric_limits<double>::infinity(), "null"},
-        {-std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto& c : cases) {
-        std::string out;
-        append_json_double(out, c.value);
-        EXPECT_EQ(out, c.json) << c.value;
-        if (std::isfinite(c.value)) {
-            EXPECT_EQ(std::stod(out), c.value);
-        }
+        LookupResult r;
+        r.lookup_ms = c.ms;
+        EXPECT_NE(page_form(r).find(std::string(R"("lookup_ms":)") + c.json + ","), std::string::npos)
+            << page_form(r);
     }
-    std::string ints;
-    append_json_int(ints, std::numeric_limits<std::int64_t>::min());
-    ints += ' ';
-    append_json_uint(ints, std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(ints, "-9223372036854775808 18446744073709551615");
 }
 
 TEST(PageFormTest, SynonymFreqsWithManyMembersStayValidJson) {
@@ -227,14 +192,6 @@ TEST(StoredListsTest, DerivationsAcceptObjectsAndPairs) {
          {R"([{"word":"x"}])", R"([{"word":1,"pos":"noun"}])", R"([["a"]])", "[1]", "{}", "x"})
         EXPECT_TRUE(read_derivations(std::string(broken)).empty()) << broken;
     EXPECT_TRUE(read_derivations(std::nullopt).empty());
-}
-
-TEST(PageJsonWriterTest, NestsContainersWithCommas) {
-    std::string out;
-    PageJsonWriter w(out);
-    w.begin_object().key("a").begin_array().int64(1).begin_object().end_object().null().end_array();
-    w.key("b").optional_string(std::nullopt).key("c").uint64(2).key("d").raw(R"({"x":1})").end_object();
-    EXPECT_EQ(out, R"({"a":[1,{},null],"b":null,"c":2,"d":{"x":1}})");
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(Actions, ListsTooLargeForTheBrowserKeepTheNewestThatFit) {
     for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i]["id"], static_cast<int>(i) + 1);
     const std::size_t size = serialize_native_response(listed)->size();
     EXPECT_LE(size, kMaxAnswerBytes);
-    EXPECT_GT(size + dump_host_json(items[1]).size() + 1, kMaxAnswerBytes);  // the next would not fit
+    EXPECT_GT(size + compact_json(items[1]).size() + 1, kMaxAnswerBytes);  // the next would not fit
 
     backend.stowed_items = HostJson::array({HostJson{{"id", 1}}});
     EXPECT_EQ(run(backend, "list_stowed", nullptr).data->dump(), R"({"items":[{"id":1}]})");

@@ -1,7 +1,7 @@
 #include "host_process.h"
 #include "ai_context/ai_test_support.h"
+#include "core/json.h"
 #include "db/secret.h"
-#include "native_host/json.h"
 #include "native_host/names.h"
 #include "platform/linux/data_protection_linux.h"
 #include "support/memory_scan.h"

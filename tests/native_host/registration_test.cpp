@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "native_host/json.h"
+#include "core/json.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -173,7 +173,7 @@ Status secret_store(std::chrono::milliseconds bound, const std::string& hex) {
             return make_error(take_gerror(error, "Secret Service refused to store the key"));
         return std::optional<std::string>();
     });
-    if (!stored) return std::move(stored).take_error();
+    VORLANE_TRY(stored);
     return {};
 }
 

@@ -10,7 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
+
+#include "core/json.h"
 
 namespace vorlane::instance_socket {
 
@@ -39,15 +40,15 @@ std::string hand_over_message(const std::vector<std::string>& args) {
         cwd = dir;
         std::free(dir);
     }
-    nlohmann::json message = {{"args", nlohmann::json::array()}, {"cwd", cwd}};
-    std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    HostJson message = {{"args", HostJson::array()}, {"cwd", cwd}};
+    std::string text = compact_json(message);
     if (text.size() > kMessageLimit) {
         message["cwd"] = "";
-        text = message.dump();
+        text = compact_json(message);
     }
     for (const auto& arg : args) {
         message["args"].push_back(arg);
-        std::string longer = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string longer = compact_json(message);
         if (longer.size() > kMessageLimit) break;
         text = std::move(longer);
     }

@@ -73,11 +73,10 @@ Status verify_code_signer(const std::filesystem::path& file,
         return make_error(
             fill("the signature is not valid ({})", win32::error_text(static_cast<DWORD>(status))));
     }
-    auto name = signer_name(wide);
-    if (!name) return std::move(name).take_error();
+    const auto name = VORLANE_TRY(signer_name(wide));
     for (const auto& expected : expected_signers)
-        if (name.value() == expected) return {};
-    return make_error(fill("it is signed by \"{}\", not by the vendor", name.value()));
+        if (name == expected) return {};
+    return make_error(fill("it is signed by \"{}\", not by the vendor", name));
 }
 
 }  // namespace vorlane

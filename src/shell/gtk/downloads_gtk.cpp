@@ -83,9 +83,8 @@ struct DownloadWatch {
     bool failed = false;
 };
 
-void report(GtkShell& shell, const nlohmann::ordered_json& payload) {
-    shell.events().emit(kFinishedEvent,
-                        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+void report(GtkShell& shell, const PageJson& payload) {
+    shell.events().emit(kFinishedEvent, compact_json(payload));
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {

@@ -137,8 +137,8 @@ bool Win32Shell::claim_single_instance(const std::string& identifier, const std:
     }
     m_instance_mutex.reset();
 
-    nlohmann::json message = {{"args", args}, {"cwd", current_directory()}};
-    const std::string payload = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    HostJson message = {{"args", args}, {"cwd", current_directory()}};
+    const std::string payload = compact_json(message);
     // The first instance may still be starting: its window appears after
     // its mutex.
     for (int attempt = 0; attempt < 50; ++attempt) {

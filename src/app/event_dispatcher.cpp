@@ -1,4 +1,4 @@
-#include "app/dispatcher.h"
+#include "app/event_dispatcher.h"
 
 #include <thread>
 
