@@ -86,23 +86,24 @@ Answer save_settings(Context& c) {
     auto settings = c.args.settings("settings");
     if (!settings) return std::move(settings).take_error();
     VORLANE_TRY(store_settings(c.userdata(), *settings, c.services.protection));
-    auto read_back = load_settings(c.userdata());
-    // The running program takes the new switches on the main thread, as the
-    // shortcut and tray services want it; the answer is posted after this.
-    c.services.shell.post([&services = c.services, state = c.shared, settings = std::move(*settings),
-                           read_back = std::move(read_back)] {
+    // The switches, the tray's mark and the pill are the main loop's. The
+    // shortcut and the start-at-login entry are changed here instead: they
+    // wait on the X server and the disk, which the main loop never may.
+    c.services.shell.post([&services = c.services, state = c.shared, pill = settings->trigger_pill,
+                           ctrl_right_click = settings->trigger_ctrl_right_click,
+                           double_copy = settings->trigger_double_copy] {
         auto& triggers = *state->triggers;
-        triggers.trigger_pill.store(settings.trigger_pill);
-        triggers.trigger_ctrl_right_click.store(settings.trigger_ctrl_right_click);
-        triggers.trigger_double_copy.store(settings.trigger_double_copy);
-        if (auto item = state->pill_menu_item()) (void)item->set_checked(!settings.trigger_pill);
-        if (!settings.trigger_pill)
-            if (auto* pill = services.shell.window(kPillLabel)) hide_window(*pill);
-        register_global_shortcut(services, *state, settings.global_shortcut);
-        auto& autostart = services.shell.autostart();
-        (void)(settings.launch_at_startup ? autostart.enable() : autostart.disable());
-        if (read_back) emit_settings_updated(services.shell, *read_back);
+        triggers.trigger_pill.store(pill);
+        triggers.trigger_ctrl_right_click.store(ctrl_right_click);
+        triggers.trigger_double_copy.store(double_copy);
+        if (auto item = state->pill_menu_item()) (void)item->set_checked(!pill);
+        if (!pill)
+            if (auto* window = services.shell.window(kPillLabel)) hide_window(*window);
     });
+    register_global_shortcut(c.services, *c.state, settings->global_shortcut);
+    auto& autostart = c.services.shell.autostart();
+    (void)(settings->launch_at_startup ? autostart.enable() : autostart.disable());
+    send_settings_read_back(c);
     return kNull;
 }
 

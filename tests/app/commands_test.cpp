@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -240,6 +241,37 @@ TEST_F(CommandsTest, SaveSettingsReachesTheRunningProgram) {
     EXPECT_EQ(call("save_settings", {{"settings", settings}}).rfind("error ", 0), 0u);
     EXPECT_FALSE(state->triggers->trigger_pill);
     EXPECT_EQ(shell.autostart_service.calls.size(), 1u);
+    EXPECT_EQ(shell.events_named("settings-updated").size(), 1u);
+}
+
+// The shortcut's registration may wait on the window system (an X server
+// held by its window manager): a save waits with it off the main loop, which
+// meanwhile serves the windows.
+TEST_F(CommandsTest, ASaveWhoseShortcutRegistrationWaitsLeavesTheMainLoopFree) {
+    auto settings = json::parse(call("get_settings").substr(3));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> on_main{false};
+    shell.shortcut_service.on_register = [&] {
+        on_main = shell.on_main_thread();
+        entered = true;
+        (void)released.wait_for(std::chrono::seconds(10));
+    };
+    auto save = shell.invoke("save_settings", {{"settings", settings}});
+    for (int i = 0; i < 500 && !entered; ++i) {
+        shell.run_posted();  // the main loop, as it runs meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(entered);
+    EXPECT_FALSE(on_main) << "the registration ran on the main loop";
+    EXPECT_EQ(call("hide_popover"), "ok null") << "a window command is served meanwhile";
+    EXPECT_FALSE(save->answered);
+    release.set_value();
+    ASSERT_TRUE(save->wait(std::chrono::seconds(30)));
+    EXPECT_TRUE(save->ok) << save->json;
+    shell.run_posted();
+    EXPECT_TRUE(shell.shortcut_service.registered) << "registered once the window system answered";
     EXPECT_EQ(shell.events_named("settings-updated").size(), 1u);
 }
 

@@ -327,7 +327,7 @@ Status GtkShell::create_tray(TrayIconSpec spec) {
 }
 
 GlobalShortcuts& GtkShell::shortcuts() {
-    if (!m_shortcuts) m_shortcuts = std::make_unique<X11Shortcuts>();
+    if (!m_shortcuts) m_shortcuts = std::make_unique<X11Shortcuts>(m_queue);
     return *m_shortcuts;
 }
 

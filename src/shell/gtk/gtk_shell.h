@@ -242,9 +242,15 @@ private:
     std::unique_ptr<StatusNotifierItem> m_sni;
 };
 
+// The key grab lives on an X connection and a thread of its own, so the main
+// loop never waits on the X server, which can keep a client waiting for
+// seconds (a window manager holding the server while it takes in a huge
+// window title). Presses reach their handlers on the main loop; registering
+// waits for the server's answer on the calling thread, so the running
+// program registers off the main loop.
 class X11Shortcuts final : public GlobalShortcuts {
 public:
-    X11Shortcuts();
+    explicit X11Shortcuts(std::shared_ptr<MainQueue> queue);
     ~X11Shortcuts() override;
     Status unregister_all() override;
     Status register_shortcut(const Accelerator& accelerator,
