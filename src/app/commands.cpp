@@ -516,6 +516,8 @@ std::string state_not_managed_text(std::string_view command) {
 }
 
 void CommandDispatcher::set_state(std::shared_ptr<AppState> state) {
+    // The program's own data work queues with the page's data commands.
+    if (state) state->set_data_work([this](std::function<void()>& work) { return m_data.post(work); });
     std::lock_guard lock(m_state_lock);
     m_state = std::move(state);
 }
@@ -525,7 +527,9 @@ std::shared_ptr<AppState> CommandDispatcher::state() const {
     return m_state;
 }
 
-CommandDispatcher::~CommandDispatcher() = default;
+CommandDispatcher::~CommandDispatcher() {
+    if (auto kept = state()) kept->set_data_work(nullptr);
+}
 
 bool CommandDispatcher::handle_invoke(Invocation& call) {
     const Command* command = nullptr;

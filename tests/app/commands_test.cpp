@@ -415,6 +415,45 @@ TEST_F(CommandsTest, WaitingCommandsLeaveTheMainThreadFreeAndKeepTheirOrder) {
     for (const auto& answer : {lookup, read, window}) EXPECT_EQ(answer->count, 1);
 }
 
+// The tray's pill switch takes effect at once, and its settings write waits
+// off the main loop with the page's data commands, landing between the calls
+// before and after it.
+TEST_F(CommandsTest, ATrayClicksSettingsWriteWaitsOffTheMainLoopInOrderWithThePage) {
+    const auto stored = [this] {
+        return scalar(userdata(), "SELECT value FROM settings WHERE key = 'trigger_pill'");
+    };
+    auto settings = json::parse(call("get_settings").substr(3));
+    ASSERT_EQ(call("save_settings", {{"settings", settings}}), "ok null");
+    shell.take_events();
+    HeldDictionary held(*state->db_state->lexicon);
+    auto lookup = shell.invoke("lookup_word", {{"word", "word1"}});  // holds up the data worker
+    win("pill").visible = true;
+    shell.click_menu("disable_pill");
+    EXPECT_FALSE(state->triggers->trigger_pill) << "the switch the hooks read changes at once";
+    EXPECT_FALSE(win("pill").visible);
+    EXPECT_EQ(stored(), "true") << "the write waits with the page's data work";
+    EXPECT_TRUE(shell.events_named("settings-updated").empty());
+    auto read = shell.invoke("get_settings");
+    settings["trigger_pill"] = false;
+    settings["theme"] = "dark";
+    auto save = shell.invoke("save_settings", {{"settings", settings}});
+    shell.click_menu("disable_pill");  // the pill on again, after the page's save
+    EXPECT_TRUE(state->triggers->trigger_pill);
+    auto last = shell.invoke("get_settings");
+    held.release();
+
+    for (const auto& answer : {lookup, read, save, last}) ASSERT_TRUE(answer->wait(std::chrono::seconds(30)));
+    shell.run_posted();
+    EXPECT_EQ(json::parse(read->json)["trigger_pill"], false) << "the page's later read sees the click";
+    const auto after = json::parse(last->json);
+    EXPECT_EQ(after["trigger_pill"], true);
+    EXPECT_EQ(after["theme"], "dark") << "the second click's write came after the page's save";
+    EXPECT_EQ(stored(), "true");
+    const auto updates = shell.events_named("settings-updated");
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(json::parse(updates.front().payload)["trigger_pill"], false);
+}
+
 TEST_F(CommandsTest, CallsStillWaitingAtTheEndAreEachAnsweredOnce) {
     auto own = std::make_unique<CommandDispatcher>(services, tasks);
     own->set_state(state);
