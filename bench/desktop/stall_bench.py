@@ -5,7 +5,11 @@ heartbeat on the program's main loop (stall_main.cpp) logs every wait over
 10 ms. Under Xvfb with openbox, with real fixtures: an X client owning the
 clipboard with 10,000 targets, a window titled with 100 MiB, 5,000 stowed
 words of 32 KiB and 8 native hosts of the real program stowing in a loop.
-Prints figures; asserts nothing. Goal: no stall over 100 ms.
+Prints figures; asserts nothing. Goal: no stall over 100 ms. Beside each
+longest wait it prints how much of it the main thread spent runnable but
+given no CPU (the kernel's run-queue time): on a loaded machine the
+scheduler alone makes waits of 100 ms and more, so the last figure, the
+longest wait less that time, is what the program held the loop itself.
 
 Usage: stall_bench.py [release build folder] [debug build folder, for the
 GTK test helper that owns the clipboard]"""
@@ -210,22 +214,40 @@ def main():
             print("stalls: the page did not finish; cases so far follow")
         del keep
 
-        stalls = []
-        with open(log) as f:
-            for line in f:
-                end, length = line.split()
-                stalls.append((int(end), float(length)))
+        def read_log(path):
+            out = []  # (end, length, of it runnable but given no CPU)
+            with open(path) as f:
+                for line in f:
+                    fields = line.split()
+                    out.append((int(fields[0]), float(fields[1]), float(fields[2]) if len(fields) > 2 else 0.0))
+            return out
+
+        stalls = read_log(log)
+        control = read_log(log + ".control") if os.path.exists(log + ".control") else []
 
         def longest(start, end):
-            return max((length for e, length in stalls if e >= start and e - length <= end), default=0.0)
+            inside = [(length, queued) for e, length, queued in stalls if e >= start and e - length <= end]
+            wait = max(inside, default=(0.0, 0.0))
+            held = max((length - queued for length, queued in inside), default=0.0)
+            idle = max((length for e, length, _ in control if e >= start and e - length <= end), default=0.0)
+            return wait, held, idle
 
-        print("stalls: longest wait of the desktop program's main loop (heartbeat every 2 ms; goal: none over 100 ms)")
-        print(f"  {'idle, fixtures in place':44s} {longest(idle_from, idle_to):8.1f} ms")
+        print("stalls: longest wait of the desktop program's main loop (heartbeat every 2 ms; goal: none over 100 ms);")
+        print("        of it, the time runnable but given no CPU; the longest wait less that time (held); and the")
+        print("        longest oversleep of an idle thread of the same program meanwhile (what the machine alone does);")
+        print(f"        machine load {os.getloadavg()[0]:.1f} at the end")
+
+        def line(name, figures, detail=""):
+            (wait, queued), held, idle = figures
+            mark = "" if held <= 100 else "   OVER 100 ms"
+            print(f"  {name:44s} {wait:8.1f} ms (queued {queued:6.1f}; held {held:6.1f}; idle thread {idle:6.1f} ms)"
+                  f"{detail}{mark}")
+
+        line("idle, fixtures in place", longest(idle_from, idle_to))
         for case in rows(db, "case"):
-            figure = longest(case["start"], case["end"] + 50)
-            mark = "" if figure <= 100 else "   OVER 100 ms"
-            print(f"  {case['name']:44s} {figure:8.1f} ms   (call {case['end'] - case['start']} ms, "
-                  f"{'ok' if case['ok'] else 'failed'}: {json.dumps(case['detail'])[:100]}){mark}")
+            line(case["name"], longest(case["start"], case["end"] + 50),
+                 f"   (call {case['end'] - case['start']} ms, "
+                 f"{'ok' if case['ok'] else 'failed'}: {json.dumps(case['detail'])[:100]})")
         print(f"  (the 8 hosts made {host_calls} stow calls during the page writes)")
     finally:
         for h in hosts:
