@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/kept_answers.h"
 #include "shell/shell.h"
 
 namespace vorlane::gtk {
@@ -48,8 +49,19 @@ std::string entry_uri(const std::string& entry);
 // The allow-list pattern for the bridge script ("vorlane://app/*").
 std::string app_uri_pattern();
 
-// Registers the scheme that serves `assets` on `context`.
-void register_asset_scheme(WebKitWebContext* context, const AssetTable* assets);
+// Where the page fetches an answer kept for it (a path of its origin,
+// followed by the answer's id).
+inline constexpr std::string_view kKeptAnswerPath = "/.answer/";
+
+// What the scheme serves: the embedded page and its entry, and the answers
+// kept for the page in `view` (handed out once).
+struct PageSource {
+    const AssetTable* assets = nullptr;
+    std::string entry;
+    std::function<std::optional<std::string>(WebKitWebView* view, std::uint64_t id)> take_answer;
+};
+// Registers the scheme that serves `page` on `context`; `page` outlives it.
+void register_asset_scheme(WebKitWebContext* context, const PageSource* page);
 
 // The bridge script of one window.
 std::string bridge_script(const std::string& label, const std::string& token,
@@ -85,6 +97,9 @@ public:
     GtkWindow* gtk_window() const { return m_window; }
     WebKitWebView* web_view() const { return m_view; }
     bool page_loaded() const { return m_loaded; }
+    const KeptAnswers& kept_answers() const { return *m_kept; }
+    // The kept answer `id` of this window's page, handed out once.
+    std::optional<std::string> take_answer(std::uint64_t id) { return m_kept->take(id); }
 
 private:
     void on_main(std::function<void()> task);
@@ -126,6 +141,8 @@ private:
     bool m_activate_on_map = false;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?
     std::string m_token;
+    // Large answers of this window's page, kept for it to fetch.
+    std::shared_ptr<KeptAnswers> m_kept = std::make_shared<KeptAnswers>();
     WindowEventHandler m_event_handler;
     // The last button press on the page, for a move drag.
     guint m_press_button = 0;
@@ -187,6 +204,7 @@ private:
     std::string m_dispatch_name;
     std::string m_window_icon_png;
     AppIdentity m_identity;
+    PageSource m_page;
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitSettings> m_settings;
     GMainLoop* m_loop = nullptr;
