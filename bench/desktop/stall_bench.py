@@ -4,7 +4,9 @@ case: the page (stall_page) runs the cases through the real bridge, and a
 heartbeat on the program's main loop (stall_main.cpp) logs every wait over
 10 ms. Under Xvfb with openbox, with real fixtures: an X client owning the
 clipboard with 10,000 targets, a window titled with 100 MiB, 5,000 stowed
-words of 32 KiB and 8 native hosts of the real program stowing in a loop.
+words of 32 KiB and 8 native hosts of the real program stowing in a loop;
+during the page writes an X client also holds the X server a second at a
+time, as a window manager does while it takes in a huge window title.
 Prints figures; asserts nothing. Goal: no stall over 100 ms. Beside each
 longest wait it prints how much of it the main thread spent runnable but
 given no CPU (the kernel's run-queue time): on a loaded machine the
@@ -88,6 +90,37 @@ def huge_title_window(display_name, mib):
     x11.XMapWindow(dpy, w)
     x11.XSync(dpy, 0)
     return x11, dpy
+
+
+class ServerHolder:
+    """An X client that grabs the X server for `hold` seconds every `hold` +
+    `gap` seconds until stopped: every other client's round trip waits."""
+
+    def __init__(self, display_name, hold=1.0, gap=0.5):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XGrabServer", "XUngrabServer"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.dpy = self.x11.XOpenDisplay(display_name.encode())
+        self.hold, self.gap, self.stop, self.held = hold, gap, False, 0
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+
+    def loop(self):
+        while not self.stop:
+            self.x11.XGrabServer(self.dpy)
+            self.x11.XSync(self.dpy, 0)
+            self.held += 1
+            time.sleep(self.hold)
+            self.x11.XUngrabServer(self.dpy)
+            self.x11.XSync(self.dpy, 0)
+            time.sleep(self.gap)
+
+    def end(self):
+        self.stop = True
+        self.thread.join(timeout=5)
 
 
 class Host:
@@ -205,7 +238,9 @@ def main():
         con.commit()
         con.close()
         hosts = [Host(env, n) for n in range(8)]
+        holder = ServerHolder(display)
         wait(lambda: rows(db, "writes-done"), 300)
+        holder.end()
         host_calls = sum(h.calls for h in hosts)
         for h in hosts:
             h.end()
@@ -248,7 +283,8 @@ def main():
             line(case["name"], longest(case["start"], case["end"] + 50),
                  f"   (call {case['end'] - case['start']} ms, "
                  f"{'ok' if case['ok'] else 'failed'}: {json.dumps(case['detail'])[:100]})")
-        print(f"  (the 8 hosts made {host_calls} stow calls during the page writes)")
+        print(f"  (the 8 hosts made {host_calls} stow calls during the page writes, and the X server was held "
+              f"{holder.held} times for {holder.hold:.0f} s)")
     finally:
         for h in hosts:
             h.end()
