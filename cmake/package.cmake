@@ -1,5 +1,6 @@
 # The Windows package: `cmake --build --preset mingw --target vorlane_package`
-# makes <build>/vorlane-<version>-windows-x64.zip holding vorlane.exe,
+# makes <build>/vorlane-<version>-windows-x64.zip holding vorlane.exe and
+# vorlane-clipboard-keeper.exe beside it,
 # resources/lexicon.db with the data notices, and the notices of the code
 # built into the executable. The cross-build cannot build the dictionary (its
 # builder is a host tool), so it takes the one a native build made.
@@ -23,12 +24,13 @@ file(GLOB package_notices CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*.t
 add_custom_target(vorlane_package
   COMMAND "${CMAKE_COMMAND}"
           -DEXE=$<TARGET_FILE:vorlane>
+          -DKEEPER=$<TARGET_FILE:vorlane-clipboard-keeper>
           -DLEXICON=${package_lexicon}
           "-DDATA_NOTICES=${package_notices}"
           "-DCODE_NOTICES=${VORLANE_DEPS_DIR}/iltorb/brotli/LICENSE=brotli-LICENSE.txt;/usr/share/doc/nlohmann-json3-dev/copyright=nlohmann-json-copyright.txt"
           -DSTAGE=${PROJECT_BINARY_DIR}/package
           -DZIP=${VORLANE_PACKAGE_ZIP}
           -P "${PROJECT_SOURCE_DIR}/cmake/package_zip.cmake"
-  DEPENDS vorlane
+  DEPENDS vorlane vorlane-clipboard-keeper
   COMMENT "Packaging ${VORLANE_PACKAGE_ZIP}"
   VERBATIM)

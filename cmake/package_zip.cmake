@@ -6,6 +6,7 @@ endif()
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}/resources" "${STAGE}/notices")
 file(COPY_FILE "${EXE}" "${STAGE}/vorlane.exe")
+file(COPY_FILE "${KEEPER}" "${STAGE}/vorlane-clipboard-keeper.exe")
 file(COPY_FILE "${LEXICON}" "${STAGE}/resources/lexicon.db")
 foreach(notice IN LISTS DATA_NOTICES)
   get_filename_component(name "${notice}" NAME)
@@ -22,7 +23,7 @@ foreach(pair IN LISTS CODE_NOTICES)
 endforeach()
 file(REMOVE "${ZIP}")
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E tar cf "${ZIP}" --format=zip vorlane.exe resources notices
+  COMMAND "${CMAKE_COMMAND}" -E tar cf "${ZIP}" --format=zip vorlane.exe vorlane-clipboard-keeper.exe resources notices
   WORKING_DIRECTORY "${STAGE}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

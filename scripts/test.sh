@@ -102,7 +102,9 @@ if build_or_fail linux-debug; then
   ctest_pass -L serial
   # Each of these runs its own X server, window manager and real programs
   # (WebKit's processes among them): fewer at once, so none starves.
-  ctest_pass -j 3 -L 'x11|browser'
+  ctest_pass -j 3 -L 'x11|browser' -E 'UnderLoad'
+  # The start test loads the machine on purpose: alone, so it times no other test.
+  ctest_pass -R 'UnderLoad'
 fi
 
 stage "Windows cross-build (mingw-w64) and its tests under wine"

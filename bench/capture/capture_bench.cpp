@@ -1,7 +1,8 @@
 // Capture and swap time against real clipboard owners offering 10, 1,000 and
-// 10,000 targets, and this process's memory while 40 requestors stall in an
-// incremental transfer of a 20 MiB clipboard it owns. Needs an X display;
-// without one it runs itself under xvfb-run.
+// 10,000 targets, the time to hand saved content to the clipboard keeper (and
+// to have it back released), and this process's memory while 40 requestors
+// stall in an incremental transfer of a 20 MiB clipboard it owns. Needs an X
+// display; without one it runs itself under xvfb-run.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/fake/fake_window_system.h"
+#include "platform/linux/x11/x11_clipboard_keeper.h"
 #include "swapper/swap.h"
 // Xlib last: it defines Status as a macro.
 #include <X11/Xatom.h>
@@ -88,10 +90,10 @@ public:
     ~Application() override { end(m_copy); }
     void send(const std::vector<vorlane::KeyStroke>& strokes) override {
         if (strokes.size() < 2) return;
-        if (strokes[1].vk == vorlane::vk::kC) {
+        if (strokes[1].key == vorlane::Key::C) {
             end(m_copy);
             m_copy = spawn({VORLANE_TEST_CLIP_OWNER, "UTF8_STRING=" + m_text_file});
-        } else if (strokes[1].vk == vorlane::vk::kV) {
+        } else if (strokes[1].key == vorlane::Key::V) {
             std::thread([] {
                 pid_t p = spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
                 if (p > 0) waitpid(p, nullptr, 0);
@@ -140,6 +142,40 @@ void capture_and_swap(Display* d) {
     }
     std::remove(user_text.c_str());
     std::remove(selection.c_str());
+}
+
+// What a capture adds to hand its saved content to the keeper and take it
+// back: the first hand-over starts the keeper.
+void keeper_hand_over() {
+    std::printf("\nHanding saved content to the clipboard keeper (keep + release, ms)\n");
+    std::printf("%-22s %10s %10s %10s\n", "content", "first", "median", "slowest");
+    struct Content {
+        const char* name;
+        int targets;
+        std::size_t bytes;
+    };
+    for (const Content& c :
+         {Content{"10 targets of 64 B", 10, 64}, Content{"1,000 targets of 64 B", 1000, 64},
+          Content{"1 target of 1 MiB", 1, 1u << 20}, Content{"1 target of 17 MiB", 1, 17u << 20}}) {
+        std::vector<std::string> names, bytes;
+        for (int i = 0; i < c.targets; ++i) {
+            names.push_back("x-bench-" + std::to_string(i));
+            bytes.emplace_back(c.bytes, static_cast<char>('a' + i % 26));
+        }
+        std::vector<vorlane::keeper::KeptFormatView> formats;
+        for (int i = 0; i < c.targets; ++i) formats.push_back({names[i], names[i], 8, bytes[i]});
+        vorlane::x11::KeeperLink link(VORLANE_CLIPBOARD_KEEPER);
+        std::vector<double> times;
+        for (int round = 0; round < 21; ++round) {
+            const auto t0 = Clock::now();
+            link.release(link.keep(formats));
+            times.push_back(ms_since(t0));
+        }
+        const double first = times.front();
+        times.erase(times.begin());
+        std::sort(times.begin(), times.end());
+        std::printf("%-22s %10.2f %10.2f %10.2f\n", c.name, first, times[times.size() / 2], times.back());
+    }
 }
 
 // A requestor that asks for the clipboard, gets the incremental answer and
@@ -201,6 +237,7 @@ int main(int argc, char** argv) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
     capture_and_swap(d);
+    keeper_hand_over();
     stalled_transfers();
     XCloseDisplay(d);
     return 0;

@@ -21,7 +21,13 @@ void emit_popover_data(Shell& shell, const PopoverData& data) {
     shell.events().emit("popover-data", serialize_popover_data(data));
 }
 
+std::string serialize_page_data(const AppSettings& settings) {
+    return "{\"settings\":" + serialize_app_settings(settings) + "}";
+}
+
 void emit_settings_updated(Shell& shell, const AppSettings& settings) {
+    // Before the event: a page served in between must not miss the change.
+    shell.set_page_data(serialize_page_data(settings));
     shell.events().emit("settings-updated", serialize_app_settings(settings));
 }
 

@@ -22,7 +22,11 @@ struct PopoverData {
 // {"quick_search":...,"selection":...,"lookup":...}, compact, in that order.
 std::string serialize_popover_data(const PopoverData& data);
 
+// {"settings":...}: what a page is served with to draw its first frame.
+std::string serialize_page_data(const AppSettings& settings);
+
 void emit_popover_data(Shell& shell, const PopoverData& data);
+// Also the pages loaded from then on are served these settings.
 void emit_settings_updated(Shell& shell, const AppSettings& settings);
 void emit_confirm_exit(Shell& shell);
 void emit_selection_detected(Shell& shell, const CapturedSelection& selection);

@@ -53,7 +53,7 @@ struct AppServices {
     BrowserHostEntries& browsers;
     HttpClientFactory& http;
     InputHooks& hooks;
-    InputState& input;
+    InputSettings& input;
     const ApplicationNames* app_names = nullptr;
     AppOutput output;
     // The release service's base address, ending in "/api/v1".
@@ -66,14 +66,16 @@ struct AppServices {
     // Captures and swaps in flight, so an exit can let them finish.
     ClipboardWork* clipboard_work = nullptr;
     LateCopyWatcher* late_copies = nullptr;
+    // Fed by the input hooks, when they are started through PressOrderHooks.
+    const PressOrder* presses = nullptr;
     // How the short-lived threads (auto-hide, shortcut capture, pause timer,
     // the dispatcher) start; tests keep the work and run it themselves.
     std::function<bool(std::function<void()>)> start_thread = start_detached_thread;
 
     CaptureDevices capture_devices() const {
-        return {windows, accessibility, clipboard, keys, clock, app_names};
+        return {windows, accessibility, clipboard, keys, clock, app_names, late_copies, presses};
     }
-    SwapDevices swap_devices() const { return {clipboard, keys, windows, clock}; }
+    SwapDevices swap_devices() const { return {clipboard, keys, windows, clock, late_copies}; }
 };
 
 // Counts the captures and swaps that hold the clipboard, so the program can

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/dispatcher.h"
+#include "app/events.h"
 #include "app/presentation.h"
 #include "app/shortcut.h"
 #include "app/tray.h"
@@ -31,6 +32,8 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
 
     auto loaded = load_settings(db->userdata_path);
     const AppSettings settings = loaded ? std::move(loaded).value() : build_default_settings();
+    // The pages draw their first frame with them, without asking.
+    shell.set_page_data(serialize_page_data(settings));
 
     auto triggers = std::make_shared<TriggerFlags>();
     triggers->paused.store(false);
@@ -58,7 +61,7 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
     register_global_shortcut(services, shared, settings.global_shortcut);
 
     auto [sender, receiver] = make_trigger_channel(services.clock);
-    spawn_hooks_thread(std::move(sender), triggers, services.hooks, services.input, services.clock);
+    services.hooks.start(process_hook_state(std::move(sender), triggers, services.input, services.clock));
     services.output.status(kReadyLine);
     // Without the thread gestures are never served; the rest still works.
     auto channel_end = std::make_shared<TriggerReceiver>(std::move(receiver));

@@ -9,15 +9,33 @@ namespace vorlane {
 
 namespace {
 
+// Whether the user pressed a key or button after our strokes. The clipboard
+// change may be seen before the hooks have passed on the press that led to
+// it (on X the recorded input and the selection change come over different
+// connections), so a change without such a press waits for them a moment.
+bool user_pressed_after(const ClipboardDevices& devices, std::uint64_t presses_mark) {
+    if (!devices.presses) return false;
+    const auto decide_at = devices.clock.now() + kPressCatchUp;
+    while (!devices.presses->user_pressed_after_strokes_since(presses_mark)) {
+        if (devices.clock.now() >= decide_at) return false;
+        devices.clock.sleep_for(kCopyPollInterval);
+    }
+    return true;
+}
+
 // Once the copy was given up: an application that copies late would leave the
 // selection on the user's clipboard, so keep watching a little longer and put
-// the saved content back if the clipboard changes after all.
+// the saved content back if the clipboard changes after all. A change that
+// follows the user's own press after our copy chord may be their own copy
+// (they selected and copied something meanwhile); undoing it would lose what
+// they just meant to keep, so it stays.
 void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboard& saved,
-                             std::uint32_t before, Clock::TimePoint start) {
+                             std::uint32_t before, Clock::TimePoint start, std::uint64_t presses_mark) {
     const auto until = start + kCopyTimeout + kLateCopyGrace;
     while (devices.clock.now() < until) {
         devices.clock.sleep_for(kCopyPollInterval);
         if (devices.clipboard.sequence_number() != before) {
+            if (user_pressed_after(devices, presses_mark)) return;
             restore_clipboard(devices.clipboard, devices.clock, saved);
             return;
         }
@@ -27,15 +45,15 @@ void restore_after_late_copy(const ClipboardDevices& devices, const SavedClipboa
 void send_copy_command(const ClipboardDevices& devices) {
     switch (devices.copy) {
         case CopyCommand::ctrl_c:
-            send_ctrl_chord(devices.keys, vk::kC);
+            send_ctrl_chord(devices.keys, Key::C);
             return;
         case CopyCommand::ctrl_shift_c:
-            devices.keys.send({{vk::kControl, false, false},
-                               {vk::kShift, false, false},
-                               {vk::kC, false, false},
-                               {vk::kC, true, false},
-                               {vk::kShift, true, false},
-                               {vk::kControl, true, false}});
+            devices.keys.send({{Key::Control, false},
+                               {Key::Shift, false},
+                               {Key::C, false},
+                               {Key::C, true},
+                               {Key::Shift, true},
+                               {Key::Control, true}});
             return;
         case CopyCommand::highlighted_text:
             (void)devices.clipboard.copy_highlighted_text();  // nothing highlighted: the wait gives up
@@ -109,12 +127,12 @@ void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard&
     mark_clipboard_excluded(clipboard, *session);
 }
 
-void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key) {
+void send_ctrl_chord(KeySynthesizer& keys, Key key) {
     keys.send({
-        {vk::kControl, false, false},
-        {key, false, false},
-        {key, true, false},
-        {vk::kControl, true, false},
+        {Key::Control, false},
+        {key, false},
+        {key, true},
+        {Key::Control, true},
     });
 }
 
@@ -123,10 +141,12 @@ ThreadLateCopyWatcher::~ThreadLateCopyWatcher() { wait(); }
 void ThreadLateCopyWatcher::watch(std::function<void()> work) {
     std::lock_guard lock(m_mutex);
     if (m_thread.joinable()) m_thread.join();
+    // Shared, so that the work is still there when no thread could take it.
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
     try {
-        m_thread = std::thread(std::move(work));
+        m_thread = std::thread([shared] { (*shared)(); });
     } catch (const std::system_error&) {
-        work();  // no thread to be had: watch before answering, as without a watcher
+        (*shared)();  // no thread to be had: watch before answering, as without a watcher
     }
 }
 
@@ -144,26 +164,33 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
     // The copy would replace content we could not keep (an owner too slow
     // or silent to answer in time): the user's clipboard matters more.
     if (!complete) return std::nullopt;
+    // From here until it is back, the user's content also waits outside this
+    // process, so that it survives this process dying in between.
+    auto kept = std::make_shared<KeptClipboard>(devices.clipboard, saved);
     if (auto session = devices.clipboard.open())  // one attempt; a failure is ignored
         mark_clipboard_excluded(devices.clipboard, *session);
     const std::uint32_t before = devices.clipboard.sequence_number();
+    const std::uint64_t presses_mark = devices.presses ? devices.presses->mark() : 0;
     send_copy_command(devices);
 
     const auto start = devices.clock.now();
     while (true) {
         if (devices.clock.now() - start >= kCopyTimeout) {
+            auto watch = [devices, saved, before, start, presses_mark, kept] {
+                restore_after_late_copy(devices, saved, before, start, presses_mark);
+                kept->release();
+            };
             if (devices.late_copies)
-                devices.late_copies->watch([devices, saved, before, start] {
-                    restore_after_late_copy(devices, saved, before, start);
-                });
+                devices.late_copies->watch(std::move(watch));
             else
-                restore_after_late_copy(devices, saved, before, start);
+                watch();
             return std::nullopt;
         }
         if (devices.clipboard.sequence_number() != before) {
             std::optional<std::string> result;
             if (auto text = devices.clipboard.read_text()) result = filter_selection_text(*text, paragraph);
             restore_clipboard(devices.clipboard, devices.clock, saved);
+            kept->release();
             return result;
         }
         devices.clock.sleep_for(kCopyPollInterval);

@@ -17,8 +17,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "capture/press_order.h"
 #include "platform/app_names.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -31,8 +33,12 @@ inline constexpr std::chrono::milliseconds kClipboardRetryDelay{8};
 inline constexpr std::chrono::milliseconds kCopyPollInterval{8};
 inline constexpr std::chrono::milliseconds kCopyTimeout{160};
 // After giving up, how long a late copy is still watched for so that it does
-// not overwrite the user's clipboard.
+// not overwrite the user's clipboard. A copy after the user's own key or
+// button press in that time may be theirs and is left alone.
 inline constexpr std::chrono::milliseconds kLateCopyGrace{300};
+// How far the input hooks may run behind a clipboard change that a press of
+// the user's caused (seen on a machine under heavy load).
+inline constexpr std::chrono::milliseconds kPressCatchUp{150};
 // Counts the bytes as the owner served them.
 inline constexpr std::size_t kMaxSavedFormatBytes = 32u * 1024u * 1024u;
 
@@ -42,14 +48,30 @@ inline constexpr std::array<std::string_view, 3> kExclusionFormatNames = {
     "CanUploadToCloudClipboard",
 };
 
-struct SavedClipboardEntry {
-    std::string format;  // the format's name
-    ClipboardBytes bytes;
-    bool operator==(const SavedClipboardEntry&) const = default;
-};
+using SavedClipboardEntry = ClipboardEntry;
 
 // The clipboard's formats in enumeration order.
 using SavedClipboard = std::vector<SavedClipboardEntry>;
+
+// Saved content held outside this process (Clipboard::keep_outside) from
+// construction until release(), so that it is put back even if the process
+// dies while the clipboard holds something else.
+class KeptClipboard {
+public:
+    KeptClipboard(Clipboard& clipboard, const SavedClipboard& saved)
+        : m_clipboard(clipboard), m_id(clipboard.keep_outside(saved)) {}
+    ~KeptClipboard() { release(); }
+    KeptClipboard(const KeptClipboard&) = delete;
+    KeptClipboard& operator=(const KeptClipboard&) = delete;
+    // The content is back (or deliberately not): the keeper forgets it.
+    void release() {
+        if (m_id != 0) m_clipboard.release_kept(std::exchange(m_id, 0));
+    }
+
+private:
+    Clipboard& m_clipboard;
+    std::uint64_t m_id;
+};
 
 // Runs the watch for a late copy after a capture has given up, so the
 // capture can answer at once. The next capture waits until it has ended
@@ -92,6 +114,9 @@ struct ClipboardDevices {
     Clock& clock;
     CopyCommand copy = CopyCommand::ctrl_c;
     LateCopyWatcher* late_copies = nullptr;
+    // The user's presses against our strokes (nullptr: not known, and every
+    // late copy is undone).
+    const PressOrder* presses = nullptr;
 };
 
 // Up to five attempts, 8 ms apart; nullptr after the fifth failure.
@@ -111,7 +136,7 @@ void restore_clipboard(Clipboard& clipboard, Clock& clock, const SavedClipboard&
 // Writes the three exclusion formats (4 zero bytes each) into an open clipboard.
 void mark_clipboard_excluded(Clipboard& clipboard, ClipboardSession& session);
 // Ctrl+key as one batch: Ctrl down, key down, key up, Ctrl up.
-void send_ctrl_chord(KeySynthesizer& keys, std::uint16_t key);
+void send_ctrl_chord(KeySynthesizer& keys, Key key);
 
 // The simulated-copy capture: the filtered text, or nullopt. A clipboard that
 // cannot be saved whole in time is left alone (no copy is pressed).

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/keyboard.h"
-
 namespace vorlane {
 
 namespace {
@@ -17,19 +15,14 @@ Clock::TimePoint::duration elapsed_since(Clock::TimePoint then, Clock::TimePoint
     return now - then;
 }
 
-bool is_modifier_alone(std::uint32_t code) {
-    // Shift, Ctrl and Alt as the generic codes and the two Ctrl keys; the
-    // side-specific Shift and Alt codes (which the hook reports) dismiss.
-    return code == vk::kShift || code == vk::kControl || code == vk::kMenu || code == vk::kLControl ||
-           code == vk::kRControl;
+bool is_modifier_alone(Key key) {
+    // Shift, Ctrl and Alt without a side and the two Ctrl keys; each side's
+    // Shift and Alt key (as the hooks report those presses) dismisses.
+    return key == Key::Shift || key == Key::Control || key == Key::Alt || key == Key::LeftControl ||
+           key == Key::RightControl;
 }
 
 }  // namespace
-
-bool is_ctrl_down(InputState& input) {
-    return input.is_key_down(vk::kControl) || input.is_key_down(vk::kLControl) ||
-           input.is_key_down(vk::kRControl);
-}
 
 bool is_double_click(std::optional<Clock::TimePoint> last_up_at, Clock::TimePoint now,
                      std::chrono::milliseconds double_click_limit, std::int32_t last_up_x,
@@ -40,7 +33,7 @@ bool is_double_click(std::optional<Clock::TimePoint> last_up_at, Clock::TimePoin
            std::abs(static_cast<std::int64_t>(y) - last_up_y) <= kDoubleClickSlop;
 }
 
-HookState::HookState(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers, InputState& input,
+HookState::HookState(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers, InputSettings& input,
                      Clock& clock)
     : m_sender(std::move(sender)), m_triggers(std::move(triggers)), m_input(input), m_clock(clock) {}
 
@@ -53,31 +46,30 @@ HookVerdict HookState::on_mouse(const MouseInput& input) {
     if (!lock.owns_lock()) return HookVerdict::PassOn;  // a hook never waits
     if (m_triggers->paused.load(std::memory_order_relaxed)) return HookVerdict::PassOn;
 
-    switch (input.message) {
-        case MouseMessage::LeftDown:
+    switch (input.action) {
+        case MouseAction::LeftDown:
             m_down_x = input.x;
             m_down_y = input.y;
             return HookVerdict::PassOn;
-        case MouseMessage::LeftUp:
+        case MouseAction::LeftUp:
             if (m_triggers->trigger_pill.load(std::memory_order_relaxed)) on_left_up(input.x, input.y);
             return HookVerdict::PassOn;
-        case MouseMessage::RightDown:
-            if (m_triggers->trigger_ctrl_right_click.load(std::memory_order_relaxed) &&
-                is_ctrl_down(m_input)) {
+        case MouseAction::RightDown:
+            if (m_triggers->trigger_ctrl_right_click.load(std::memory_order_relaxed) && input.ctrl_held) {
                 m_right_click_armed = true;
                 return HookVerdict::Swallow;
             }
             m_right_click_armed = false;
             return HookVerdict::PassOn;
-        case MouseMessage::RightUp:
+        case MouseAction::RightUp:
             if (!m_right_click_armed) return HookVerdict::PassOn;
             m_right_click_armed = false;
             send(TriggerKind::CtrlRightClick, input.x, input.y);
             return HookVerdict::Swallow;
-        case MouseMessage::Wheel:
+        case MouseAction::Wheel:
             send(TriggerKind::Dismiss);
             return HookVerdict::PassOn;
-        case MouseMessage::Other:
+        case MouseAction::Other:
             return HookVerdict::PassOn;
     }
     return HookVerdict::PassOn;
@@ -98,15 +90,15 @@ void HookState::on_left_up(std::int32_t x, std::int32_t y) {
 }
 
 HookVerdict HookState::on_key(const KeyInput& input) {
-    // Only real key presses count: releases, system keys (Alt combinations)
+    // Only real key presses count: releases, menu keys (Alt combinations)
     // and synthesized input (our own Ctrl+C and Ctrl+V) pass unexamined.
-    if (input.message != KeyMessage::KeyDown || input.injected) return HookVerdict::PassOn;
+    if (input.action != KeyAction::Press || input.injected) return HookVerdict::PassOn;
     std::unique_lock lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock()) return HookVerdict::PassOn;
     if (m_triggers->paused.load(std::memory_order_relaxed)) return HookVerdict::PassOn;
 
-    if (is_modifier_alone(input.vk)) return HookVerdict::PassOn;
-    if (input.vk == vk::kC && is_ctrl_down(m_input) &&
+    if (is_modifier_alone(input.key)) return HookVerdict::PassOn;
+    if (input.key == Key::C && input.ctrl_held &&
         m_triggers->trigger_double_copy.load(std::memory_order_relaxed)) {
         const auto now = m_clock.now();
         if (m_last_copy_at && elapsed_since(*m_last_copy_at, now) <= kDoubleCopyWindow) {
@@ -121,15 +113,13 @@ HookVerdict HookState::on_key(const KeyInput& input) {
     return HookVerdict::PassOn;  // the application performs its own copy
 }
 
-void spawn_hooks_thread(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers, InputHooks& hooks,
-                        InputState& input, Clock& clock) {
+HookState& process_hook_state(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers,
+                              InputSettings& input, Clock& clock) {
     static std::once_flag created;
     static HookState* state = nullptr;
-    std::call_once(created, [&] {
-        // Lives to the end of the process: the hooks may fire until then.
-        state = new HookState(std::move(sender), std::move(triggers), input, clock);
-    });
-    hooks.start(*state);
+    std::call_once(created,
+                   [&] { state = new HookState(std::move(sender), std::move(triggers), input, clock); });
+    return *state;
 }
 
 }  // namespace vorlane

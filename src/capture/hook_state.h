@@ -23,10 +23,6 @@ inline constexpr std::chrono::milliseconds kDoubleCopyWindow{350};
 inline constexpr std::chrono::milliseconds kDoubleClickMin{250};
 inline constexpr std::chrono::milliseconds kDoubleClickMax{700};
 
-// True when one of VK_CONTROL, VK_LCONTROL, VK_RCONTROL is down (asked in that
-// order, stopping at the first that is).
-bool is_ctrl_down(InputState& input);
-
 // A release at (x, y) completes a double click with the previous one.
 bool is_double_click(std::optional<Clock::TimePoint> last_up_at, Clock::TimePoint now,
                      std::chrono::milliseconds double_click_limit, std::int32_t last_up_x,
@@ -35,7 +31,8 @@ bool is_double_click(std::optional<Clock::TimePoint> last_up_at, Clock::TimePoin
 // The gesture record and both hook procedures' logic.
 class HookState final : public InputHookSink {
 public:
-    HookState(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers, InputState& input, Clock& clock);
+    HookState(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers, InputSettings& input,
+              Clock& clock);
 
     HookVerdict on_mouse(const MouseInput& input) override;
     HookVerdict on_key(const KeyInput& input) override;
@@ -50,7 +47,7 @@ private:
     std::mutex m_mutex;
     TriggerSender m_sender;
     std::shared_ptr<TriggerFlags> m_triggers;
-    InputState& m_input;
+    InputSettings& m_input;
     Clock& m_clock;
 
     std::int32_t m_down_x = 0;
@@ -62,9 +59,11 @@ private:
     std::optional<Clock::TimePoint> m_last_copy_at;
 };
 
-// Creates the process-wide HookState once (later calls keep the first record
-// and drop their values) and starts the hooks thread feeding it.
-void spawn_hooks_thread(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers, InputHooks& hooks,
-                        InputState& input, Clock& clock = steady_clock());
+// The process-wide gesture record that the hooks feed, created by the first
+// call from its arguments. It lives to the end of the process, since the
+// hooks may fire until then; later calls answer the same record and their
+// arguments go unused.
+HookState& process_hook_state(TriggerSender sender, std::shared_ptr<TriggerFlags> triggers,
+                              InputSettings& input, Clock& clock = steady_clock());
 
 }  // namespace vorlane

@@ -27,14 +27,14 @@ bool is_editable_app(const CaptureDevices& devices, std::string_view name) {
 }
 
 bool is_editable_element(AccessibleElement& element) {
-    const auto type = element.control_type();
-    bool editable = type && (*type == uia::kEditControlType || *type == uia::kDocumentControlType);
-    if (element.value_is_read_only().value_or(false)) editable = false;
+    const auto kind = element.kind();
+    bool editable = kind && (*kind == ElementKind::TextField || *kind == ElementKind::Document);
+    if (element.is_read_only().value_or(false)) editable = false;
     return editable;
 }
 
 std::optional<std::string> line_around(AccessibleTextRange& range, std::string_view kept) {
-    auto line = range.enclosing_line();
+    auto line = range.line();
     if (!line) return std::nullopt;
     auto text = line->text(kUiaLineLimit);
     if (!text) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibilit
     auto element = session->focused_element();
     if (!element) return std::nullopt;
     const bool editable = is_editable_element(*element);
-    auto range = element->first_selected_range();
+    auto range = element->selection();
     if (!range) return std::nullopt;
     auto raw = range->text(paragraph ? kUiaSelectionLimitParagraph : kUiaSelectionLimitNormal);
     if (!raw) return std::nullopt;
@@ -80,8 +80,9 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
     const ForegroundApp fg = get_foreground_app(devices.windows);
     if (fg.is_own_process) return std::nullopt;  // never capture inside our own windows
     const std::string name = unicode::to_lower(fg.process_name);
-    const ClipboardDevices clipboard{devices.clipboard, devices.keys, devices.clock,
-                                     copy_command_for(devices.platform_names, name), devices.late_copies};
+    const ClipboardDevices clipboard{devices.clipboard,   devices.keys,
+                                     devices.clock,       copy_command_for(devices.platform_names, name),
+                                     devices.late_copies, devices.presses};
 
     CapturedSelection selection;
     if (is_browser(devices, name)) {

@@ -62,6 +62,8 @@ struct CaptureDevices {
     const ApplicationNames* platform_names = nullptr;
     // Where the watch for a late copy runs (nullptr: before the answer).
     LateCopyWatcher* late_copies = nullptr;
+    // The user's presses against our strokes, for that watch.
+    const PressOrder* presses = nullptr;
 };
 
 // `fresh_selection`: a selection gesture has just ended, so the text is also

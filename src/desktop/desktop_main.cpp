@@ -23,10 +23,12 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     auto protection = make_system_data_protection(*folders);
     auto browsers = make_system_browser_host_entries(*folders);
     auto http = make_system_http_client_factory();
-    auto hooks = make_system_input_hooks();
-    auto input = make_system_input_state();
+    auto system_hooks = make_system_input_hooks();
+    auto input = make_system_input_settings();
     ClipboardWork clipboard_work;
     ThreadLateCopyWatcher late_copies;
+    PressOrder presses;
+    PressOrderHooks hooks(*system_hooks, presses);
 
     AppServices services{*shell,
                          *windows,
@@ -38,7 +40,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
                          *protection,
                          *browsers,
                          *http,
-                         *hooks,
+                         hooks,
                          *input,
                          &platform_application_names(),
                          output};
@@ -46,6 +48,7 @@ void run_desktop(const std::vector<std::string>& args, const DesktopOptions& opt
     services.default_paused_apps = platform_default_paused_apps();
     services.clipboard_work = &clipboard_work;
     services.late_copies = &late_copies;
+    services.presses = &presses;
 
     const int status = run_app(services, args, build_generated_context(options.page, options.tray_icon_png),
                                options.tray_icon_png);

@@ -16,12 +16,14 @@
 // - highlighted_text (read without the clipboard).
 // - write_text and complete on a session, fetches / wait_for_fetch (a paste
 //   that came).
+// - keep_outside / release_kept (the user's content outlives this process).
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,13 @@
 namespace vorlane {
 
 using ClipboardBytes = std::string;  // raw bytes, not text
+
+// One format with its bytes, as saved from the clipboard.
+struct ClipboardEntry {
+    std::string format;  // the format's name
+    ClipboardBytes bytes;
+    bool operator==(const ClipboardEntry&) const = default;
+};
 
 // An open clipboard. Owning one means the clipboard is open; destroying it
 // closes the clipboard, so it closes on every path.
@@ -88,6 +97,18 @@ public:
     // Blocks the calling thread until fetches() exceeds `seen` or `bound`
     // has passed; true when a fetch came. Needs no event loop of the caller.
     virtual bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) = 0;
+
+    // While a capture or swap has the user's content off the clipboard, a
+    // small process of its own keeps a copy of `saved`: should this process
+    // end before release_kept (killed, crashed), it puts that content back as
+    // restoring would (on X it then serves it until another program takes the
+    // clipboard, handing it to a clipboard manager where one runs). Answers 0
+    // when there is no such keeper; the content is then only here.
+    virtual std::uint64_t keep_outside(std::span<const ClipboardEntry> saved) {
+        (void)saved;
+        return 0;
+    }
+    virtual void release_kept(std::uint64_t id) { (void)id; }
 };
 
 // The platform's adapter (linux/ or win32/).

@@ -1,53 +1,61 @@
 #pragma once
 
 // System-wide input observation for the trigger gestures. Windows: one
-// WH_MOUSE_LL and one WH_KEYBOARD_LL hook installed on the thread
-// "vorlane-win32-hooks", which waits in GetMessageW for the life of the
-// process. Linux (X11): XRecord (or XInput2 raw events) for observation and a
-// root-window XGrabButton(Button3, ControlMask + lock variants) to swallow
-// Ctrl+right-click, the X events translated into the message kinds below.
+// low-level mouse and one low-level keyboard hook installed on the thread
+// "vorlane-win32-hooks", which waits for messages for the life of the
+// process. Linux (X11): XRecord for observation and a root-window
+// XGrabButton(Button3, ControlMask + lock variants) to swallow
+// Ctrl+right-click.
 //
 // The adapter calls the sink from one thread, one input at a time, and must
-// return promptly: the sink never waits. Key codes are Windows virtual-key
-// codes (platform/keyboard.h) on every platform.
+// return promptly: the sink never waits. Each input carries the modifiers held
+// with it, so the gesture logic asks the system for no key state.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "platform/keyboard.h"
+
 namespace vorlane {
 
-enum class MouseMessage {
-    LeftDown,   // WM_LBUTTONDOWN
-    LeftUp,     // WM_LBUTTONUP
-    RightDown,  // WM_RBUTTONDOWN
-    RightUp,    // WM_RBUTTONUP
-    Wheel,      // WM_MOUSEWHEEL (vertical)
-    Other,      // moves, middle and extra buttons, horizontal wheel
+enum class MouseAction {
+    LeftDown,
+    LeftUp,
+    RightDown,
+    RightUp,
+    Wheel,  // one notch of the vertical wheel
+    Other,  // moves, middle and extra buttons, horizontal wheel
 };
 
 struct MouseInput {
-    MouseMessage message = MouseMessage::Other;
+    MouseAction action = MouseAction::Other;
     std::int32_t x = 0;  // screen point as the system reports it
     std::int32_t y = 0;
+    // Either Ctrl key held at the input (not read for pointer moves, which
+    // come by the hundred and never need it).
+    bool ctrl_held = false;
 };
 
-enum class KeyMessage {
-    KeyDown,     // WM_KEYDOWN (auto-repeats arrive as further presses)
-    KeyUp,       // WM_KEYUP
-    SysKeyDown,  // WM_SYSKEYDOWN (Alt held, or F10)
-    SysKeyUp,    // WM_SYSKEYUP
+enum class KeyAction {
+    Press,  // auto-repeats arrive as further presses
+    Release,
+    // The window's menu takes these, not the text: Alt itself, a key with Alt
+    // held (Ctrl+Alt is AltGr, so not with Ctrl), and F10.
+    MenuPress,
+    MenuRelease,
 };
 
 struct KeyInput {
-    KeyMessage message = KeyMessage::KeyDown;
-    std::uint32_t vk = 0;
-    bool injected = false;  // LLKHF_INJECTED: synthesized, ours included
+    KeyAction action = KeyAction::Press;
+    Key key = Key::Other;
+    bool injected = false;   // synthesized, ours included
+    bool ctrl_held = false;  // either Ctrl key held at the input
 };
 
 enum class HookVerdict {
-    PassOn,   // CallNextHookEx: the applications get the input
-    Swallow,  // return 1: nobody else sees it
+    PassOn,   // the applications get the input
+    Swallow,  // nobody else sees it
 };
 
 // What the gesture logic is told of each input.
@@ -58,14 +66,12 @@ public:
     virtual HookVerdict on_key(const KeyInput& input) = 0;
 };
 
-// Key state and system timing the gesture logic asks for while it handles an
-// input; called from inside the hook, so they must be cheap and never block.
-class InputState {
+// System settings the gesture logic asks for while it handles an input;
+// called from inside the hook, so they must be cheap and never block.
+class InputSettings {
 public:
-    virtual ~InputState() = default;
-    // GetAsyncKeyState's most significant bit.
-    virtual bool is_key_down(std::uint32_t vk) = 0;
-    // GetDoubleClickTime.
+    virtual ~InputSettings() = default;
+    // The longest time between the two clicks of a double click.
     virtual std::chrono::milliseconds double_click_time() = 0;
 };
 
@@ -80,6 +86,6 @@ public:
 
 // The platform's adapters (linux/ or win32/).
 std::unique_ptr<InputHooks> make_system_input_hooks();
-std::unique_ptr<InputState> make_system_input_state();
+std::unique_ptr<InputSettings> make_system_input_settings();
 
 }  // namespace vorlane

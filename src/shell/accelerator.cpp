@@ -22,19 +22,52 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
-// Key names, upper-cased, with their virtual-key codes.
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 44> kNamedKeys{{
-    {"SPACE", 0x20},     {"ENTER", 0x0D},        {"RETURN", 0x0D},    {"TAB", 0x09},
-    {"ESCAPE", 0x1B},    {"ESC", 0x1B},          {"BACKSPACE", 0x08}, {"DELETE", 0x2E},
-    {"DEL", 0x2E},       {"INSERT", 0x2D},       {"HOME", 0x24},      {"END", 0x23},
-    {"PAGEUP", 0x21},    {"PAGEDOWN", 0x22},     {"UP", 0x26},        {"DOWN", 0x28},
-    {"LEFT", 0x25},      {"RIGHT", 0x27},        {"ARROWUP", 0x26},   {"ARROWDOWN", 0x28},
-    {"ARROWLEFT", 0x25}, {"ARROWRIGHT", 0x27},   {"PLUS", 0xBB},      {"EQUAL", 0xBB},
-    {"=", 0xBB},         {"MINUS", 0xBD},        {"-", 0xBD},         {"COMMA", 0xBC},
-    {",", 0xBC},         {"PERIOD", 0xBE},       {".", 0xBE},         {"SLASH", 0xBF},
-    {"/", 0xBF},         {"SEMICOLON", 0xBA},    {";", 0xBA},         {"QUOTE", 0xDE},
-    {"'", 0xDE},         {"BACKQUOTE", 0xC0},    {"`", 0xC0},         {"BRACKETLEFT", 0xDB},
-    {"[", 0xDB},         {"BRACKETRIGHT", 0xDD}, {"]", 0xDD},         {"BACKSLASH", 0xDC},
+// Key names, upper-cased.
+constexpr std::array<std::pair<std::string_view, Key>, 44> kNamedKeys{{
+    {"SPACE", Key::Space},
+    {"ENTER", Key::Enter},
+    {"RETURN", Key::Enter},
+    {"TAB", Key::Tab},
+    {"ESCAPE", Key::Escape},
+    {"ESC", Key::Escape},
+    {"BACKSPACE", Key::Backspace},
+    {"DELETE", Key::Delete},
+    {"DEL", Key::Delete},
+    {"INSERT", Key::Insert},
+    {"HOME", Key::Home},
+    {"END", Key::End},
+    {"PAGEUP", Key::PageUp},
+    {"PAGEDOWN", Key::PageDown},
+    {"UP", Key::Up},
+    {"DOWN", Key::Down},
+    {"LEFT", Key::Left},
+    {"RIGHT", Key::Right},
+    {"ARROWUP", Key::Up},
+    {"ARROWDOWN", Key::Down},
+    {"ARROWLEFT", Key::Left},
+    {"ARROWRIGHT", Key::Right},
+    {"PLUS", Key::Equal},
+    {"EQUAL", Key::Equal},
+    {"=", Key::Equal},
+    {"MINUS", Key::Minus},
+    {"-", Key::Minus},
+    {"COMMA", Key::Comma},
+    {",", Key::Comma},
+    {"PERIOD", Key::Period},
+    {".", Key::Period},
+    {"SLASH", Key::Slash},
+    {"/", Key::Slash},
+    {"SEMICOLON", Key::Semicolon},
+    {";", Key::Semicolon},
+    {"QUOTE", Key::Quote},
+    {"'", Key::Quote},
+    {"BACKQUOTE", Key::Backquote},
+    {"`", Key::Backquote},
+    {"BRACKETLEFT", Key::BracketLeft},
+    {"[", Key::BracketLeft},
+    {"BRACKETRIGHT", Key::BracketRight},
+    {"]", Key::BracketRight},
+    {"BACKSLASH", Key::Backslash},
 }};
 
 std::optional<std::uint32_t> modifier_bit(const std::string& name) {
@@ -47,24 +80,24 @@ std::optional<std::uint32_t> modifier_bit(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> key_code(const std::string& name) {
-    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
-        return static_cast<std::uint32_t>(name[0]);
+std::optional<Key> key_named(const std::string& name) {
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return letter_key(name[0]);
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return digit_key(name[0] - '0');
     if (name.size() == 4 && name.starts_with("KEY") && name[3] >= 'A' && name[3] <= 'Z')
-        return static_cast<std::uint32_t>(name[3]);
+        return letter_key(name[3]);
     if (name.size() == 6 && name.starts_with("DIGIT") && name[5] >= '0' && name[5] <= '9')
-        return static_cast<std::uint32_t>(name[5]);
+        return digit_key(name[5] - '0');
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
         int n = 0;
         for (std::size_t i = 1; i < name.size(); ++i) {
             if (name[i] < '0' || name[i] > '9') return std::nullopt;
             n = n * 10 + (name[i] - '0');
         }
-        if (n >= 1 && n <= 24 && name[1] != '0') return static_cast<std::uint32_t>(0x70 + n - 1);
+        if (n >= 1 && n <= 24 && name[1] != '0') return function_key(n);
         return std::nullopt;
     }
-    for (const auto& [key, code] : kNamedKeys)
-        if (key == name) return code;
+    for (const auto& [key_name, key] : kNamedKeys)
+        if (key_name == name) return key;
     return std::nullopt;
 }
 
@@ -82,8 +115,8 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
             return make_error(fill("Couldn't parse shortcut \"{}\": only the last part may be a key", text));
         if (auto bit = modifier_bit(part)) {
             accelerator.modifiers |= *bit;
-        } else if (auto code = key_code(part)) {
-            accelerator.key = *code;
+        } else if (auto key = key_named(part)) {
+            accelerator.key = *key;
             have_key = true;
         } else {
             return make_error(fill("Couldn't parse shortcut \"{}\": unknown key {}", text, part));

@@ -2,9 +2,9 @@
 
 // Accelerator texts of the global shortcut ("Alt+D", "Ctrl+Shift+Space",
 // "CmdOrCtrl+F9"): modifiers and one key joined by "+", matched without
-// regard to letter case. One parser serves every platform; the key is a
-// Windows virtual-key code (platform/keyboard.h), which each adapter maps to
-// its own key codes.
+// regard to letter case. One parser serves every platform; the key is the
+// program's own (platform/keyboard.h), which each adapter maps to its own key
+// codes.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/keyboard.h"
 
 namespace vorlane {
 
@@ -24,7 +25,7 @@ inline constexpr std::uint32_t kSuper = 8;
 
 struct Accelerator {
     std::uint32_t modifiers = 0;  // modifier:: bits
-    std::uint32_t key = 0;        // virtual-key code
+    Key key = Key::Other;
     bool operator==(const Accelerator&) const = default;
 };
 

@@ -21,6 +21,25 @@ Result<std::string> decode_asset(const EmbeddedAsset& asset) {
     return out;
 }
 
+std::string with_page_data(std::string html, std::string_view page_data) {
+    if (page_data.empty()) return html;
+    std::string lower = html;
+    for (auto& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const auto head_end = lower.find("</head>");
+    if (head_end == std::string::npos) return html;
+    std::string block = "<script type=\"application/json\" id=\"" + std::string(kPageDataId) + "\">";
+    for (char c : page_data) {
+        if (c == '<') {
+            block += "\\u003c";  // only inside a JSON string can it stand, where this is the same
+        } else {
+            block += c;
+        }
+    }
+    block += "</script>";
+    html.insert(head_end, block);
+    return html;
+}
+
 std::string content_security_policy() {
     // Only the page's own origin: nothing remote, no inline script, no eval.
     // Inline styles stay allowed because the page sets colour variables and

@@ -33,4 +33,14 @@ Result<std::string> decode_asset(const EmbeddedAsset& asset);
 // origin only.
 std::string content_security_policy();
 
+// The id of the element that carries the page's start data.
+inline constexpr std::string_view kPageDataId = "vorlane-page-data";
+
+// The entry document with `page_data` (JSON text) in a data block before its
+// head ends, `<script type="application/json" id="vorlane-page-data">`, which
+// the page reads before it draws. A data block is never run, so the policy
+// above allows it; every "<" in the JSON is written as its JSON escape, so no
+// text in it can end the block. Unchanged without data or without a head.
+std::string with_page_data(std::string html, std::string_view page_data);
+
 }  // namespace vorlane

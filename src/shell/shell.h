@@ -278,7 +278,10 @@ public:
 
     // Creates the windows of `context` (hidden unless visible) with their
     // pages, and installs the command handler. The error says why the
-    // runtime, a window or a service could not be created.
+    // runtime, a window or a service could not be created. A shell may make
+    // a hidden window's native window and page later, once the visible ones
+    // have drawn or when it is first shown, moved or sized; the window
+    // itself exists from here on.
     virtual Status build(const ApplicationContext& context, CommandHandler handler) = 0;
 
     // Runs the main loop on the calling thread. `setup` runs once when the
@@ -295,8 +298,14 @@ public:
     virtual void post(std::function<void()> task) = 0;
     virtual bool on_main_thread() const = 0;
 
-    // Events to every window's page (payload as compact JSON text).
+    // Events to every window's page (payload as compact JSON text). A page
+    // that is still loading gets them once it has loaded.
     virtual EventSink& events() = 0;
+
+    // What a page is served with to draw its first frame without a call
+    // (compact JSON, {"settings": ...}); every page loaded from then on gets
+    // the newest. A shell that cannot serve it leaves the page to ask.
+    virtual void set_page_data(std::string /*json_text*/) {}
 
     // The tray: its items first, then the icon that shows them.
     virtual Result<std::shared_ptr<TrayItem>> create_tray_item(const TrayItemSpec& spec) = 0;

@@ -17,12 +17,12 @@ namespace {
 std::vector<KeyStroke> reselect_strokes(std::size_t k) {
     std::vector<KeyStroke> strokes;
     strokes.reserve(2 * k + 2);
-    strokes.push_back({vk::kShift, false, false});
+    strokes.push_back({Key::Shift, false});
     for (std::size_t i = 0; i < k; ++i) {
-        strokes.push_back({vk::kLeft, false, true});
-        strokes.push_back({vk::kLeft, true, true});
+        strokes.push_back({Key::Left, false});
+        strokes.push_back({Key::Left, true});
     }
-    strokes.push_back({vk::kShift, true, false});
+    strokes.push_back({Key::Shift, true});
     return strokes;
 }
 
@@ -59,7 +59,14 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
 
     if (target_hwnd == 0 || !is_editable) return copy_word(devices, final_word);
 
+    // What a late copy would put there before its watch undoes it is not the
+    // user's clipboard.
+    if (devices.late_copies) devices.late_copies->wait();
     const SavedClipboard saved = save_clipboard(devices.clipboard, devices.clock);
+    // Until the restore, the user's content also waits outside this process:
+    // a swap cut short by its death would otherwise leave them the word, or
+    // nothing at all.
+    KeptClipboard kept(devices.clipboard, saved);
     {
         auto session = open_clipboard_with_retries(devices.clipboard, devices.clock);
         if (!session) return make_error("Could not open clipboard");
@@ -74,7 +81,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
     // stays on the clipboard instead, as the copy path leaves it.
     if (devices.windows.foreground_window() != target_hwnd) return copy_word(devices, final_word);
     const std::uint64_t fetched_before = devices.clipboard.fetches();
-    send_ctrl_chord(devices.keys, vk::kV);
+    send_ctrl_chord(devices.keys, Key::V);
     // The application fetches the word some time after the key, when it gets
     // to it; putting the user's content back before that would paste theirs.
     // Without a fetch the paste did not happen (or not yet): the word stays on
@@ -89,6 +96,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, b
         }
     }
     restore_clipboard(devices.clipboard, devices.clock, saved);
+    kept.release();
     return SwapResult{"swapped", final_word};
 }
 

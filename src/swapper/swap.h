@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture/clipboard_capture.h"
 #include "core/result.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -43,6 +44,9 @@ struct SwapDevices {
     KeySynthesizer& keys;
     WindowSystem& windows;
     Clock& clock;
+    // A capture's watch for a late copy, which the swap lets end first (both
+    // drive the clipboard); nullptr when there is none.
+    LateCopyWatcher* late_copies = nullptr;
 };
 
 // `popover` is the popover window when it exists (nullptr otherwise);

@@ -46,7 +46,7 @@ struct AppFixture : UserDbFixture {
     NoBrowsers browsers;
     FakeHttpClientFactory http;
     FakeInputHooks hooks;
-    FakeInputState input;
+    FakeInputSettings input;
     ClipboardWork work;
     std::vector<std::string> status_lines;
     std::vector<std::string> warnings;

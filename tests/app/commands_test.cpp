@@ -215,6 +215,17 @@ TEST_F(CommandsTest, GlossaryAndHistory) {
     EXPECT_EQ(call("list_recent_lookups"), "ok []");
 }
 
+TEST_F(CommandsTest, PagesLoadedAfterASavedChangeAreServedIt) {
+    auto settings = json::parse(call("get_settings").substr(3));
+    settings["theme"] = "dark";
+    settings["theme_preset"] = "matcha-calm";
+    EXPECT_EQ(call("save_settings", {{"settings", settings}}), "ok null");
+    auto events = shell.events_named("settings-updated");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(json::parse(shell.page_data), json({{"settings", json::parse(events[0].payload)}}));
+    EXPECT_EQ(json::parse(shell.page_data)["settings"]["theme_preset"], "matcha-calm");
+}
+
 TEST_F(CommandsTest, SaveSettingsReachesTheRunningProgram) {
     auto settings = json::parse(call("get_settings").substr(3));
     settings["trigger_pill"] = false;

@@ -37,7 +37,7 @@ struct DesktopLogic : AppFixture {
     // The editor answers a copy with `text`.
     void editor_copies(const std::string& text) {
         keys.on_send = [this, text](const std::vector<KeyStroke>& strokes) {
-            if (strokes.size() == 4 && strokes[1].vk == vk::kC) clipboard.copy_text(text);
+            if (strokes.size() == 4 && strokes[1].key == Key::C) clipboard.copy_text(text);
         };
     }
 };

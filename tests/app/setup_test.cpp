@@ -31,7 +31,7 @@ TEST_F(SetUpTest, WiresTheProgramInOrderAndShowsOnlyTheDashboard) {
     EXPECT_FALSE(*shell.tray_items[3]->is_checked());
 
     ASSERT_TRUE(shell.shortcut_service.registered);
-    EXPECT_EQ(*shell.shortcut_service.registered, (Accelerator{modifier::kAlt, 'D'}));
+    EXPECT_EQ(*shell.shortcut_service.registered, (Accelerator{modifier::kAlt, Key::D}));
     EXPECT_EQ(hooks.starts, 1);
     EXPECT_EQ(status_lines, std::vector<std::string>{kReadyLine});
     EXPECT_EQ(threads.size(), 1u) << "the event dispatcher";
@@ -53,7 +53,27 @@ TEST_F(SetUpTest, StoredSettingsSetTheSwitchesAndTheTrayMark) {
     EXPECT_TRUE(state->triggers->trigger_ctrl_right_click);
     EXPECT_FALSE(state->triggers->trigger_double_copy);
     EXPECT_TRUE(*shell.tray_items[3]->is_checked());
-    EXPECT_EQ(*shell.shortcut_service.registered, (Accelerator{modifier::kControl | modifier::kShift, 0x20}));
+    EXPECT_EQ(*shell.shortcut_service.registered,
+              (Accelerator{modifier::kControl | modifier::kShift, Key::Space}));
+}
+
+TEST_F(SetUpTest, ThePagesAreServedTheSettingsTheSetUpRead) {
+    {
+        auto first = set_up();
+        ASSERT_TRUE(first);
+    }
+    exec(userdata(),
+         "INSERT OR REPLACE INTO settings VALUES ('theme', 'dark'), ('theme_preset', 'rose-quartz'),"
+         " ('ai_api_key', 'sk-plain-key')");
+    shell.page_data.clear();
+    ASSERT_TRUE(set_up());
+    const auto data = nlohmann::json::parse(shell.page_data);
+    EXPECT_EQ(data["settings"]["theme"], "dark");
+    EXPECT_EQ(data["settings"]["theme_preset"], "rose-quartz");
+    // What get_settings would answer: the key only as "there is one".
+    EXPECT_EQ(data["settings"]["ai_api_key"], "");
+    EXPECT_EQ(data["settings"]["has_ai_api_key"], true);
+    EXPECT_EQ(shell.page_data.find("sk-plain-key"), std::string::npos);
 }
 
 TEST_F(SetUpTest, FailuresThatEndTheStartAndOnesThatDoNot) {

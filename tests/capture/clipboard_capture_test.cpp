@@ -53,10 +53,9 @@ TEST_F(ClipboardCaptureTest, ReadsTheCopyAndPutsTheUsersContentBack) {
     EXPECT_EQ(clipboard.content(), restored(user));
     EXPECT_FALSE(clipboard.is_open());
     ASSERT_EQ(keys.batches.size(), 1u);
-    EXPECT_EQ(keys.batches[0], (std::vector<KeyStroke>{{vk::kControl, false, false},
-                                                       {vk::kC, false, false},
-                                                       {vk::kC, true, false},
-                                                       {vk::kControl, true, false}}));
+    EXPECT_EQ(keys.batches[0],
+              (std::vector<KeyStroke>{
+                  {Key::Control, false}, {Key::C, false}, {Key::C, true}, {Key::Control, true}}));
 }
 
 TEST_F(ClipboardCaptureTest, ClipboardIsMarkedBeforeTheCopyWithOneOpenAttempt) {
@@ -190,6 +189,88 @@ TEST_F(ClipboardCaptureTest, WithAWatcherTheCaptureAnswersAtTheGiveUpAndTheWatch
     app_copies_after(milliseconds(20), "next");
     EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watcher}, false), "next");
     EXPECT_EQ(clipboard.content(), restored(user));
+}
+
+// A copy that comes while the late-copy watch runs is the application's late
+// answer to our chord, unless the user pressed a key or button after that
+// chord: then it may be their own copy, which is kept. Their presses are told
+// apart from ours by the order the hooks saw them in (the copy lands at 230 ms).
+TEST_F(ClipboardCaptureTest, ALateCopyIsUndoneUnlessTheUserPressedSomethingAfterOurChord) {
+    struct Case {
+        const char* name;
+        bool chord_seen;    // the hooks saw our Ctrl+C go by
+        int user_press_at;  // ms after the chord; -1: before it; 0: none
+        bool copy_kept;
+    };
+    const Case cases[] = {
+        {"no press of the user's", true, 0, false},
+        {"the user pressed after our chord", true, 190, true},
+        // The hooks ran behind: the press that made the copy shows after it.
+        {"the user's press reaches the hooks after the copy", true, 260, true},
+        {"the user pressed before our chord", true, -1, false},
+        {"our chord never reached the hooks", false, 190, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClipboard board;
+        FakeClock time;
+        PressOrder presses;
+        board.copy_text("user's own");
+        if (c.user_press_at < 0) presses.on_user_press();
+        keys.on_send = [&](const std::vector<KeyStroke>&) {
+            if (c.chord_seen) {
+                presses.on_injected_press();  // Ctrl
+                presses.on_injected_press();  // C
+            }
+            if (c.user_press_at > 0)
+                time.schedule_after(milliseconds(c.user_press_at), [&] { presses.on_user_press(); });
+            time.schedule_after(milliseconds(230), [&] { board.copy_text("copied in the watch"); });
+        };
+        ClipboardDevices devices{board, keys, time};
+        devices.presses = &presses;
+        EXPECT_EQ(capture_with_clipboard(devices, false), std::nullopt);
+        EXPECT_EQ(board.text(), c.copy_kept ? "copied in the watch" : "user's own");
+        EXPECT_TRUE(board.kept().empty()) << "let go once the watch ended";
+    }
+}
+
+// From the save until the content is back, a copy of it waits outside the
+// process, to be put back should the process die in between; a capture that
+// never touches the clipboard keeps nothing.
+TEST_F(ClipboardCaptureTest, TheUsersContentIsKeptOutsideUntilItIsBack) {
+    const std::vector<ClipboardFormatData> user = {{kText, "user text"}, {kDib, ClipboardBytes("d\0b", 3)}};
+    const std::vector<ClipboardEntry> saved = {{kText, "user text"}, {kDib, ClipboardBytes("d\0b", 3)}};
+    std::vector<std::vector<ClipboardEntry>> kept_at_copy;
+    auto copy_after = [&](milliseconds delay) {
+        keys.on_send = [&, delay](const std::vector<KeyStroke>&) {
+            for (const auto& [id, content] : clipboard.kept()) kept_at_copy.push_back(content);
+            clock.schedule_after(delay, [this] { clipboard.copy_text("selection"); });
+        };
+    };
+
+    clipboard.set_content(user);
+    copy_after(milliseconds(30));
+    EXPECT_EQ(capture(), "selection");
+    EXPECT_EQ(kept_at_copy, std::vector<std::vector<ClipboardEntry>>{saved});
+    EXPECT_TRUE(clipboard.kept().empty());
+
+    // Given up, the watch still runs: kept until it has ended.
+    kept_at_copy.clear();
+    clipboard.set_content(user);
+    copy_after(milliseconds(250));
+    KeptWatcher watcher;
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watcher}, false),
+              std::nullopt);
+    EXPECT_EQ(kept_at_copy.size(), 1u);
+    EXPECT_EQ(clipboard.kept().size(), 1u) << "the late copy may still come";
+    watcher.wait();
+    EXPECT_TRUE(clipboard.kept().empty());
+    EXPECT_EQ(clipboard.content(), restored(user));
+
+    clipboard.clear_log();
+    clipboard.set_incomplete(true);
+    EXPECT_EQ(capture(), std::nullopt);
+    EXPECT_TRUE(clipboard.ops_of(ClipboardOpKind::Keep).empty());
 }
 
 TEST_F(ClipboardCaptureTest, ACopyAfterTheGracePeriodIsNotWatched) {

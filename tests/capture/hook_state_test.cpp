@@ -7,7 +7,6 @@
 
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_input.h"
-#include "platform/keyboard.h"
 
 namespace vorlane {
 namespace {
@@ -29,24 +28,25 @@ protected:
         return out;
     }
 
-    HookVerdict mouse(MouseMessage message, std::int32_t x = 0, std::int32_t y = 0) {
-        return state->on_mouse({message, x, y});
+    HookVerdict mouse(MouseAction action, std::int32_t x = 0, std::int32_t y = 0) {
+        return state->on_mouse({action, x, y, ctrl_held});
     }
-    HookVerdict key(std::uint32_t code, KeyMessage message = KeyMessage::KeyDown, bool injected = false) {
-        return state->on_key({message, code, injected});
+    HookVerdict key(Key key, KeyAction action = KeyAction::Press, bool injected = false) {
+        return state->on_key({action, key, injected, ctrl_held});
     }
     void click(std::int32_t x, std::int32_t y) {
-        mouse(MouseMessage::LeftDown, x, y);
-        mouse(MouseMessage::LeftUp, x, y);
+        mouse(MouseAction::LeftDown, x, y);
+        mouse(MouseAction::LeftUp, x, y);
     }
     void drag(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-        mouse(MouseMessage::LeftDown, x0, y0);
-        mouse(MouseMessage::LeftUp, x1, y1);
+        mouse(MouseAction::LeftDown, x0, y0);
+        mouse(MouseAction::LeftUp, x1, y1);
     }
-    void ctrl_c() { key(vk::kC); }
+    void ctrl_c() { key(Key::C); }
 
     FakeClock clock;
-    FakeInputState input;
+    FakeInputSettings input;
+    bool ctrl_held = false;  // Ctrl is held with the inputs that follow
     std::shared_ptr<TriggerFlags> flags;
     std::optional<TriggerReceiver> receiver;
     std::optional<HookState> state;
@@ -127,9 +127,9 @@ TEST_F(HookStateTest, IsDoubleClickTreatsABackwardClockAsNoTime) {
 
 TEST_F(HookStateTest, DragIsMeasuredFromTheLastExaminedPress) {
     flags->paused = true;
-    mouse(MouseMessage::LeftDown, 500, 500);  // not examined while paused
+    mouse(MouseAction::LeftDown, 500, 500);  // not examined while paused
     flags->paused = false;
-    mouse(MouseMessage::LeftUp, 502, 502);
+    mouse(MouseAction::LeftUp, 502, 502);
     EXPECT_EQ(events(), std::vector{selection_at(502, 502)}) << "measured from the initial (0, 0)";
 }
 
@@ -145,47 +145,37 @@ TEST_F(HookStateTest, ReleasesAreNotRecordedWhilePillTriggerIsOff) {
 }
 
 TEST_F(HookStateTest, CtrlRightClickIsSwallowedAndSentAtRelease) {
-    input.down = {vk::kRControl};
-    EXPECT_EQ(mouse(MouseMessage::RightDown, 40, 50), HookVerdict::Swallow);
-    input.down.clear();  // Ctrl released before the button
-    EXPECT_EQ(mouse(MouseMessage::RightUp, 41, 52), HookVerdict::Swallow);
+    ctrl_held = true;
+    EXPECT_EQ(mouse(MouseAction::RightDown, 40, 50), HookVerdict::Swallow);
+    ctrl_held = false;  // Ctrl released before the button
+    EXPECT_EQ(mouse(MouseAction::RightUp, 41, 52), HookVerdict::Swallow);
     EXPECT_EQ(events(), (std::vector{TriggerEvent{TriggerKind::CtrlRightClick, 41, 52}}));
     // The next plain right click reaches the application.
-    EXPECT_EQ(mouse(MouseMessage::RightDown, 1, 1), HookVerdict::PassOn);
-    EXPECT_EQ(mouse(MouseMessage::RightUp, 1, 1), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::RightDown, 1, 1), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::RightUp, 1, 1), HookVerdict::PassOn);
     EXPECT_TRUE(events().empty());
 }
 
-TEST_F(HookStateTest, CtrlIsAskedInOrderStoppingAtTheFirstDown) {
-    input.down = {vk::kControl, vk::kLControl};
-    EXPECT_TRUE(is_ctrl_down(input));
-    EXPECT_EQ(input.queried, (std::vector<std::uint32_t>{vk::kControl}));
-    input.queried.clear();
-    input.down = {vk::kRControl};
-    EXPECT_TRUE(is_ctrl_down(input));
-    EXPECT_EQ(input.queried, (std::vector<std::uint32_t>{vk::kControl, vk::kLControl, vk::kRControl}));
-}
-
 TEST_F(HookStateTest, RightClickPassesWhenTriggerOffOrPaused) {
-    input.down = {vk::kControl};
+    ctrl_held = true;
     flags->trigger_ctrl_right_click = false;
-    EXPECT_EQ(mouse(MouseMessage::RightDown), HookVerdict::PassOn);
-    EXPECT_EQ(mouse(MouseMessage::RightUp), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::RightDown), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::RightUp), HookVerdict::PassOn);
     flags->trigger_ctrl_right_click = true;
     flags->paused = true;
-    EXPECT_EQ(mouse(MouseMessage::RightDown), HookVerdict::PassOn);
-    EXPECT_EQ(mouse(MouseMessage::RightUp), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::RightDown), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::RightUp), HookVerdict::PassOn);
     EXPECT_TRUE(events().empty());
 }
 
 TEST_F(HookStateTest, WheelDismissesAndOtherMouseInputIsIgnored) {
-    EXPECT_EQ(mouse(MouseMessage::Wheel, 5, 5), HookVerdict::PassOn);
-    EXPECT_EQ(mouse(MouseMessage::Other, 5, 5), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::Wheel, 5, 5), HookVerdict::PassOn);
+    EXPECT_EQ(mouse(MouseAction::Other, 5, 5), HookVerdict::PassOn);
     EXPECT_EQ(events(), std::vector{kDismiss});
 }
 
 TEST_F(HookStateTest, DoubleCopyWithin350Inclusive) {
-    input.down = {vk::kControl};
+    ctrl_held = true;
     ctrl_c();
     clock.advance(milliseconds(350));
     ctrl_c();
@@ -208,63 +198,61 @@ TEST_F(HookStateTest, DoubleCopyWithin350Inclusive) {
 }
 
 TEST_F(HookStateTest, KeysThatDismissAndKeysThatDoNot) {
-    for (std::uint32_t code : std::initializer_list<std::uint32_t>{vk::kShift, vk::kControl, vk::kMenu,
-                                                                   vk::kLControl, vk::kRControl})
-        key(code);
+    for (Key modifier : {Key::Shift, Key::Control, Key::Alt, Key::LeftControl, Key::RightControl})
+        key(modifier);
     EXPECT_TRUE(events().empty()) << "modifiers alone";
-    for (std::uint32_t code : std::initializer_list<std::uint32_t>{vk::kLShift, vk::kRShift, vk::kLMenu,
-                                                                   vk::kRMenu, 0x5B /* left Windows key */})
-        key(code);
+    for (Key modifier : {Key::LeftShift, Key::RightShift, Key::LeftAlt, Key::RightAlt, Key::LeftSuper})
+        key(modifier);
     EXPECT_EQ(events().size(), 5u);
-    key(vk::kC);  // C without Ctrl
+    key(Key::C);  // C without Ctrl
     EXPECT_EQ(events(), std::vector{kDismiss});
-    input.down = {vk::kControl};
+    ctrl_held = true;
     flags->trigger_double_copy = false;
-    key(vk::kC);
+    key(Key::C);
     EXPECT_EQ(events(), std::vector{kDismiss}) << "Ctrl+C with double copy off";
-    key('A');
-    key('A');  // auto-repeat: one dismiss per press
+    key(Key::A);
+    key(Key::A);  // auto-repeat: one dismiss per press
     EXPECT_EQ(events().size(), 2u);
 }
 
 TEST_F(HookStateTest, UnexaminedKeyInput) {
-    input.down = {vk::kControl};
-    key('A', KeyMessage::KeyUp);
-    key('A', KeyMessage::SysKeyDown);
-    key(vk::kC, KeyMessage::KeyDown, /*injected=*/true);
-    key(vk::kC, KeyMessage::KeyDown, /*injected=*/true);
+    ctrl_held = true;
+    key(Key::A, KeyAction::Release);
+    key(Key::A, KeyAction::MenuPress);
+    key(Key::C, KeyAction::Press, /*injected=*/true);
+    key(Key::C, KeyAction::Press, /*injected=*/true);
     EXPECT_TRUE(events().empty());
     flags->paused = true;
-    key('A');
+    key(Key::A);
     ctrl_c();
     EXPECT_TRUE(events().empty());
 }
 
 TEST_F(HookStateTest, InjectedCtrlCDoesNotPairWithARealOne) {
-    input.down = {vk::kControl};
+    ctrl_held = true;
     ctrl_c();
-    key(vk::kC, KeyMessage::KeyDown, true);  // our own synthesized copy
+    key(Key::C, KeyAction::Press, true);  // our own synthesized copy
     clock.advance(milliseconds(400));
     ctrl_c();
     EXPECT_TRUE(events().empty());
 }
 
 TEST_F(HookStateTest, KeyPressesAreAlwaysPassedOn) {
-    input.down = {vk::kControl};
-    EXPECT_EQ(key(vk::kC), HookVerdict::PassOn);
-    EXPECT_EQ(key(vk::kC), HookVerdict::PassOn);
-    EXPECT_EQ(key('X'), HookVerdict::PassOn);
+    ctrl_held = true;
+    EXPECT_EQ(key(Key::C), HookVerdict::PassOn);
+    EXPECT_EQ(key(Key::C), HookVerdict::PassOn);
+    EXPECT_EQ(key(Key::X), HookVerdict::PassOn);
 }
 
 TEST_F(HookStateTest, BusyLockPassesInputOnUnexamined) {
-    input.down = {vk::kControl};
+    ctrl_held = true;
     std::unique_lock held(state->lock_for_testing());
     // The hooks run on another thread than the holder; try_lock from the
     // holder's own thread would be undefined.
     std::thread hooks([&] {
-        EXPECT_EQ(mouse(MouseMessage::RightDown), HookVerdict::PassOn);
+        EXPECT_EQ(mouse(MouseAction::RightDown), HookVerdict::PassOn);
         drag(0, 0, 100, 100);
-        key('A');
+        key(Key::A);
     });
     hooks.join();
     held.unlock();
@@ -273,22 +261,22 @@ TEST_F(HookStateTest, BusyLockPassesInputOnUnexamined) {
 
 TEST_F(HookStateTest, SendToAGoneReceiverIsIgnored) {
     receiver.reset();
-    EXPECT_EQ(mouse(MouseMessage::Wheel), HookVerdict::PassOn);
-    key('A');
+    EXPECT_EQ(mouse(MouseAction::Wheel), HookVerdict::PassOn);
+    key(Key::A);
 }
 
-TEST(SpawnHooksThread, CreatesTheRecordOnceAndStartsTheHooks) {
+TEST(ProcessHookState, CreatedOnceAndLaterArgumentsGoUnused) {
     FakeClock clock;
-    FakeInputState input;
+    FakeInputSettings input;
     FakeInputHooks hooks;
     auto [tx1, rx1] = make_trigger_channel();
     auto [tx2, rx2] = make_trigger_channel();
-    spawn_hooks_thread(tx1, std::make_shared<TriggerFlags>(), hooks, input, clock);
+    hooks.start(process_hook_state(tx1, std::make_shared<TriggerFlags>(), input, clock));
     ASSERT_NE(hooks.sink, nullptr);
     InputHookSink* first = hooks.sink;
-    spawn_hooks_thread(tx2, std::make_shared<TriggerFlags>(), hooks, input, clock);
+    hooks.start(process_hook_state(tx2, std::make_shared<TriggerFlags>(), input, clock));
     EXPECT_EQ(hooks.sink, first) << "the existing record stays";
-    hooks.sink->on_mouse({MouseMessage::Wheel, 0, 0});
+    hooks.sink->on_mouse({MouseAction::Wheel, 0, 0});
     EXPECT_TRUE(rx1.try_receive().has_value());
     EXPECT_FALSE(rx2.try_receive().has_value());
 }

@@ -40,7 +40,7 @@ protected:
     FakeClock clock;
 };
 
-const FakeElementSpec kEditor{uia::kEditControlType, false, true, "word", "a line with the word in it"};
+const FakeElementSpec kEditor{ElementKind::TextField, false, true, "word", "a line with the word in it"};
 
 TEST_F(SelectionTest, OwnWindowsAreNeverCaptured) {
     windows.focus_app(0x99, windows.own_pid, "C:\\Program Files\\Vorlane\\vorlane.exe");
@@ -92,34 +92,35 @@ TEST_F(SelectionTest, ContextSentence) {
     }
 }
 
-TEST_F(SelectionTest, EditabilityFromControlTypeAndReadOnly) {
+TEST_F(SelectionTest, EditabilityFromKindAndReadOnly) {
     struct Case {
-        std::optional<std::int32_t> type;
+        std::optional<ElementKind> kind;
         std::optional<bool> read_only;
         bool editable;
     };
     const Case cases[] = {
-        {uia::kEditControlType, std::nullopt, true},
-        {uia::kDocumentControlType, false, true},
-        {uia::kDocumentControlType, true, false},  // a read-only document
-        {50020 /* text */, false, false},
+        {ElementKind::TextField, std::nullopt, true},
+        {ElementKind::Document, false, true},
+        {ElementKind::Document, true, false},  // a read-only document
+        {ElementKind::Other /* static text */, false, false},
         {std::nullopt, false, false},
     };
     for (const auto& c : cases) {
         auto spec = kEditor;
-        spec.control_type = c.type;
+        spec.kind = c.kind;
         spec.read_only = c.read_only;
         focused(spec);
         auto selection = capture();
         ASSERT_TRUE(selection);
-        EXPECT_EQ(selection->is_editable, c.editable) << c.type.value_or(0);
+        EXPECT_EQ(selection->is_editable, c.editable) << (c.kind ? static_cast<int>(*c.kind) : -1);
     }
 }
 
 TEST_F(SelectionTest, WithoutUsableTextPatternTheCopyIsUsed) {
-    for (const auto& spec : {FakeElementSpec{uia::kEditControlType, false, false, std::nullopt, std::nullopt},
-                             FakeElementSpec{uia::kEditControlType, false, true, std::nullopt, "line"},
-                             FakeElementSpec{uia::kEditControlType, false, true, "   ", "line"}}) {
+    for (const auto& spec :
+         {FakeElementSpec{ElementKind::TextField, false, false, std::nullopt, std::nullopt},
+          FakeElementSpec{ElementKind::TextField, false, true, std::nullopt, "line"},
+          FakeElementSpec{ElementKind::TextField, false, true, "   ", "line"}}) {
         focused(spec);
         copies("copied word");
         keys.batches.clear();
@@ -149,7 +150,7 @@ TEST_F(SelectionTest, EditableApplicationListIsComparedInLowerCase) {
 TEST_F(SelectionTest, PlatformNamesExtendTheFixedLists) {
     const ApplicationNames names{{"chromium"}, {"gedit"}, {}, {}};
     copies("word");
-    focused(FakeElementSpec{uia::kEditControlType, false, true, "word", "the word here"});
+    focused(FakeElementSpec{ElementKind::TextField, false, true, "word", "the word here"});
     in_app("/usr/lib/chromium/chromium");
     auto selection = capture_selection({windows, accessibility, clipboard, keys, clock, &names}, 1, 2, false);
     ASSERT_TRUE(selection);
@@ -168,10 +169,10 @@ TEST_F(SelectionTest, PlatformNamesExtendTheFixedLists) {
 TEST_F(SelectionTest, TerminalsAreAskedForTheirCopyWithoutCtrlC) {
     const ApplicationNames names{{}, {}, {"konsole"}, {"xterm"}};
     const std::vector<KeyStroke> ctrl_c{
-        {vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
-    const std::vector<KeyStroke> ctrl_shift_c{{vk::kControl, false}, {vk::kShift, false},
-                                              {vk::kC, false},       {vk::kC, true},
-                                              {vk::kShift, true},    {vk::kControl, true}};
+        {Key::Control, false}, {Key::C, false}, {Key::C, true}, {Key::Control, true}};
+    const std::vector<KeyStroke> ctrl_shift_c{{Key::Control, false}, {Key::Shift, false},
+                                              {Key::C, false},       {Key::C, true},
+                                              {Key::Shift, true},    {Key::Control, true}};
     struct Case {
         const char* path;
         std::vector<std::vector<KeyStroke>> batches;
@@ -206,7 +207,7 @@ TEST_F(SelectionTest, TerminalsAreAskedForTheirCopyWithoutCtrlC) {
 }
 
 TEST_F(SelectionTest, NothingSelectedAnywhere) {
-    focused(FakeElementSpec{uia::kEditControlType, false, false, std::nullopt, std::nullopt});
+    focused(FakeElementSpec{ElementKind::TextField, false, false, std::nullopt, std::nullopt});
     EXPECT_EQ(capture(), std::nullopt);  // nobody copies
 }
 
@@ -223,13 +224,13 @@ TEST_F(SelectionTest, OverlongAutomationReadIsCutThenRejectedThenCopied) {
 TEST_F(SelectionTest, BrowserCopiesFirstAndTakesContextOnlyForTheSameText) {
     in_app("C:\\Program Files\\Google\\Chrome\\Application\\Chrome.exe", 0x55, 12);
     copies("Word");
-    focused(FakeElementSpec{uia::kDocumentControlType, true, true, "wORD", "The Word in a sentence"});
+    focused(FakeElementSpec{ElementKind::Document, true, true, "wORD", "The Word in a sentence"});
     auto selection = capture();
     ASSERT_TRUE(selection);
     EXPECT_EQ(*selection,
               (CapturedSelection{"Word", "The Word in a sentence", false, "Chrome.exe", 0x55, 640, 480}));
 
-    focused(FakeElementSpec{uia::kEditControlType, false, true, "other", "The other thing"});
+    focused(FakeElementSpec{ElementKind::TextField, false, true, "other", "The other thing"});
     selection = capture();
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->selected_text, "Word") << "the copy always wins";

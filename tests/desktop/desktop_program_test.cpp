@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ namespace vorlane {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using nlohmann::json;
 using testing::XSession;
 
@@ -285,6 +287,47 @@ TEST_F(DesktopProgram, CtrlRightClickOpensTheCardAndASwapReplacesTheWordKeepingT
         5s))
         << testing::gtk_entry_state(*session, entry);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's clip");
+}
+
+// Killed in the middle of a capture: the application has copied the
+// selection over the user's clipboard and the program, still reading that
+// copy, has not put the user's content back. The clipboard keeper does: the
+// user's bytes come back exactly, marked as a restore, and stay served after
+// the program is gone. Before, the selection stayed on the clipboard.
+TEST_F(DesktopProgram, KilledInTheMiddleOfACaptureTheUsersClipboardComesBack) {
+    start_program();
+    const std::string users_text = "the user's\0 clip \xff"s;
+    const std::string picture = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s;
+    const pid_t owner =
+        testing::start_clipboard_owner(*session, {{"UTF8_STRING", users_text}, {"image/png", picture}});
+    ASSERT_GT(owner, 0);
+    // An application that copies at once, then answers every request 3 s
+    // late: the capture is held in its read of the copy.
+    const auto selection = session->dir() / "selection";
+    std::ofstream(selection) << "selected words";
+    const pid_t app = session->spawn(
+        {VORLANE_TEST_CLIP_OWNER, "copier", "delay", "3000", "UTF8_STRING=" + selection.string()}, true);
+    ASSERT_TRUE(session->wait_output(app, "READY", 10s));
+    const unsigned long window = session->wait_for_window(app);
+    ASSERT_NE(window, 0u);
+    xdotool({"windowactivate", "--sync", std::to_string(window)});
+    ASSERT_TRUE(session->wait_active(window));
+    xdotool({"mousemove", "--sync", "--window", std::to_string(window), "40", "40"});
+    xdotool({"keydown", "ctrl"});
+    xdotool({"click", "3"});
+    xdotool({"keyup", "ctrl"});
+    ASSERT_TRUE(session->wait_output(app, "COPIED", 10s)) << session->read_output(program);
+    std::this_thread::sleep_for(300ms);  // the program has seen the copy and asks for its text
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    session->end(program);
+
+    EXPECT_TRUE(session->wait_output(app, "CLEARED", 10s)) << "the keeper took the clipboard";
+    EXPECT_TRUE(testing::xclip_out(*session, "UTF8_STRING") == users_text)
+        << testing::xclip_out(*session, "UTF8_STRING");
+    EXPECT_TRUE(testing::xclip_out(*session, "image/png") == picture);
+    const auto targets = testing::xclip_data_targets(*session);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "x-kde-passwordManagerHint"), targets.end());
+    EXPECT_TRUE(reports("popover-data").empty()) << "killed before the capture ended";
 }
 
 TEST_F(DesktopProgram, TheShortcutWithNothingSelectedOpensTheQuickLookupAndFocusLossHidesIt) {

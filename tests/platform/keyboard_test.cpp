@@ -2,39 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_input.h"
+#include <set>
+
 #include "platform/fake/fake_keyboard.h"
 #include "platform/keyboard.h"
 
 namespace vorlane {
 namespace {
 
-constexpr KeyStroke up(std::uint16_t key, bool extended = false) { return {key, true, extended}; }
-constexpr KeyStroke kMaskDown{vk::kMaskKey, false, false};
-constexpr KeyStroke kMaskUp{vk::kMaskKey, true, false};
+constexpr KeyStroke up(Key key) { return {key, true}; }
+constexpr KeyStroke kMaskDown{Key::Unassigned, false};
+constexpr KeyStroke kMaskUp{Key::Unassigned, true};
 
 TEST(ModifierRelease, KeyUpsForWhatIsHeldAndAMaskBeforeAltOrWindows) {
     struct Case {
         const char* name;
-        std::set<std::uint32_t> held;
+        std::set<Key> held;
         std::vector<KeyStroke> expected;
     };
     const Case cases[] = {
         {"nothing held", {}, {}},
-        {"Alt+D", {vk::kLMenu}, {kMaskDown, kMaskUp, up(vk::kLMenu)}},
-        {"Ctrl+Shift+Space", {vk::kLControl, vk::kRShift}, {up(vk::kRShift), up(vk::kLControl)}},
+        {"Alt+D", {Key::LeftAlt}, {kMaskDown, kMaskUp, up(Key::LeftAlt)}},
+        {"Ctrl+Shift+Space",
+         {Key::LeftControl, Key::RightShift},
+         {up(Key::RightShift), up(Key::LeftControl)}},
         {"AltGr is Ctrl+right Alt",
-         {vk::kLControl, vk::kRMenu},
-         {kMaskDown, kMaskUp, up(vk::kLControl), up(vk::kRMenu, true)}},
-        {"Windows key", {vk::kRWin, vk::kLShift}, {kMaskDown, kMaskUp, up(vk::kLShift), up(vk::kRWin, true)}},
-        {"right Ctrl is an extended key", {vk::kRControl}, {up(vk::kRControl, true)}},
-        {"other keys are the user's", {vk::kC, vk::kLeft}, {}},
+         {Key::LeftControl, Key::RightAlt},
+         {kMaskDown, kMaskUp, up(Key::LeftControl), up(Key::RightAlt)}},
+        {"Windows key",
+         {Key::RightSuper, Key::LeftShift},
+         {kMaskDown, kMaskUp, up(Key::LeftShift), up(Key::RightSuper)}},
+        {"right Ctrl", {Key::RightControl}, {up(Key::RightControl)}},
+        {"other keys are the user's", {Key::C, Key::Left}, {}},
     };
     for (const auto& c : cases) {
-        FakeInputState input;
-        input.down = c.held;
         FakeKeySynthesizer keys;
-        release_held_modifiers(keys, [&](std::uint16_t key) { return input.is_key_down(key); });
+        release_held_modifiers(keys, [&](Key key) { return c.held.count(key) != 0; });
         if (c.expected.empty()) {
             EXPECT_TRUE(keys.batches.empty()) << c.name;
             continue;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "capture/clipboard_capture.h"
@@ -119,6 +120,70 @@ TEST_F(Win32ClipboardTest, SaveAndRestoreKeepFormatsAndMarkTheContent) {
         auto mark = session->read(name);
         ASSERT_TRUE(mark) << name;
         EXPECT_EQ(mark->substr(0, 4), ClipboardBytes(4, '\0')) << name;
+    }
+}
+
+// A program terminated in the middle of a capture (the application's copy
+// over the user's content, which it had only saved) leaves that content to
+// its keeper, which puts it back; content it had put back itself is not
+// touched again.
+TEST_F(Win32ClipboardTest, ContentKeptOutsideComesBackWhenTheProgramIsTerminated) {
+    const std::string custom = "Vorlane kept format";
+    const ClipboardBytes payload("kept\0bytes\xff", 11);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const auto probe = std::filesystem::path(self).parent_path() / VORLANE_CLIPBOARD_PROBE;
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "put back before" : "terminated while kept");
+        {
+            auto session = clipboard->open();
+            ASSERT_NE(session, nullptr);
+            ASSERT_TRUE(session->empty());
+            ASSERT_TRUE(
+                session->write("CF_UNICODETEXT", utf16_block(std::u16string_view(u"user text\0", 10))));
+            ASSERT_TRUE(session->write(custom, payload));
+        }
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        win32::Handle out_read, out_write;
+        ASSERT_TRUE(CreatePipe(out_read.out(), out_write.out(), &inherit, 0));
+        SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out_write.get();
+        std::wstring line = L"\"" + probe.wstring() + L"\"" + (released ? L" released" : L"");
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &si, &pi))
+            << GetLastError();
+        win32::Handle process(pi.hProcess), thread(pi.hThread);
+        out_write.reset();
+        std::string said;
+        char buffer[256];
+        DWORD n = 0;
+        while (said.find('\n') == std::string::npos &&
+               ReadFile(out_read.get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+            said.append(buffer, n);
+        ASSERT_EQ(said.rfind("HELD", 0), 0u) << said;
+        EXPECT_EQ(clipboard->read_text(), "selected words");
+
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+        if (released) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            EXPECT_EQ(clipboard->read_text(), "selected words");
+            continue;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (clipboard->read_text() != "user text" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(clipboard->read_text(), "user text");
+        auto session = clipboard->open();
+        ASSERT_NE(session, nullptr);
+        auto bytes = session->read(custom);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->substr(0, payload.size()), payload);
+        for (auto name : kExclusionFormatNames) EXPECT_TRUE(session->read(name)) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/input_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/win32/capture/input_hooks_win32.h"
+#include "platform/win32/capture/keys_win32.h"
 #include "platform/win32/win32_include.h"
 
 namespace vorlane {
@@ -113,7 +115,7 @@ protected:
         SendInput(1, &in, sizeof(in));
     }
 
-    std::unique_ptr<InputState> input = make_system_input_state();
+    std::unique_ptr<InputSettings> input = make_system_input_settings();
     std::shared_ptr<TriggerFlags> flags = std::make_shared<TriggerFlags>();
     std::optional<TriggerReceiver> receiver;
     std::optional<HookState> state;
@@ -124,14 +126,14 @@ protected:
 
 TEST_F(Win32HooksTest, SynthesizedKeysReachTheHookMarkedInjectedAndNeverCount) {
     auto keys = make_system_key_synthesizer();
-    send_ctrl_chord(*keys, vk::kC);
-    send_ctrl_chord(*keys, vk::kC);  // a "double copy" of our own
+    send_ctrl_chord(*keys, Key::C);
+    send_ctrl_chord(*keys, Key::C);  // a "double copy" of our own
     ASSERT_TRUE(wait_for([&] { return sink->key_log().size() >= 8; })) << sink->key_log().size();
     const auto log = sink->key_log();
-    EXPECT_EQ(log[0].vk, vk::kControl);
-    EXPECT_EQ(log[1].vk, vk::kC);
-    EXPECT_EQ(log[1].message, KeyMessage::KeyDown);
-    EXPECT_EQ(log[2].message, KeyMessage::KeyUp);
+    EXPECT_EQ(log[0].key, Key::Control);
+    EXPECT_EQ(log[1].key, Key::C);
+    EXPECT_EQ(log[1].action, KeyAction::Press);
+    EXPECT_EQ(log[2].action, KeyAction::Release);
     for (const auto& key : log) EXPECT_TRUE(key.injected);
     EXPECT_TRUE(drain().empty()) << "our own Ctrl+C never makes a gesture";
 }
@@ -152,11 +154,11 @@ TEST_F(Win32HooksTest, DragWithTheMouseSendsASelectionAtTheReleasePoint) {
 TEST_F(Win32HooksTest, CtrlRightClickIsRecognisedFromTheRealKeyState) {
     send_mouse(MOUSEEVENTF_MOVE, 220, 230);
     auto keys = make_system_key_synthesizer();
-    keys->send({{vk::kControl, false, false}});
-    ASSERT_TRUE(wait_for([&] { return input->is_key_down(vk::kControl); }));
+    keys->send({{Key::Control, false}});
+    ASSERT_TRUE(wait_for([&] { return win32::is_key_down(Key::Control); }));
     send_mouse(MOUSEEVENTF_RIGHTDOWN);
     send_mouse(MOUSEEVENTF_RIGHTUP);
-    keys->send({{vk::kControl, true, false}});
+    keys->send({{Key::Control, true}});
     const auto events = wait_for_events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].kind, TriggerKind::CtrlRightClick);
@@ -205,7 +207,7 @@ TEST(Win32HookProcedures, SwallowCtrlRightClickAndPassEverythingElse) {
     struct Sink final : InputHookSink {
         HookVerdict on_mouse(const MouseInput& input) override {
             last_mouse = input;
-            return input.message == MouseMessage::RightDown ? HookVerdict::Swallow : HookVerdict::PassOn;
+            return input.action == MouseAction::RightDown ? HookVerdict::Swallow : HookVerdict::PassOn;
         }
         HookVerdict on_key(const KeyInput& input) override {
             last_key = input;
@@ -219,32 +221,140 @@ TEST(Win32HookProcedures, SwallowCtrlRightClickAndPassEverythingElse) {
     MSLLHOOKSTRUCT mouse{};
     mouse.pt = POINT{-15, 2000};
     EXPECT_EQ(win32::on_mouse_hook(HC_ACTION, WM_RBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 1);
-    EXPECT_EQ(sink.last_mouse.message, MouseMessage::RightDown);
+    EXPECT_EQ(sink.last_mouse.action, MouseAction::RightDown);
     EXPECT_EQ(sink.last_mouse.x, -15);
     EXPECT_EQ(sink.last_mouse.y, 2000);
     EXPECT_EQ(win32::on_mouse_hook(HC_ACTION, WM_MBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 0);
-    EXPECT_EQ(sink.last_mouse.message, MouseMessage::Other);
+    EXPECT_EQ(sink.last_mouse.action, MouseAction::Other);
 
     KBDLLHOOKSTRUCT key{};
     key.vkCode = 'C';
     key.flags = LLKHF_INJECTED;
     EXPECT_EQ(win32::on_keyboard_hook(HC_ACTION, WM_SYSKEYDOWN, reinterpret_cast<LPARAM>(&key)), 0);
-    EXPECT_EQ(sink.last_key.message, KeyMessage::SysKeyDown);
+    EXPECT_EQ(sink.last_key.action, KeyAction::MenuPress);
     EXPECT_TRUE(sink.last_key.injected);
-    EXPECT_EQ(sink.last_key.vk, static_cast<std::uint32_t>('C'));
+    EXPECT_EQ(sink.last_key.key, Key::C);
 
     // A negative code is passed on without looking.
     sink.last_mouse = {};
     EXPECT_EQ(win32::on_mouse_hook(-1, WM_RBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 0);
-    EXPECT_EQ(sink.last_mouse.message, MouseMessage::Other);
+    EXPECT_EQ(sink.last_mouse.action, MouseAction::Other);
     win32::set_hook_sink(nullptr);
     EXPECT_EQ(win32::on_mouse_hook(HC_ACTION, WM_RBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse)), 0);
 }
 
-TEST(Win32InputState, DoubleClickTimeAndKeyState) {
-    auto state = make_system_input_state();
-    EXPECT_EQ(state->double_click_time().count(), static_cast<long long>(GetDoubleClickTime()));
-    EXPECT_FALSE(state->is_key_down(vk::kRControl));
+TEST(Win32InputSettings, DoubleClickTimeAndKeyState) {
+    auto settings = make_system_input_settings();
+    EXPECT_EQ(settings->double_click_time().count(), static_cast<long long>(GetDoubleClickTime()));
+    EXPECT_FALSE(win32::is_key_down(Key::RightControl));
+}
+
+TEST(Win32Keys, CtrlIsAskedInOrderStoppingAtTheFirstDown) {
+    std::set<int> down = {VK_CONTROL, VK_LCONTROL};
+    std::vector<int> queried;
+    auto is_down = [&](int code) {
+        queried.push_back(code);
+        return down.count(code) != 0;
+    };
+    EXPECT_TRUE(win32::is_ctrl_down(is_down));
+    EXPECT_EQ(queried, (std::vector<int>{VK_CONTROL}));
+    queried.clear();
+    down = {VK_RCONTROL};
+    EXPECT_TRUE(win32::is_ctrl_down(is_down));
+    EXPECT_EQ(queried, (std::vector<int>{VK_CONTROL, VK_LCONTROL, VK_RCONTROL}));
+}
+
+// Every key the program sends (the copy and paste chords, the swap's
+// reselection, the shortcut's modifier release) as the SendInput record it
+// has always been.
+TEST(Win32Keys, StrokesAreVirtualKeysExtendedWhereTheKeyIs) {
+    struct Case {
+        Key key;
+        WORD code;
+        bool extended;
+    };
+    const Case cases[] = {
+        {Key::Control, 0x11, false},    {Key::Shift, 0x10, false},       {Key::C, 0x43, false},
+        {Key::V, 0x56, false},          {Key::Left, 0x25, true},         {Key::LeftShift, 0xA0, false},
+        {Key::RightShift, 0xA1, false}, {Key::LeftControl, 0xA2, false}, {Key::RightControl, 0xA3, true},
+        {Key::LeftAlt, 0xA4, false},    {Key::RightAlt, 0xA5, true},     {Key::LeftSuper, 0x5B, true},
+        {Key::RightSuper, 0x5C, true},  {Key::Unassigned, 0xE8, false},
+    };
+    for (const auto& c : cases) {
+        const auto inputs = win32::key_inputs({{c.key, false}, {c.key, true}});
+        ASSERT_EQ(inputs.size(), 2u);
+        const DWORD extended = c.extended ? KEYEVENTF_EXTENDEDKEY : 0;
+        for (const INPUT& input : inputs) {
+            EXPECT_EQ(input.type, static_cast<DWORD>(INPUT_KEYBOARD));
+            EXPECT_EQ(input.ki.wVk, c.code) << static_cast<int>(c.key);
+            EXPECT_EQ(input.ki.wScan, 0);
+            EXPECT_EQ(input.ki.time, 0u);
+            EXPECT_EQ(input.ki.dwExtraInfo, 0u);
+        }
+        EXPECT_EQ(inputs[0].ki.dwFlags, extended) << static_cast<int>(c.key);
+        EXPECT_EQ(inputs[1].ki.dwFlags, extended | KEYEVENTF_KEYUP) << static_cast<int>(c.key);
+    }
+}
+
+// The codes the hook reports and the shortcut registers, both ways.
+TEST(Win32Keys, VirtualKeysAndKeysMapBothWays) {
+    struct Case {
+        DWORD code;
+        Key key;
+    };
+    const Case cases[] = {
+        {0x10, Key::Shift},
+        {0x11, Key::Control},
+        {0x12, Key::Alt},
+        {0xA0, Key::LeftShift},
+        {0xA1, Key::RightShift},
+        {0xA2, Key::LeftControl},
+        {0xA3, Key::RightControl},
+        {0xA4, Key::LeftAlt},
+        {0xA5, Key::RightAlt},
+        {0x5B, Key::LeftSuper},
+        {0x5C, Key::RightSuper},
+        {'A', Key::A},
+        {'C', Key::C},
+        {'D', Key::D},
+        {'K', Key::K},
+        {'Z', Key::Z},
+        {'0', Key::Digit0},
+        {'7', Key::Digit7},
+        {0x70, Key::F1},
+        {0x78, Key::F9},
+        {0x87, Key::F24},
+        {0x20, Key::Space},
+        {0x0D, Key::Enter},
+        {0x2D, Key::Insert},
+        {0x2E, Key::Delete},
+        {0x21, Key::PageUp},
+        {0x28, Key::Down},
+        {0xBB, Key::Equal},
+        {0xBD, Key::Minus},
+        {0xBA, Key::Semicolon},
+        {0xDE, Key::Quote},
+        {0xC0, Key::Backquote},
+        {0xDB, Key::BracketLeft},
+        {0xDC, Key::Backslash},
+        {0xE8, Key::Unassigned},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win32::key_of_virtual_key(c.code), c.key) << c.code;
+        EXPECT_EQ(win32::virtual_key(c.key), c.code) << c.code;
+    }
+    // Codes of keys the program has no name for.
+    for (DWORD code :
+         {DWORD{0x14} /* Caps Lock */, DWORD{0x5D} /* menu */, DWORD{0x90} /* Num Lock */, DWORD{0x1FF}})
+        EXPECT_EQ(win32::key_of_virtual_key(code), Key::Other) << code;
+    // Each key has a code of its own.
+    std::set<WORD> codes;
+    for (int k = 0; k < static_cast<int>(Key::Other); ++k) {
+        const WORD code = win32::virtual_key(static_cast<Key>(k));
+        EXPECT_NE(code, 0) << k;
+        EXPECT_TRUE(codes.insert(code).second) << k;
+        EXPECT_EQ(win32::key_of_virtual_key(code), static_cast<Key>(k)) << k;
+    }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <objbase.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/accessibility.h"
+#include "platform/win32/capture/accessibility_uia.h"
 #include "platform/win32/capture/window_system_win32.h"
 #include "platform/window_system.h"
 #include "window_ext/foreground.h"
@@ -221,15 +223,30 @@ TEST(Win32Accessibility, SessionBalancesTheApartment) {
     for (int i = 0; i < 3; ++i) {
         if (auto session = accessibility->open_session()) {
             if (auto element = session->focused_element()) {
-                (void)element->control_type();
-                (void)element->value_is_read_only();
-                (void)element->first_selected_range();
+                (void)element->kind();
+                (void)element->is_read_only();
+                (void)element->selection();
             }
         }
     }
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     EXPECT_EQ(init, S_OK) << "every session's initialisation was undone";
     if (SUCCEEDED(init)) CoUninitialize();
+}
+
+TEST(Win32Accessibility, ControlTypesGiveTheElementsKind) {
+    struct Case {
+        std::int32_t control_type;
+        ElementKind kind;
+    };
+    const Case cases[] = {
+        {50004, ElementKind::TextField},  // edit
+        {50030, ElementKind::Document},
+        {50020, ElementKind::Other},  // text
+        {50033, ElementKind::Other},  // pane
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::kind_of_control_type(c.control_type), c.kind) << c.control_type;
 }
 
 }  // namespace

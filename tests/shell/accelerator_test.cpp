@@ -11,15 +11,15 @@ TEST(Accelerator, ParsesModifiersAndOneKeyWithoutRegardToCase) {
         Accelerator expected;
     };
     const Case cases[] = {
-        {"Alt+D", {modifier::kAlt, 'D'}},
-        {"alt+d", {modifier::kAlt, 'D'}},
-        {"Ctrl+Shift+Space", {modifier::kControl | modifier::kShift, 0x20}},
-        {"CmdOrCtrl+F9", {modifier::kControl, 0x78}},
-        {"CommandOrControl+Shift+K", {modifier::kControl | modifier::kShift, 'K'}},
-        {"Super+F24", {modifier::kSuper, 0x87}},
-        {"Ctrl + Alt + 7", {modifier::kControl | modifier::kAlt, '7'}},
-        {"Ctrl+Plus", {modifier::kControl, 0xBB}},
-        {"F1", {0, 0x70}},
+        {"Alt+D", {modifier::kAlt, Key::D}},
+        {"alt+d", {modifier::kAlt, Key::D}},
+        {"Ctrl+Shift+Space", {modifier::kControl | modifier::kShift, Key::Space}},
+        {"CmdOrCtrl+F9", {modifier::kControl, Key::F9}},
+        {"CommandOrControl+Shift+K", {modifier::kControl | modifier::kShift, Key::K}},
+        {"Super+F24", {modifier::kSuper, Key::F24}},
+        {"Ctrl + Alt + 7", {modifier::kControl | modifier::kAlt, Key::Digit7}},
+        {"Ctrl+Plus", {modifier::kControl, Key::Equal}},
+        {"F1", {0, Key::F1}},
     };
     for (const auto& c : cases) {
         auto parsed = parse_accelerator(c.text);

@@ -84,8 +84,8 @@ def check_executable(path):
 def check_package(path):
     with zipfile.ZipFile(path) as z:
         names = set(z.namelist())
-        wanted = {"vorlane.exe", "resources/lexicon.db", "resources/NOTICE.md", "resources/WORDNET-LICENSE.txt",
-                  "notices/brotli-LICENSE.txt"}
+        wanted = {"vorlane.exe", "vorlane-clipboard-keeper.exe", "resources/lexicon.db", "resources/NOTICE.md",
+                  "resources/WORDNET-LICENSE.txt", "notices/brotli-LICENSE.txt"}
         check("package contents", wanted <= names, "missing %s" % sorted(wanted - names))
         lexicon = z.getinfo("resources/lexicon.db") if "resources/lexicon.db" in names else None
         check("package dictionary", lexicon is not None and z.read("resources/lexicon.db")[:16] == b"SQLite format 3\0",

@@ -169,6 +169,7 @@ protected:
         if (!shell->on_main_thread()) off_main = true;
         const json& args = call.args;
         if (call.command == "page_ready") {
+            pill_made_at_ready[call.label] = gtk_window("pill")->web_view() != nullptr;
             ready.push_back(call.label);
             ready_args.push_back(args);
             call.responder.resolve(nullptr);
@@ -306,6 +307,7 @@ protected:
     std::unique_ptr<Shell> shell;
     std::vector<std::string> ready;
     std::vector<json> ready_args;
+    std::map<std::string, bool> pill_made_at_ready;  // had the pill its page when this label's page called?
     std::vector<Report> reports;
     std::vector<std::pair<std::string, json>> events;
     std::map<std::string, int> calls;
@@ -529,6 +531,49 @@ TEST_F(GtkShellTest, EventsReachEveryWindowAndUnlistenStopsThem) {
     for (const auto& report : reports)
         if (report.name == "tick") ticks.push_back(report.value);
     EXPECT_EQ(ticks, std::vector<json>{json(7)});
+}
+
+TEST_F(GtkShellTest, HiddenWindowsAreMadeOnFirstUseOrOnceTheShownPageCallsAndGetEveryEventSentBefore) {
+    shell = make_system_shell();
+    // Text that would end a script element if it were written as it is.
+    const std::string data = R"({"settings":{"theme":"dark","note":"</script><script>x()</script>"}})";
+    shell->set_page_data(data);
+    auto built = shell->build(test_context(), [this](Invocation& call) { return handle(call); });
+    ASSERT_TRUE(built) << built.error();
+    // Only the window shown at start has its page; the others exist without one.
+    EXPECT_NE(gtk_window("dashboard")->web_view(), nullptr);
+    for (const char* label : {"pill", "popover"}) {
+        ASSERT_NE(shell->window(label), nullptr) << label;
+        EXPECT_EQ(gtk_window(label)->web_view(), nullptr) << label;
+        EXPECT_EQ(shell->window(label)->native_handle(), 0u) << label;
+    }
+    // Sent before any page has loaded, to windows made and not made yet.
+    shell->events().emit("ping", R"({"n":1})");
+    // Shown before its time: made at once, and shown where it was put.
+    shell->window("popover")->move_to(300, 200);
+    shell->window("popover")->show(false);
+    EXPECT_NE(gtk_window("popover")->web_view(), nullptr);
+    EXPECT_EQ(gtk_window("pill")->web_view(), nullptr);
+
+    ASSERT_TRUE(pump_until([&] { return ready.size() == 3; }, 60s)) << ready.size() << page_states();
+    EXPECT_FALSE(pill_made_at_ready["dashboard"]) << "the pill is made once the dashboard's page has called";
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+        const json& args = ready_args[i];
+        ASSERT_TRUE(args["pageData"].is_string()) << ready[i];
+        const std::string text = args["pageData"];
+        EXPECT_EQ(text.find('<'), std::string::npos) << text;
+        EXPECT_EQ(json::parse(text), json::parse(data)) << ready[i];
+    }
+    ASSERT_TRUE(pump_until([&] { return events.size() == 3; })) << events.size();
+    for (const auto& [label, payload] : events) EXPECT_EQ(payload, json::parse(R"({"n":1})")) << label;
+
+    const Window popover = xid("popover");
+    ASSERT_TRUE(pump_until([&] { return viewable(popover); }));
+    EXPECT_TRUE(pump_until([&] {
+        auto g = geometry(popover);
+        return g.x == 300 && g.y == 200;
+    })) << geometry(popover).x
+        << "," << geometry(popover).y;
 }
 
 TEST_F(GtkShellTest, RefusesCallsFromFramesAndOtherPagesAndKeepsItsOrigin) {
@@ -1121,7 +1166,9 @@ TEST(GtkShellSingleInstance, LaterStartsHandOverAndStaleSocketsAreReplaced) {
         spawn_in(dir / "work dir", {VORLANE_SHELL_INSTANCE_HELPER, id, "--open", "two words", big});
     ASSERT_GT(second, 0);
     int status = -1;
-    ASSERT_TRUE(pump_until([&] { return !handed.empty() && waitpid(second, &status, WNOHANG) == second; }));
+    // Helper processes start GTK under the sanitizers: slow on a crowded machine.
+    ASSERT_TRUE(
+        pump_until([&] { return !handed.empty() && waitpid(second, &status, WNOHANG) == second; }, 30s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << status;
     // Too long to hand over whole: the arguments that fit arrive.
     EXPECT_EQ(handed[0].first, (std::vector<std::string>{"--open", "two words"}));
@@ -1129,7 +1176,7 @@ TEST(GtkShellSingleInstance, LaterStartsHandOverAndStaleSocketsAreReplaced) {
 
     // Another identifier is another guard.
     const pid_t other = spawn_in(dir, {VORLANE_SHELL_INSTANCE_HELPER, "org.example.other"});
-    ASSERT_TRUE(pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }));
+    ASSERT_TRUE(pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }, 30s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 11) << status;
 
     shell.reset();

@@ -23,7 +23,7 @@ protected:
         clipboard.set_content(user);
         // What the target application sees when the paste arrives.
         keys.on_send = [this](const std::vector<KeyStroke>& strokes) {
-            if (strokes.size() == 4 && strokes[1].vk == vk::kV && app_fetches) {
+            if (strokes.size() == 4 && strokes[1].key == Key::V && app_fetches) {
                 pasted.push_back(clipboard.text().value_or("<none>"));
                 clipboard.fetch_text();
             }
@@ -171,10 +171,10 @@ TEST_F(SwapTest, KeepSelectedReselectsAtMost80Characters) {
         ASSERT_EQ(keys.batches.size(), 2u);
         const auto& strokes = keys.batches[1];
         ASSERT_EQ(strokes.size(), 2 * c.k + 2);
-        EXPECT_EQ(strokes.front(), (KeyStroke{vk::kShift, false, false}));
-        EXPECT_EQ(strokes[1], (KeyStroke{vk::kLeft, false, true}));
-        EXPECT_EQ(strokes[2], (KeyStroke{vk::kLeft, true, true}));
-        EXPECT_EQ(strokes.back(), (KeyStroke{vk::kShift, true, false}));
+        EXPECT_EQ(strokes.front(), (KeyStroke{Key::Shift, false}));
+        EXPECT_EQ(strokes[1], (KeyStroke{Key::Left, false}));
+        EXPECT_EQ(strokes[2], (KeyStroke{Key::Left, true}));
+        EXPECT_EQ(strokes.back(), (KeyStroke{Key::Shift, true}));
     }
     EXPECT_EQ(clock.sleeps().back(), milliseconds(20));
     EXPECT_EQ(clipboard.text(), "user's text") << "restored after the reselection";
@@ -193,6 +193,64 @@ TEST_F(SwapTest, NoFetchWithinTheBoundAnswersCopiedWithTheWordOnTheClipboard) {
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(waits[0].format, std::to_string(kSwapFetchBound.count()));
     EXPECT_EQ(clipboard.ops_of(ClipboardOpKind::Empty).size(), 1u) << "emptied for the word, never restored";
+}
+
+// While the word is on the clipboard, the user's content also waits outside
+// the process (to be put back should it die there); it is let go once it is
+// back, or once the swap leaves the word there on purpose.
+TEST_F(SwapTest, TheUsersContentIsKeptOutsideWhileTheWordIsOnTheClipboard) {
+    const std::vector<ClipboardEntry> saved = {{user[0].format, user[0].bytes},
+                                               {user[1].format, user[1].bytes}};
+    std::vector<std::vector<ClipboardEntry>> kept_at_paste;
+    const auto paste = keys.on_send;
+    keys.on_send = [&](const std::vector<KeyStroke>& strokes) {
+        for (const auto& [id, content] : clipboard.kept()) kept_at_paste.push_back(content);
+        paste(strokes);
+    };
+    for (const bool fetches : {true, false}) {
+        SCOPED_TRACE(fetches ? "the paste fetched the word" : "no paste came");
+        app_fetches = fetches;
+        kept_at_paste.clear();
+        clipboard.set_content(user);
+        auto result = swap("fast", "quick");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(kept_at_paste, std::vector<std::vector<ClipboardEntry>>{saved});
+        EXPECT_TRUE(clipboard.kept().empty());
+    }
+}
+
+// Runs the watch when the swap (or the test) waits for it.
+class PendingWatch final : public LateCopyWatcher {
+public:
+    void watch(std::function<void()> work) override { pending = std::move(work); }
+    void wait() override {
+        if (auto work = std::exchange(pending, nullptr)) work();
+    }
+    std::function<void()> pending;
+};
+
+// A capture gave up and its watch for a late copy still runs when the swap
+// starts: the swap lets it end first, so what it saves and puts back is the
+// user's content, not the selection the late copy put there.
+TEST_F(SwapTest, ACapturesLateCopyWatchEndsBeforeTheSwapSaves) {
+    PendingWatch watch;
+    const auto paste = keys.on_send;
+    keys.on_send = [&](const std::vector<KeyStroke>& strokes) {
+        if (strokes.size() == 4 && strokes[1].key == Key::C)
+            clock.schedule_after(milliseconds(200), [this] { clipboard.copy_text("late selection"); });
+        paste(strokes);
+    };
+    EXPECT_EQ(capture_with_clipboard({clipboard, keys, clock, CopyCommand::ctrl_c, &watch}, false),
+              std::nullopt);
+    clock.advance(milliseconds(60));
+    ASSERT_EQ(clipboard.text(), "late selection");
+
+    auto result = swap_word({clipboard, keys, windows, clock, &watch}, &popover, false, kTarget, "fast",
+                            "quick", true, false);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->action, "swapped");
+    EXPECT_EQ(clipboard.text(), "user's text");
+    EXPECT_EQ(clipboard.bytes_of("image/png"), "a picture");
 }
 
 TEST(SwapResultJson, ActionThenFinalWord) {

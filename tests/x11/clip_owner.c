@@ -1,14 +1,19 @@
 /* A clipboard owner that behaves as slow or unusual applications do.
  *
- *   vorlane-test-clip-owner [delay MS] [silent] [many N] TARGET=FILE...
+ *   vorlane-test-clip-owner [delay MS] [silent] [many N] [copier] TARGET=FILE...
  *       Owns CLIPBOARD with those targets (bytes from the files, type the
  *       target, 8-bit). "delay" answers every request MS late, "silent" never
  *       answers, "many N" also offers N small targets x-many-0..N-1 (bytes
- *       "m<i>"). Prints "READY", and "CLEARED" when another client takes the
- *       selection. Data is sent whole (no INCR): keep the files small.
+ *       "m<i>"). "copier" is an application instead: a window "vorlane
+ *       copier" that takes CLIPBOARD with the targets only when Ctrl+C is
+ *       pressed in it, printing "COPIED". Prints "READY", and "CLEARED" when
+ *       another client takes the selection. Data is sent whole (no INCR):
+ *       keep the files small.
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,7 +40,7 @@ static char* read_file(const char* path, long* size) {
 int main(int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);
     if (!d) return 1;
-    int delay_ms = 0, silent = 0, many = 0;
+    int delay_ms = 0, silent = 0, many = 0, copier = 0;
     Item* items = calloc((size_t)argc + 1, sizeof(Item));
     int count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
             delay_ms = atoi(argv[++i]);
         } else if (strcmp(argv[i], "silent") == 0) {
             silent = 1;
+        } else if (strcmp(argv[i], "copier") == 0) {
+            copier = 1;
         } else if (strcmp(argv[i], "many") == 0 && i + 1 < argc) {
             many = atoi(argv[++i]);
         } else {
@@ -65,14 +72,36 @@ int main(int argc, char** argv) {
         XInternAtoms(d, names, many, False, many_atoms);
     }
     Atom clipboard = XInternAtom(d, "CLIPBOARD", False), targets = XInternAtom(d, "TARGETS", False);
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(d, clipboard, w, CurrentTime);
-    if (XGetSelectionOwner(d, clipboard) != w) return 3;
+    Window w;
+    if (copier) {
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 300, 100, 0, 0, WhitePixel(d, 0));
+        XStoreName(d, w, "vorlane copier");
+        long pid = (long)getpid();
+        XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        (unsigned char*)&pid, 1);
+        XSelectInput(d, w, KeyPressMask);
+        XMapWindow(d, w);
+        XSync(d, False);
+    } else {
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d, clipboard, w, CurrentTime);
+        if (XGetSelectionOwner(d, clipboard) != w) return 3;
+    }
     printf("READY\n");
     fflush(stdout);
     for (;;) {
         XEvent e;
         XNextEvent(d, &e);
+        if (e.type == KeyPress) {
+            if ((e.xkey.state & ControlMask) && XLookupKeysym(&e.xkey, 0) == XK_c) {
+                XSetSelectionOwner(d, clipboard, w, e.xkey.time);
+                if (XGetSelectionOwner(d, clipboard) == w) {
+                    printf("COPIED\n");
+                    fflush(stdout);
+                }
+            }
+            continue;
+        }
         if (e.type == SelectionClear) {
             printf("CLEARED\n");
             fflush(stdout);

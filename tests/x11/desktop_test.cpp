@@ -217,7 +217,7 @@ TEST(XSettingsTest, DoubleClickTimeIsReadFromTheSettingsBlobInEitherByteOrder) {
 
 TEST_F(DesktopTest, DoubleClickTimeComesFromTheSettingsManagerElseGtksDefault) {
     EXPECT_EQ(x11::double_click_time(), 400ms);
-    EXPECT_EQ(make_system_input_state()->double_click_time(), 400ms);
+    EXPECT_EQ(make_system_input_settings()->double_click_time(), 400ms);
 
     // A settings manager as GNOME's or Xfce's daemon runs it.
     auto display = x11::open_display();
@@ -230,7 +230,7 @@ TEST_F(DesktopTest, DoubleClickTimeComesFromTheSettingsManagerElseGtksDefault) {
     XSetSelectionOwner(d, x11::intern(d, "_XSETTINGS_S0"), manager, CurrentTime);
     XSync(d, False);
     EXPECT_EQ(x11::double_click_time(), 250ms);
-    EXPECT_EQ(make_system_input_state()->double_click_time(), 250ms);
+    EXPECT_EQ(make_system_input_settings()->double_click_time(), 250ms);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "platform/input_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/linux/x11/x11_desktop.h"
+#include "platform/linux/x11/x11_keys.h"
 #include "x11/x_session.h"
+// Xlib's key names (macros only).
+#include <X11/keysym.h>
 
 namespace vorlane {
 namespace {
@@ -31,7 +34,7 @@ protected:
         ASSERT_TRUE(session) << why;
         auto [tx, rx] = make_trigger_channel();
         receiver = std::make_unique<TriggerReceiver>(std::move(rx));
-        input = make_system_input_state();
+        input = make_system_input_settings();
         hooks = make_system_input_hooks();
         state = std::make_unique<HookState>(std::move(tx), flags, *input, steady_clock());
         hooks->start(*state);
@@ -69,7 +72,7 @@ protected:
     std::unique_ptr<XSession> session;
     std::shared_ptr<TriggerFlags> flags = std::make_shared<TriggerFlags>();
     std::unique_ptr<TriggerReceiver> receiver;
-    std::unique_ptr<InputState> input;
+    std::unique_ptr<InputSettings> input;
     std::unique_ptr<InputHooks> hooks;
     std::unique_ptr<HookState> state;
     pid_t xev = -1;
@@ -173,11 +176,11 @@ TEST_F(GestureTest, TwoQuickCtrlCPressesAreADoubleCopyAndOurOwnKeysAreNothing) {
     // The program's own chords and selections: no gesture, no dismiss.
     auto keys = make_system_key_synthesizer();
     const std::vector<KeyStroke> copy{
-        {vk::kControl, false}, {vk::kC, false}, {vk::kC, true}, {vk::kControl, true}};
+        {Key::Control, false}, {Key::C, false}, {Key::C, true}, {Key::Control, true}};
     keys->send(copy);
     keys->send(copy);
-    keys->send({{vk::kControl, false}, {vk::kV, false}, {vk::kV, true}, {vk::kControl, true}});
-    keys->send({{vk::kShift, false}, {vk::kLeft, false, true}, {vk::kLeft, true, true}, {vk::kShift, true}});
+    keys->send({{Key::Control, false}, {Key::V, false}, {Key::V, true}, {Key::Control, true}});
+    keys->send({{Key::Shift, false}, {Key::Left, false}, {Key::Left, true}, {Key::Shift, true}});
     expect_quiet();
     // A whole capture by copy, too.
     auto clipboard = make_system_clipboard();
@@ -195,6 +198,52 @@ TEST_F(GestureTest, TwoQuickCtrlCPressesAreADoubleCopyAndOurOwnKeysAreNothing) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, TriggerKind::Dismiss);
     expect_quiet();
+}
+
+// What XTest sends and the shortcut grabs, and what the observer reports.
+TEST(X11Keys, KeysAndKeysymsMapBothWays) {
+    struct Case {
+        unsigned long keysym;
+        Key key;
+    };
+    const Case reported[] = {
+        {XK_c, Key::C},
+        {XK_C, Key::C},
+        {XK_d, Key::D},
+        {XK_7, Key::Digit7},
+        {XK_F9, Key::F9},
+        {XK_F24, Key::F24},
+        {XK_Left, Key::Left},
+        {XK_Insert, Key::Insert},
+        {XK_space, Key::Space},
+        {XK_equal, Key::Equal},
+        {XK_Control_L, Key::LeftControl},
+        {XK_Control_R, Key::RightControl},
+        {XK_Shift_L, Key::LeftShift},
+        {XK_Alt_L, Key::LeftAlt},
+        {XK_Alt_R, Key::RightAlt},
+        {XK_ISO_Level3_Shift, Key::RightAlt},
+        {XK_Super_L, Key::LeftSuper},
+        {XK_Meta_R, Key::RightSuper},
+        {XK_KP_Enter, Key::Enter},
+        {XK_ISO_Left_Tab, Key::Tab},
+        {XK_Num_Lock, Key::Other},
+        {XK_Caps_Lock, Key::Other},
+    };
+    for (const auto& c : reported) EXPECT_EQ(x11::key_of_keysym(c.keysym), c.key) << c.keysym;
+
+    // A modifier without a side is sent as its left key.
+    EXPECT_EQ(x11::keysym_of(Key::Shift), XK_Shift_L);
+    EXPECT_EQ(x11::keysym_of(Key::Control), XK_Control_L);
+    EXPECT_EQ(x11::keysym_of(Key::Alt), XK_Alt_L);
+    EXPECT_EQ(x11::keysym_of(Key::C), XK_c);
+    EXPECT_EQ(x11::keysym_of(Key::Unassigned), 0u);
+    EXPECT_EQ(x11::keysym_of(Key::Other), 0u);
+    for (int k = static_cast<int>(Key::LeftShift); k < static_cast<int>(Key::Unassigned); ++k) {
+        const unsigned long keysym = x11::keysym_of(static_cast<Key>(k));
+        EXPECT_NE(keysym, 0u) << k;
+        EXPECT_EQ(x11::key_of_keysym(keysym), static_cast<Key>(k)) << k;
+    }
 }
 
 // Twenty double clicks in under five seconds while each capture takes 400 ms

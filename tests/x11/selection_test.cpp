@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "capture/clipboard_capture.h"
+#include "capture/press_order.h"
 #include "capture/selection.h"
 #include "platform/accessibility.h"
 #include "platform/app_names.h"
 #include "platform/clipboard.h"
+#include "platform/input_hooks.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
 #include "x11/capture_fixture.h"
@@ -129,6 +131,41 @@ TEST_F(SelectionTest, NothingSelectedGivesUpAndLeavesTheClipboardAlone) {
     // The owner is still the user's program.
     EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
     EXPECT_EQ(clipboard->sequence_number(), before);
+}
+
+// A capture gave up (nothing selected), and while its watch for a late copy
+// still runs the user selects all and copies it themselves: that copy is the
+// user's, seen by the input hooks after our chord, and stays. Before, the
+// watch took it for the late copy and put the old clipboard back over it.
+TEST_F(SelectionTest, TheUsersOwnCopyWhileTheLateCopyWatchRunsIsKept) {
+    start(false);
+    fill_users_clipboard();
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 3, 3);
+    ASSERT_NE(entry.window, 0u);
+    struct PassOn final : InputHookSink {
+        HookVerdict on_mouse(const MouseInput&) override { return HookVerdict::PassOn; }
+        HookVerdict on_key(const KeyInput&) override { return HookVerdict::PassOn; }
+    } gestures;
+    auto system_hooks = make_system_input_hooks();
+    PressOrder presses;
+    PressOrderHooks hooks(*system_hooks, presses);
+    hooks.start(gestures);
+
+    ThreadLateCopyWatcher watcher;
+    ClipboardDevices devices{*clipboard, *keys, steady_clock(), CopyCommand::ctrl_c, &watcher, &presses};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread capture([&] { EXPECT_FALSE(capture_with_clipboard(devices, false)); });
+    // The user's keys 220 ms on: after the capture gave up, within its watch.
+    session->run({"xdotool", "sleep", "0.22", "key", "ctrl+a", "ctrl+c"});
+    const auto typed = std::chrono::steady_clock::now() - start;
+    capture.join();
+    watcher.wait();
+    system_hooks.reset();  // before the tap it feeds goes
+    if (typed > kCopyTimeout + kLateCopyGrace - 40ms)
+        GTEST_SKIP() << "the user's keys came after the watch (machine too busy to tell)";
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "alpha bravo charlie")
+        << presses.mark() << " synthesized presses seen; the user's after them: "
+        << presses.user_pressed_after_strokes_since(0);
 }
 
 TEST_F(SelectionTest, LargeClipboardContentSurvivesThroughIncrementalTransfers) {

@@ -228,6 +228,69 @@ function asText(error: unknown): string {
   return String(error);
 }
 
+/**
+ * The settings the program served the page with, so its first frame is drawn
+ * in them without a call; null when the page came without them (then it asks).
+ */
+export function startSettings(): AppSettings | null {
+  const block = document.getElementById("vorlane-page-data");
+  if (!block?.textContent) return null;
+  try {
+    const data = JSON.parse(block.textContent) as { settings?: AppSettings };
+    return data && typeof data.settings === "object" && data.settings !== null ? data.settings : null;
+  } catch {
+    return null;
+  }
+}
+
+const EVENT_NAMES: BackendEventName[] = [
+  "selection-detected",
+  "popover-data",
+  "settings-updated",
+  "dashboard-tab",
+  "confirm-exit",
+  "ollama-progress",
+  "download-finished",
+];
+
+interface Fanout {
+  handlers: Set<(payload: unknown) => void>;
+  /** The newest event that came before any view listened to its name. */
+  early: { payload: unknown } | null;
+  heard: boolean;
+}
+let early: { bridge: VorlaneBridge; fanouts: Map<string, Fanout> } | null = null;
+
+/**
+ * Listens to every event from the page's start, before its views mount. A
+ * window made when it is first shown is sent its data while its page still
+ * starts: the newest event of each name waits for the first view that listens
+ * to it. Later events go to the views listening at the time, as before.
+ */
+export function listenEarly(): void {
+  const b = window.vorlane;
+  if (!b || early?.bridge === b) return;
+  const fanouts = new Map<string, Fanout>();
+  early = { bridge: b, fanouts };
+  for (const name of EVENT_NAMES) {
+    const fanout: Fanout = { handlers: new Set(), early: null, heard: false };
+    fanouts.set(name, fanout);
+    b.listen(name, (payload) => {
+      if (fanout.handlers.size === 0) {
+        if (!fanout.heard) fanout.early = { payload };
+        return;
+      }
+      for (const handler of Array.from(fanout.handlers)) {
+        try {
+          handler(payload);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    }).catch(() => {});
+  }
+}
+
 export async function invoke<T>(command: string, args?: object): Promise<T> {
   try {
     return (await bridge().invoke(command, args)) as T;
@@ -240,6 +303,18 @@ export function listen<K extends BackendEventName>(
   event: K,
   handler: (payload: BackendEvents[K]) => void,
 ): Promise<() => void> {
+  const fanout = early && early.bridge === window.vorlane ? early.fanouts.get(event) : undefined;
+  if (fanout) {
+    const h = handler as (payload: unknown) => void;
+    fanout.handlers.add(h);
+    fanout.heard = true;
+    const waiting = fanout.early;
+    fanout.early = null;
+    if (waiting) h(waiting.payload);
+    return Promise.resolve(() => {
+      fanout.handlers.delete(h);
+    });
+  }
   try {
     return bridge().listen(event, handler as (payload: unknown) => void);
   } catch (error) {

@@ -6,7 +6,7 @@ namespace vorlane {
 
 namespace {
 
-// GetText cuts at max_length UTF-16 units.
+// A range's text is cut at max_length UTF-16 units.
 std::string cut(const std::string& text, int max_length) {
     const std::u16string units = unicode::utf8_to_utf16(text);
     if (max_length < 0 || units.size() <= static_cast<std::size_t>(max_length)) return text;
@@ -22,7 +22,7 @@ public:
         if (!m_text) return std::nullopt;
         return cut(*m_text, max_length);
     }
-    std::unique_ptr<AccessibleTextRange> enclosing_line() override {
+    std::unique_ptr<AccessibleTextRange> line() override {
         if (!m_line) return nullptr;
         return std::make_unique<FakeRange>(m_owner, m_line, m_line);
     }
@@ -36,9 +36,9 @@ private:
 class FakeElement final : public AccessibleElement {
 public:
     FakeElement(FakeAccessibility& owner, FakeElementSpec spec) : m_owner(owner), m_spec(std::move(spec)) {}
-    std::optional<std::int32_t> control_type() override { return m_spec.control_type; }
-    std::optional<bool> value_is_read_only() override { return m_spec.read_only; }
-    std::unique_ptr<AccessibleTextRange> first_selected_range() override {
+    std::optional<ElementKind> kind() override { return m_spec.kind; }
+    std::optional<bool> is_read_only() override { return m_spec.read_only; }
+    std::unique_ptr<AccessibleTextRange> selection() override {
         if (!m_spec.has_selection) return nullptr;
         return std::make_unique<FakeRange>(m_owner, m_spec.selection, m_spec.line);
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-// A scripted focused element: its control type, read-only state, selection
-// text and enclosing line, each of which may be missing.
+// A scripted focused element: its kind, read-only state, selection text and
+// line, each of which may be missing.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +13,10 @@
 namespace vorlane {
 
 struct FakeElementSpec {
-    std::optional<std::int32_t> control_type;
+    std::optional<ElementKind> kind;
     std::optional<bool> read_only;
-    bool has_selection = true;             // a text pattern with one selected range
-    std::optional<std::string> selection;  // nullopt: GetText fails
+    bool has_selection = true;             // a selection of one range
+    std::optional<std::string> selection;  // nullopt: its text cannot be read
     std::optional<std::string> line;       // nullopt: the line cannot be read
 };
 
@@ -29,7 +28,7 @@ public:
     std::optional<FakeElementSpec> focused;  // nullopt: nothing has the focus
     int sessions_opened = 0;
     int sessions_closed = 0;
-    std::vector<int> text_limits;  // max_length of every GetText, in order
+    std::vector<int> text_limits;  // max_length of every text read, in order
 };
 
 }  // namespace vorlane

@@ -74,6 +74,18 @@ bool FakeClipboard::wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds
     return m_fetches > seen;
 }
 
+std::uint64_t FakeClipboard::keep_outside(std::span<const ClipboardEntry> saved) {
+    const std::uint64_t id = m_next_kept++;
+    m_kept[id] = {saved.begin(), saved.end()};
+    m_log.push_back({ClipboardOpKind::Keep, {}, std::to_string(id)});
+    return id;
+}
+
+void FakeClipboard::release_kept(std::uint64_t id) {
+    m_kept.erase(id);
+    m_log.push_back({ClipboardOpKind::Release, {}, std::to_string(id)});
+}
+
 bool FakeClipboard::copy_highlighted_text() {
     m_log.push_back({ClipboardOpKind::CopyHighlighted, {}, {}});
     if (!m_highlighted) return false;

@@ -4,6 +4,7 @@
 // refuse, and that logs every operation made on it in order.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,7 +23,9 @@ enum class ClipboardOpKind {
     ReadText,
     WriteText,
     CopyHighlighted,
-    WaitForFetch
+    WaitForFetch,
+    Keep,     // keep_outside; the op's bytes hold the id
+    Release,  // release_kept
 };
 
 // The fake's one text format: text is kept as UTF-8 bytes under this name.
@@ -56,6 +59,8 @@ public:
     // Answers at once: a fetch is made by the test (fetch_text), typically
     // when the paste key is sent.
     bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) override;
+    std::uint64_t keep_outside(std::span<const ClipboardEntry> saved) override;
+    void release_kept(std::uint64_t id) override;
 
     // What another program does.
     void set_content(std::vector<ClipboardFormatData> content);
@@ -80,6 +85,8 @@ public:
     void clear_log() { m_log.clear(); }
     bool is_open() const { return m_open; }
     std::vector<ClipboardOp> ops_of(ClipboardOpKind kind) const;
+    // What is kept outside the process right now, by id (oldest first).
+    const std::map<std::uint64_t, std::vector<ClipboardEntry>>& kept() const { return m_kept; }
 
 private:
     friend class FakeClipboardSession;
@@ -93,6 +100,8 @@ private:
     std::vector<std::string> m_rejected_formats;
     std::uint64_t m_fetches = 0;
     bool m_incomplete = false;
+    std::map<std::uint64_t, std::vector<ClipboardEntry>> m_kept;
+    std::uint64_t m_next_kept = 1;
     std::vector<ClipboardOp> m_log;
 };
 

@@ -115,6 +115,10 @@ public:
     Status open_url(const std::string& url) override;
     std::optional<std::filesystem::path> resource_dir() override { return resources; }
     void show_fatal_error(const std::string& text) override { fatal_errors_shown.push_back(text); }
+    void set_page_data(std::string json_text) override {
+        std::lock_guard lock(page_data_mutex);
+        page_data = std::move(json_text);
+    }
 
     // ---- for tests
     // Adds a window (build() adds one per definition).
@@ -161,6 +165,8 @@ public:
     std::optional<std::string> fail_open_url;
     std::optional<std::string> fail_build;        // build() fails with this text
     std::vector<std::string> fatal_errors_shown;  // what show_fatal_error showed
+    std::mutex page_data_mutex;
+    std::string page_data;  // what set_page_data was last given
     std::optional<std::filesystem::path> resources;
     std::optional<int> exit_status;
     bool other_instance_running = false;

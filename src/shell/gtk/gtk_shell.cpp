@@ -69,6 +69,9 @@ namespace {
 constexpr const char* kDefaultIdentifier = "com.pellmoorstudios.vorlane";
 constexpr const char* kDefaultName = "Vorlane";
 constexpr guint kFatalDialogSeconds = 300;
+// The windows not shown at start are made this long after the first call of
+// a page that is.
+constexpr guint kLaterWindowsAfterCallMs = 250;
 
 GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
     if (png.empty()) return nullptr;
@@ -117,6 +120,7 @@ GtkShell::GtkShell()
       m_autostart(std::make_unique<XdgAutostart>(kDefaultIdentifier, kDefaultName)) {}
 
 GtkShell::~GtkShell() {
+    if (m_later_timer) g_source_remove(m_later_timer);
     m_tray.reset();
     m_windows.clear();
 }
@@ -162,13 +166,14 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr)));
     webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    m_page = PageSource{context.assets, context.entry,
-                        [this](WebKitWebView* view, std::uint64_t id) -> std::optional<std::string> {
-                            for (auto& window : m_windows)
-                                if (window->web_view() == view) return window->take_answer(id);
-                            return std::nullopt;
-                        }};
-    register_asset_scheme(m_context.get(), &m_page);
+    register_asset_scheme(
+        m_context.get(),
+        PageSource{context.assets, context.entry, [this] { return page_data(); },
+                   [this](WebKitWebView* view, std::uint64_t id) -> std::optional<std::string> {
+                       for (auto& window : m_windows)
+                           if (window->web_view() == view) return window->take_answer(id);
+                       return std::nullopt;
+                   }});
     watch_downloads(m_context.get(), *this);
 
     m_settings.reset(webkit_settings_new());
@@ -188,18 +193,62 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 #endif
 
-    const std::string uri = entry_uri(context.entry);
-    WebKitWebView* first = nullptr;
+    m_uri = entry_uri(context.entry);
     for (const auto& definition : context.windows) {
         if (gtk_window(definition.label)) return make_error("Two windows are labelled " + definition.label);
         const bool bridge = std::find(context.bridge_labels.begin(), context.bridge_labels.end(),
                                       definition.label) != context.bridge_labels.end();
-        auto window = std::make_unique<GtkShellWindow>(*this, definition);
-        window->create(m_context.get(), settings, first, bridge, uri);
-        if (!first) first = window->web_view();
-        m_windows.push_back(std::move(window));
+        m_windows.push_back(std::make_unique<GtkShellWindow>(*this, definition, bridge));
     }
+    // The windows shown at start first: their web view starts the web
+    // process, and their page is the only one it loads until they have drawn.
+    bool any_visible = false;
+    for (auto& window : m_windows) {
+        if (!window->definition_visible()) continue;
+        create_window(*window);
+        any_visible = true;
+    }
+    // A page that never calls leaves the others to be made when first used.
+    if (!any_visible) create_later_windows();
     return {};
+}
+
+void GtkShell::create_window(GtkShellWindow& window) {
+    if (window.created()) return;
+    window.create(m_context.get(), m_settings.get(), m_first_view, m_uri);
+    if (!m_first_view) m_first_view = window.web_view();
+}
+
+void GtkShell::note_first_call(GtkShellWindow& window) {
+    if (m_later_soon || !window.definition_visible()) return;
+    bool pending = false;
+    for (auto& w : m_windows) pending |= !w->created();
+    if (!pending) return;
+    // Its first call comes once the page has rendered; the answers it asked
+    // for are drawn in the moment after.
+    m_later_soon = true;
+    m_later_timer = g_timeout_add(kLaterWindowsAfterCallMs, on_later_windows, this);
+}
+
+gboolean GtkShell::on_later_windows(gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->m_later_timer = 0;
+    shell->create_later_windows();
+    return G_SOURCE_REMOVE;
+}
+
+void GtkShell::create_later_windows() {
+    for (auto& window : m_windows) create_window(*window);
+}
+
+void GtkShell::set_page_data(std::string json_text) {
+    std::lock_guard lock(m_page_data_mutex);
+    m_page_data = std::move(json_text);
+}
+
+std::string GtkShell::page_data() const {
+    std::lock_guard lock(m_page_data_mutex);
+    return m_page_data;
 }
 
 int GtkShell::run(std::function<Status()> setup) {
@@ -306,7 +355,7 @@ void GtkShell::emit(const std::string& event, const std::string& payload_json) {
     std::string script = "(() => { const f = window[" + literal(m_dispatch_name) + "]; if (f) f(" +
                          literal(event) + ", " + literal(payload_json) + "); })();";
     auto deliver = [this, script = std::move(script)] {
-        for (auto& window : m_windows) window->run_script(script);
+        for (auto& window : m_windows) window->deliver(script);
     };
     if (on_main_thread()) {
         deliver();

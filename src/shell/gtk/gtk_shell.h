@@ -53,15 +53,17 @@ std::string app_uri_pattern();
 // followed by the answer's id).
 inline constexpr std::string_view kKeptAnswerPath = "/.answer/";
 
-// What the scheme serves: the embedded page and its entry, and the answers
-// kept for the page in `view` (handed out once).
+// What the scheme serves: the embedded page and its entry, the entry document
+// with what `page_data` gives at that moment (see Shell::set_page_data), and
+// the answers kept for the page in `view` (each handed out once).
 struct PageSource {
     const AssetTable* assets = nullptr;
     std::string entry;
+    std::function<std::string()> page_data;
     std::function<std::optional<std::string>(WebKitWebView* view, std::uint64_t id)> take_answer;
 };
-// Registers the scheme that serves `page` on `context`; `page` outlives it.
-void register_asset_scheme(WebKitWebContext* context, const PageSource* page);
+// Registers the scheme that serves `page` on `context`, which keeps it.
+void register_asset_scheme(WebKitWebContext* context, PageSource page);
 
 // The bridge script of one window.
 std::string bridge_script(const std::string& label, const std::string& token,
@@ -73,7 +75,7 @@ class GtkShell;
 
 class GtkShellWindow final : public ShellWindow {
 public:
-    GtkShellWindow(GtkShell& shell, WindowDefinition definition);
+    GtkShellWindow(GtkShell& shell, WindowDefinition definition, bool bridge);
     ~GtkShellWindow() override;
 
     const std::string& label() const override { return m_def.label; }
@@ -90,10 +92,18 @@ public:
 
     // ---- main thread
     // Creates the window and its web view; `related` shares its web process.
-    void create(WebKitWebContext* context, WebKitSettings* settings, WebKitWebView* related, bool bridge,
+    void create(WebKitWebContext* context, WebKitSettings* settings, WebKitWebView* related,
                 const std::string& uri);
+    bool created() const { return m_window != nullptr; }
+    bool has_bridge() const { return m_bridge; }
+    bool definition_visible() const { return m_def.visible; }
     void set_event_handler(WindowEventHandler handler) { m_event_handler = std::move(handler); }
     void run_script(const std::string& script);
+    // An event's script: run now when the page has loaded, else held (the
+    // newest kHeldEvents, in order) until it has, so a window created or
+    // reloaded while events were sent still gets them.
+    void deliver(const std::string& script);
+    std::size_t held_events() const { return m_held.size(); }
     GtkWindow* gtk_window() const { return m_window; }
     WebKitWebView* web_view() const { return m_view; }
     bool page_loaded() const { return m_loaded; }
@@ -103,6 +113,9 @@ public:
 
 private:
     void on_main(std::function<void()> task);
+    // Creates the native window with its page when it does not exist yet.
+    void ensure_created();
+    void open_events();
     void present(bool focus);
     void refresh_visible();
     void send_window_event(WindowEventKind kind, bool* prevented = nullptr);
@@ -130,6 +143,7 @@ private:
 
     GtkShell& m_shell;
     WindowDefinition m_def;
+    bool m_bridge = false;
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     bool m_transparent = false;
@@ -140,6 +154,9 @@ private:
     int m_load_retries = 0;
     bool m_activate_on_map = false;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?
+    bool m_events_open = false;          // events go straight to the page
+    std::deque<std::string> m_held;      // events sent before that
+    bool m_called = false;               // the page has made a call
     std::string m_token;
     // Large answers of this window's page, kept for it to fetch.
     std::shared_ptr<KeptAnswers> m_kept = std::make_shared<KeptAnswers>();
@@ -187,8 +204,17 @@ public:
     Status open_url(const std::string& url) override;
     std::optional<std::filesystem::path> resource_dir() override;
 
+    void set_page_data(std::string json_text) override;
+
     // ---- inside the adapter
     const std::shared_ptr<MainQueue>& queue() const { return m_queue; }
+    // Creates a window's native window and page (main thread).
+    void create_window(GtkShellWindow& window);
+    // The first call of a page shown at start: the windows nobody sees yet
+    // are created a moment later, so their pages do not hold up its first
+    // frame in the shared web process.
+    void note_first_call(GtkShellWindow& window);
+    std::string page_data() const;
     const CommandHandler& command_handler() const { return m_command_handler; }
     const std::string& dispatch_name() const { return m_dispatch_name; }
     GtkShellWindow* gtk_window(std::string_view label);
@@ -196,6 +222,8 @@ public:
 
 private:
     void emit(const std::string& event, const std::string& payload_json) override;
+    void create_later_windows();
+    static gboolean on_later_windows(gpointer self);
 
     std::thread::id m_main;
     std::shared_ptr<MainQueue> m_queue;
@@ -204,9 +232,14 @@ private:
     std::string m_dispatch_name;
     std::string m_window_icon_png;
     AppIdentity m_identity;
-    PageSource m_page;
     GObjectPtr<WebKitWebContext> m_context;
     GObjectPtr<WebKitSettings> m_settings;
+    std::string m_uri;
+    WebKitWebView* m_first_view = nullptr;  // the others share its web process
+    guint m_later_timer = 0;
+    bool m_later_soon = false;
+    mutable std::mutex m_page_data_mutex;
+    std::string m_page_data;
     GMainLoop* m_loop = nullptr;
     std::optional<int> m_exit_status;
     std::unique_ptr<TrayService> m_tray;

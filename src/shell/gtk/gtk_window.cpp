@@ -19,6 +19,9 @@ constexpr const char* kHandlerName = "vorlane";
 // shown with what it has: on a starved machine a load can stall for good.
 constexpr guint kPageLoadBoundSeconds = 8;
 constexpr int kPageLoadRetries = 3;
+// Events for a page that has not loaded yet: more than a start or a reload
+// ever sees; past it the oldest go.
+constexpr std::size_t kHeldEvents = 64;
 
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
@@ -58,8 +61,8 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(GtkShell& shell, WindowDefinition definition)
-    : m_shell(shell), m_def(std::move(definition)), m_token(random_token()) {}
+GtkShellWindow::GtkShellWindow(GtkShell& shell, WindowDefinition definition, bool bridge)
+    : m_shell(shell), m_def(std::move(definition)), m_bridge(bridge), m_token(random_token()) {}
 
 GtkShellWindow::~GtkShellWindow() {
     // Windows live as long as the process; a shell torn down in a test
@@ -77,7 +80,7 @@ GtkShellWindow::~GtkShellWindow() {
 }
 
 void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings, WebKitWebView* related,
-                            bool bridge, const std::string& uri) {
+                            const std::string& uri) {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWidget* widget = GTK_WIDGET(m_window);
     gtk_window_set_title(m_window, m_def.title.c_str());
@@ -111,7 +114,7 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    if (bridge) {
+    if (m_bridge) {
         const std::string source = bridge_script(m_def.label, m_token, m_shell.dispatch_name());
         const std::string pattern = app_uri_pattern();
         const char* allow[] = {pattern.c_str(), nullptr};
@@ -164,6 +167,7 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
 
 void GtkShellWindow::watch_load() {
     m_page_finished = false;
+    m_events_open = false;
     if (m_load_timer) g_source_remove(m_load_timer);
     m_load_timer = g_timeout_add_seconds(kPageLoadBoundSeconds, on_load_overdue, this);
 }
@@ -186,6 +190,8 @@ gboolean GtkShellWindow::on_load_overdue(gpointer self) {
     if (retry) {
         ++window->m_load_retries;
         window->load_page_again();
+    } else {
+        window->open_events();  // what it has may still listen
     }
     return G_SOURCE_REMOVE;
 }
@@ -202,6 +208,27 @@ void GtkShellWindow::load_page_again() {
     watch_load();
 }
 
+void GtkShellWindow::ensure_created() {
+    if (!m_window) m_shell.create_window(*this);
+}
+
+void GtkShellWindow::deliver(const std::string& script) {
+    if (m_events_open) {
+        run_script(script);
+        return;
+    }
+    if (m_held.size() == kHeldEvents) m_held.pop_front();
+    m_held.push_back(script);
+}
+
+void GtkShellWindow::open_events() {
+    m_events_open = true;
+    // Taken out first: a script may make the page send more.
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (const auto& script : held) run_script(script);
+}
+
 void GtkShellWindow::on_main(std::function<void()> task) {
     if (m_shell.on_main_thread()) {
         task();
@@ -216,6 +243,7 @@ void GtkShellWindow::refresh_visible() {
 
 void GtkShellWindow::show(bool focus) {
     on_main([this, focus] {
+        ensure_created();
         if (!m_window) return;
         if (!m_loaded) {
             // Drawn without acceleration, a view shown before its page has
@@ -293,6 +321,7 @@ void GtkShellWindow::minimize() {
 
 void GtkShellWindow::move_to(std::int32_t x, std::int32_t y) {
     on_main([this, x, y] {
+        ensure_created();
         if (!m_window) return;
         // GTK places windows in its own units: screen pixels over the scale.
         const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window)));
@@ -302,7 +331,9 @@ void GtkShellWindow::move_to(std::int32_t x, std::int32_t y) {
 
 void GtkShellWindow::set_inner_size(std::int32_t width, std::int32_t height) {
     on_main([this, width, height] {
-        if (!m_window || width <= 0 || height <= 0) return;
+        if (width <= 0 || height <= 0) return;
+        ensure_created();
+        if (!m_window) return;
         // GTK ignores a resize of a window the user cannot resize unless its
         // size request changes with it.
         gtk_widget_set_size_request(GTK_WIDGET(m_window), width, height);
@@ -394,6 +425,8 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     if (event == WEBKIT_LOAD_STARTED) window->m_kept->clear();
     if (event != WEBKIT_LOAD_FINISHED) return;
     window->m_page_finished = true;
+    // The page's scripts have run by now, and with them its listeners.
+    window->open_events();
     if (window->m_load_timer) {
         g_source_remove(window->m_load_timer);
         window->m_load_timer = 0;
@@ -496,6 +529,10 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     if (command == message.end() || !command->is_string()) {
         reply_with(reply, context, answer_text(false, nlohmann::json("The call names no command").dump()));
         return;
+    }
+    if (!m_called) {
+        m_called = true;
+        m_shell.note_first_call(*this);
     }
     Invocation invocation;
     invocation.command = command->get<std::string>();

@@ -220,7 +220,7 @@ Status X11Shortcuts::register_shortcut(const Accelerator& accelerator,
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->open()) return make_error("Couldn't open the X11 display for the shortcut");
     Display* display = m_impl->display;
-    const KeySym sym = static_cast<KeySym>(x11::keysym_for_vk(accelerator.key));
+    const KeySym sym = static_cast<KeySym>(x11::keysym_of(accelerator.key));
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
     if (code == 0) return make_error("The key has no key code on this keyboard");
     const unsigned modifiers = x_modifiers(accelerator.modifiers);

@@ -84,7 +84,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     if (path)
         if (auto answer = kept_answer(*page, request, *path, method))
             return respond(request, std::move(*answer));
-    respond(request, serve_page_path(*page->assets, page->entry, method, path));
+    PageResponse response = serve_page_path(*page->assets, page->entry, method, path);
+    // The document comes with what its first frame is drawn with.
+    if (response.status == 200 && response.content_type == "text/html" && page->page_data)
+        response.body = with_page_data(std::move(response.body), page->page_data());
+    respond(request, std::move(response));
 }
 
 // The GTK side of the bridge: calls go through the script message handler
@@ -134,9 +138,9 @@ std::string app_uri_pattern() {
     return std::string(kScheme) + "://" + kHost + "/*";
 }
 
-void register_asset_scheme(WebKitWebContext* context, const PageSource* page) {
-    webkit_web_context_register_uri_scheme(context, kScheme, serve_asset, const_cast<PageSource*>(page),
-                                           nullptr);
+void register_asset_scheme(WebKitWebContext* context, PageSource page) {
+    webkit_web_context_register_uri_scheme(context, kScheme, serve_asset, new PageSource(std::move(page)),
+                                           [](gpointer p) { delete static_cast<PageSource*>(p); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Secure, so the page gets the APIs kept for secure contexts; CORS-enabled,
     // so module scripts and fetch work within the origin.

@@ -6,6 +6,8 @@
 
 #include "shell/win32/win32_shell.h"
 
+#include "platform/win32/capture/keys_win32.h"
+
 namespace vorlane::win32 {
 
 namespace {
@@ -44,8 +46,7 @@ UINT hotkey_modifiers(std::uint32_t modifiers) {
 
 // ---------------------------------------------------------------- hot keys
 
-Win32Hotkeys::Win32Hotkeys(Win32Shell& shell)
-    : m_shell(shell), m_keys(make_system_key_synthesizer()), m_input(make_system_input_state()) {}
+Win32Hotkeys::Win32Hotkeys(Win32Shell& shell) : m_shell(shell), m_keys(make_system_key_synthesizer()) {}
 
 Status Win32Hotkeys::unregister_all() {
     if (!m_shell.on_main_thread()) return on_main_and_wait(m_shell, [this] { return unregister_all(); });
@@ -67,7 +68,8 @@ Status Win32Hotkeys::register_shortcut(const Accelerator& accelerator,
     const int id = m_next_id++;
     // Another program holding the chord makes this fail with the system's
     // "Hot key is already registered".
-    if (!RegisterHotKey(m_shell.host(), id, hotkey_modifiers(accelerator.modifiers), accelerator.key))
+    if (!RegisterHotKey(m_shell.host(), id, hotkey_modifiers(accelerator.modifiers),
+                        win32::virtual_key(accelerator.key)))
         return make_error(error_text(GetLastError()));
     m_handlers[id] = std::move(handler);
     return {};
@@ -80,7 +82,7 @@ void Win32Hotkeys::pressed(int id) {
     // The capture that follows types Ctrl+C: the user's fingers are still on
     // the shortcut's modifiers, so let go of them first, as the X11 shortcut
     // lets go of its grab.
-    release_held_modifiers(*m_keys, [this](std::uint16_t key) { return m_input->is_key_down(key); });
+    release_held_modifiers(*m_keys, [](Key key) { return win32::is_key_down(key); });
     handler(ShortcutState::Pressed);
 }
 

@@ -12,7 +12,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/input_hooks.h"
 #include "platform/keyboard.h"
 #include "shell/kept_answers.h"
 #include "shell/shell.h"
@@ -111,7 +110,6 @@ private:
     std::map<int, std::function<void(ShortcutState)>> m_handlers;
     int m_next_id = 1;
     std::unique_ptr<KeySynthesizer> m_keys;
-    std::unique_ptr<InputState> m_input;
 };
 
 class RunKeyAutostart final : public Autostart {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from "react";
 import {
   commands,
+  startSettings,
   type AppSettings,
   type BlacklistedApp,
   type CustomWord,
@@ -141,7 +142,9 @@ export function DashboardView() {
   const [activeTab, setActiveTab] = useState<TabId>("vault");
   const [railMenuOpen, setRailMenuOpen] = useState(false);
   const [exitDialogOpen, setExitDialogOpen] = useState(false);
-  const [settings, setSettings] = useState<AppSettings>(DEFAULT_SETTINGS);
+  // The settings the page came with, if it did: no call before they are shown.
+  const [start] = useState(startSettings);
+  const [settings, setSettings] = useState<AppSettings>(start ?? DEFAULT_SETTINGS);
   const [savedFlash, setSavedFlash] = useState(false);
   const [updateAlertsOn, setUpdateAlertsOn] = useState(readAlertsOn);
   const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
@@ -172,7 +175,9 @@ export function DashboardView() {
   const [keyVaultMessage, setKeyVaultMessage] = useState<string | null>(null);
   const [advancedOpen, setAdvancedOpen] = useState(false);
 
-  const [presetCategory, setPresetCategory] = useState<ThemeCategory>("Professional");
+  const [presetCategory, setPresetCategory] = useState<ThemeCategory>(
+    () => THEME_PRESETS.find((p) => p.id === start?.theme_preset)?.category ?? "Professional",
+  );
   const [portableInfo, setPortableInfo] = useState<PortableInfo | null>(null);
   const [lexiconStats, setLexiconStats] = useState<LexiconStats | null>(null);
 
@@ -205,13 +210,14 @@ export function DashboardView() {
     loadPausedApps();
     loadRunningApps();
     commands.getPortableInfo().then(setPortableInfo, () => {});
-    commands.getSettings().then((loaded) => {
-      setSettings(loaded);
-      const preset = THEME_PRESETS.find((p) => p.id === loaded.theme_preset);
-      if (preset) setPresetCategory(preset.category);
-    }, () => {});
+    if (!start)
+      commands.getSettings().then((loaded) => {
+        setSettings(loaded);
+        const preset = THEME_PRESETS.find((p) => p.id === loaded.theme_preset);
+        if (preset) setPresetCategory(preset.category);
+      }, () => {});
     commands.getLexiconStats().then(setLexiconStats, () => {});
-  }, [loadStowedWords, loadCustomWords, loadRecentLookups, loadPausedApps, loadRunningApps]);
+  }, [start, loadStowedWords, loadCustomWords, loadRecentLookups, loadPausedApps, loadRunningApps]);
 
   // The vault search asks the backend after a 100 ms pause in typing.
   useEffect(() => {

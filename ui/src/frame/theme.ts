@@ -1,5 +1,5 @@
-import { useEffect, useRef } from "react";
-import { commands, type AppSettings } from "../bridge";
+import { useEffect, useLayoutEffect, useRef } from "react";
+import { commands, startSettings, type AppSettings } from "../bridge";
 import { THEME_PRESETS, type ThemePalette, type ThemePreset } from "../presets";
 import { useBackendEvent } from "./useBackendEvent";
 
@@ -38,27 +38,39 @@ const presetOf = (settings: AppSettings) => settings.theme_preset || DEFAULT_PRE
 
 /** Keeps this window's colours in step with the settings. */
 export function useTheme(): void {
+  // The settings the page came with, read once: the first frame is drawn in them.
+  const start = useRef<AppSettings | null | undefined>(undefined);
+  if (start.current === undefined) start.current = startSettings();
   // One held (mode, preset) per window, changed by the settings and the event.
-  const held = useRef({ mode: "system", preset: DEFAULT_PRESET }).current;
+  const held = useRef(
+    start.current ? { mode: start.current.theme, preset: presetOf(start.current) } : { mode: "system", preset: DEFAULT_PRESET },
+  ).current;
+
+  // Before the first paint, so no frame shows other colours.
+  useLayoutEffect(() => {
+    if (start.current) applyTheme(held.mode, held.preset);
+  }, [held]);
 
   useEffect(() => {
     let live = true;
-    commands.getSettings().then(
-      (settings) => {
-        if (!live) return;
-        held.mode = settings.theme;
-        held.preset = presetOf(settings);
-        applyTheme(held.mode, held.preset);
-      },
-      () => {
-        if (live) applyTheme("system", DEFAULT_PRESET);
-      },
-    );
     const query = typeof window.matchMedia === "function" ? window.matchMedia(DARK_QUERY) : null;
     const onChange = () => {
       if (held.mode === "system") applyTheme("system", held.preset);
     };
     query?.addEventListener?.("change", onChange);
+    // A page that came without its settings asks for them.
+    if (!start.current)
+      commands.getSettings().then(
+        (settings) => {
+          if (!live) return;
+          held.mode = settings.theme;
+          held.preset = presetOf(settings);
+          applyTheme(held.mode, held.preset);
+        },
+        () => {
+          if (live) applyTheme("system", DEFAULT_PRESET);
+        },
+      );
     return () => {
       live = false;
       query?.removeEventListener?.("change", onChange);

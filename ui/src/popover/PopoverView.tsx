@@ -16,6 +16,7 @@ import {
 } from "lucide-react";
 import {
   commands,
+  startSettings,
   type CapturedSelection,
   type ContextExplanation,
   type LookupResult,
@@ -87,7 +88,9 @@ export function PopoverView() {
   const [showNumbers, setShowNumbers] = useState(false);
   const [history, setHistory] = useState<LookupResult[]>([]);
   const [recent, setRecent] = useState<RecentLookup[]>([]);
-  const [provider, setProvider] = useState("offline");
+  // The settings the page came with, if it did: the provider without a call.
+  const [startedWithSettings] = useState(() => startSettings());
+  const [provider, setProvider] = useState(startedWithSettings?.ai_provider ?? "offline");
   const [explainOpen, setExplainOpen] = useState(false);
   const [explainLoading, setExplainLoading] = useState(false);
   const [explainError, setExplainError] = useState<string | null>(null);
@@ -250,8 +253,8 @@ export function PopoverView() {
   // ------------------------------------------------------------ events
 
   useEffect(() => {
-    commands.getSettings().then((s) => setProvider(s.ai_provider), () => {});
-  }, []);
+    if (startedWithSettings === null) commands.getSettings().then((s) => setProvider(s.ai_provider), () => {});
+  }, [startedWithSettings]);
 
   useBackendEvent("settings-updated", (s) => setProvider(s.ai_provider));
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { commands, platform, windowLabel } from "../../src/bridge";
+import { commands, listen, listenEarly, platform, windowLabel } from "../../src/bridge";
 import { installFakeBridge } from "./fakeBridge";
 
 describe("bridge", () => {
@@ -28,4 +28,25 @@ describe("bridge", () => {
     installFakeBridge("pill", "linux");
     expect(platform()).toBe("linux");
   });
+
+  it("an event sent while the page starts waits for the first listener of its name, the newest only", async () => {
+    const fake = installFakeBridge("popover");
+    listenEarly();
+    await fake.emit("popover-data", { n: 1 });
+    await fake.emit("popover-data", { n: 2 });
+    const got: unknown[] = [];
+    const release = await listen("popover-data", (p) => got.push(p));
+    expect(got).toEqual([{ n: 2 }]);
+    await fake.emit("popover-data", { n: 3 });
+    expect(got).toEqual([{ n: 2 }, { n: 3 }]);
+    // Once a view has listened, an event nobody hears is not kept for later.
+    release();
+    await fake.emit("popover-data", { n: 4 });
+    const later: unknown[] = [];
+    await listen("popover-data", (p) => later.push(p));
+    expect(later).toEqual([]);
+    await fake.emit("popover-data", { n: 5 });
+    expect(later).toEqual([{ n: 5 }]);
+  });
+
 });

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { DashboardView, UPDATE_NOTIFY_KEY } from "../../src/dashboard/DashboardView";
-import { installFakeBridge, settle, type FakeBridge } from "./fakeBridge";
+import { installFakeBridge, servePageData, settle, type FakeBridge } from "./fakeBridge";
 import { settings } from "./records";
 
 const update = { current_version: "3.8.3", latest_version: "3.9.0", update_available: true, download_url: "", changelog_url: "https://x/notes", exe_size: "" };
@@ -244,5 +244,18 @@ describe("frame", () => {
     expect(document.documentElement.classList.contains("dark")).toBe(true);
     expect(screen.getByRole("button", { name: "Dark" }).getAttribute("aria-pressed")).toBe("true");
     expect(screen.queryByText("Saved")).toBeNull();
+  });
+});
+
+describe("start", () => {
+  it("a dashboard served with its settings shows them without asking", async () => {
+    const fake = installFakeBridge("dashboard");
+    fake.answer("get_settings", settings({ ai_provider: "offline" }));
+    servePageData(JSON.stringify({ settings: settings({ ai_provider: "groq", has_ai_api_key: false }) }));
+    render(<DashboardView />);
+    await settle();
+    await tab(fake, "ai");
+    expect(screen.getByPlaceholderText("Paste Groq key (gsk_…)")).toBeTruthy();
+    expect(fake.callsOf("get_settings")).toEqual([]);
   });
 });

@@ -63,3 +63,12 @@ export function installFakeBridge(label: WindowLabel = "dashboard", platform?: "
 export async function settle(rounds = 3): Promise<void> {
   for (let i = 0; i < rounds; i++) await act(async () => {});
 }
+
+/** Serves the page with start data, as the program puts it in the document it serves. */
+export function servePageData(text: string): void {
+  const block = document.createElement("script");
+  block.type = "application/json";
+  block.id = "vorlane-page-data";
+  block.textContent = text;
+  document.head.appendChild(block);
+}

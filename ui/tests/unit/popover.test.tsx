@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import type { LookupResult } from "../../src/bridge";
+import { listenEarly, type LookupResult } from "../../src/bridge";
 import { PopoverView } from "../../src/popover/PopoverView";
 import { installFakeBridge, settle, type FakeBridge } from "./fakeBridge";
 import { lookup, selection, settings } from "./records";
@@ -252,5 +252,16 @@ describe("a new card", () => {
     await fake.emit("popover-data", { quick_search: false, selection: selection("bright"), lookup: lookup("bright") });
     await settle();
     expect(body.scrollTop).toBe(0);
+  });
+});
+
+describe("a card made when it is first shown", () => {
+  it("a card whose page is still starting when its data is sent shows that data once it mounts", async () => {
+    const fake = popover();
+    listenEarly();
+    await fake.emit("popover-data", { quick_search: false, selection: selection("lucid"), lookup: lookup("lucid") });
+    render(<PopoverView />);
+    await settle();
+    expect(screen.getByRole("heading", { name: "lucid" })).toBeTruthy();
   });
 });

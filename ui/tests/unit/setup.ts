@@ -6,6 +6,7 @@ import { afterEach } from "vitest";
 afterEach(() => {
   cleanup();
   delete window.vorlane;
+  document.getElementById("vorlane-page-data")?.remove();
   document.documentElement.className = "";
   document.documentElement.removeAttribute("style");
   window.localStorage.clear();

@@ -2,7 +2,7 @@ import { render } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { applyTheme, findThemePreset, useTheme } from "../../src/frame/theme";
 import { THEME_PRESETS } from "../../src/presets";
-import { installFakeBridge, settle } from "./fakeBridge";
+import { installFakeBridge, servePageData, settle } from "./fakeBridge";
 import { settings } from "./records";
 
 const root = document.documentElement;
@@ -58,5 +58,34 @@ describe("theme", () => {
     render(<ThemeProbe />);
     await settle();
     expect(bg()).toBe("#FFFFFF");
+  });
+
+  it("a page served with its settings draws its first frame in them and asks for nothing; one without asks", async () => {
+    const fake = installFakeBridge("popover");
+    fake.answer("get_settings", settings({ theme: "light", theme_preset: "warm-paper" }));
+    servePageData(JSON.stringify({ settings: settings({ theme: "dark", theme_preset: "rose-quartz" }) }));
+    render(<ThemeProbe />);
+    // Right after the first render, before any answer could have come.
+    expect(bg()).toBe("#1A1417");
+    expect(root.classList.contains("dark")).toBe(true);
+    await settle();
+    expect(fake.callsOf("get_settings")).toEqual([]);
+    expect(bg()).toBe("#1A1417");
+    await fake.emit("settings-updated", settings({ theme: "light", theme_preset: "matcha-calm" }));
+    expect(bg()).toBe("#F7FAF7");
+  });
+
+  it.each([
+    ["no data block", null],
+    ["a block that is not JSON", "{settings:"],
+    ["a block without settings", JSON.stringify({ other: 1 })],
+  ])("with %s the page asks for its settings", async (_what, text) => {
+    const fake = installFakeBridge("pill");
+    fake.answer("get_settings", settings({ theme: "dark", theme_preset: "matcha-calm" }));
+    if (text !== null) servePageData(text);
+    render(<ThemeProbe />);
+    await settle();
+    expect(fake.callsOf("get_settings")).toHaveLength(1);
+    expect(bg()).toBe("#131915");
   });
 });

@@ -1,7 +1,7 @@
 // The accessibility port over AT-SPI 2. The focused element is found in the
-// foreground application's tree (matched by process id); roles map to the
-// UIA control types the capture knows (text/entry -> edit, document roles ->
-// document) and the editable / read-only states give the read-only answer.
+// foreground application's tree (matched by process id); roles give the
+// element's kind (text and entry roles a text field, the document roles a
+// document) and the editable / read-only states the read-only answer.
 // libatspi is not thread-safe: one session at a time, on its own main context.
 
 #include <atspi/atspi.h>
@@ -23,11 +23,10 @@ namespace {
 std::mutex g_atspi_mutex;
 GMainContext* g_atspi_context = nullptr;
 
-constexpr std::int32_t kPaneControlType = 50033;
 constexpr int kMaxVisited = 4000;
 constexpr auto kSearchBudget = std::chrono::milliseconds(400);
 // How much of a selection is looked at to tell text from embedded objects.
-constexpr int kUiaProbeLength = 64;
+constexpr int kProbeLength = 64;
 
 bool bus_reachable() {
     // The desktop's stand-in address for "no session bus" counts as none:
@@ -148,7 +147,7 @@ public:
         return take_string(raw);
     }
 
-    std::unique_ptr<AccessibleTextRange> enclosing_line() override {
+    std::unique_ptr<AccessibleTextRange> line() override {
         GError* error = nullptr;
         AtspiTextRange* line =
             atspi_text_get_string_at_offset(m_text.ptr, m_start, ATSPI_TEXT_GRANULARITY_LINE, &error);
@@ -177,7 +176,7 @@ class AtspiElement final : public AccessibleElement {
 public:
     explicit AtspiElement(GObjectRef<AtspiAccessible> accessible) : m_accessible(std::move(accessible)) {}
 
-    std::optional<std::int32_t> control_type() override {
+    std::optional<ElementKind> kind() override {
         GError* error = nullptr;
         AtspiRole role = atspi_accessible_get_role(m_accessible.ptr, &error);
         if (error) {
@@ -189,20 +188,20 @@ public:
             case ATSPI_ROLE_ENTRY:
             case ATSPI_ROLE_EDITBAR:
             case ATSPI_ROLE_SPIN_BUTTON:
-                return uia::kEditControlType;
+                return ElementKind::TextField;
             case ATSPI_ROLE_DOCUMENT_FRAME:
             case ATSPI_ROLE_DOCUMENT_TEXT:
             case ATSPI_ROLE_DOCUMENT_WEB:
             case ATSPI_ROLE_DOCUMENT_EMAIL:
             case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
             case ATSPI_ROLE_DOCUMENT_PRESENTATION:
-                return uia::kDocumentControlType;
+                return ElementKind::Document;
             default:
-                return kPaneControlType;
+                return ElementKind::Other;
         }
     }
 
-    std::optional<bool> value_is_read_only() override {
+    std::optional<bool> is_read_only() override {
         if (has_state(m_accessible.ptr, ATSPI_STATE_READ_ONLY)) return true;
         // Only text-bearing elements answer; others have no value to edit.
         AtspiText* text = atspi_accessible_get_text_iface(m_accessible.ptr);
@@ -211,16 +210,16 @@ public:
         return !has_state(m_accessible.ptr, ATSPI_STATE_EDITABLE);
     }
 
-    std::unique_ptr<AccessibleTextRange> first_selected_range() override {
+    std::unique_ptr<AccessibleTextRange> selection() override {
         auto own = selected_range_of(m_accessible.ptr);
         // Documents (web pages above all) keep their text, and the selection
         // in it, on the objects inside them: the document's own text shows
         // each of those as one object replacement character.
         if (own) {
-            auto text = own->text(kUiaProbeLength);
+            auto text = own->text(kProbeLength);
             if (!text || text->find("\xEF\xBF\xBC") == std::string::npos) return own;
         }
-        if (control_type() != uia::kDocumentControlType) return own;
+        if (kind() != ElementKind::Document) return own;
         if (auto inner = selection_below(m_accessible.ptr)) return inner;
         return own;
     }
@@ -255,7 +254,7 @@ private:
         auto visit = [](AtspiAccessible* child) -> std::unique_ptr<AccessibleTextRange> {
             auto range = selected_range_of(child);
             if (!range) return nullptr;
-            auto text = range->text(kUiaProbeLength);
+            auto text = range->text(kProbeLength);
             if (!text || text->empty() || text->find("\xEF\xBF\xBC") != std::string::npos) return nullptr;
             return range;
         };

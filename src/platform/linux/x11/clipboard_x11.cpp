@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/clipboard.h"
+#include "platform/linux/x11/x11_clipboard_keeper.h"
 #include "platform/linux/x11/x11_selection_owner.h"
 #include "platform/linux/x11/x11_selection_reader.h"
 
@@ -19,6 +20,7 @@ constexpr const char* kUtf8Target = "UTF8_STRING";
 constexpr const char* kTextTargets[] = {kUtf8Target, "text/plain;charset=utf-8", "TEXT"};
 // Clipboard managers (Klipper and its kin) skip content that carries this target.
 constexpr const char* kManagerHintTarget = "x-kde-passwordManagerHint";
+constexpr const char* kManagerHintValue = "secret";
 constexpr const char* kExclusionNames[] = {"ExcludeClipboardContentFromMonitorProcessing",
                                            "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"};
 
@@ -141,6 +143,31 @@ public:
         return o && o->wait_for_fetch(seen, bound);
     }
 
+    // The keeper is handed what restoring would publish: the saved targets
+    // as they were served, then the exclusion marks and the managers' hint.
+    std::uint64_t keep_outside(std::span<const ClipboardEntry> saved) override {
+        std::vector<std::pair<std::string, int>> shapes;
+        shapes.reserve(saved.size() + std::size(kExclusionNames));
+        for (const auto& entry : saved) shapes.push_back(shape_of(entry.format));
+        for (const char* name : kExclusionNames) shapes.push_back(shape_of(name));
+        static const std::string kZero(4, '\0');
+        std::vector<keeper::KeptFormatView> formats;
+        formats.reserve(shapes.size() + 1);
+        std::size_t i = 0;
+        for (const auto& entry : saved) {
+            const auto& [type, unit] = shapes[i++];
+            if (!entry.bytes.empty()) formats.push_back({entry.format, type, unit, entry.bytes});
+        }
+        for (const char* name : kExclusionNames) {
+            const auto& [type, unit] = shapes[i++];
+            formats.push_back({name, type, unit, kZero});
+        }
+        formats.push_back({kManagerHintTarget, kManagerHintTarget, 8, kManagerHintValue});
+        return x11::program_keeper().keep(formats);
+    }
+
+    void release_kept(std::uint64_t id) override { x11::program_keeper().release(id); }
+
     Status publish_text(std::string_view text, bool replace_unfetched) {
         auto* o = owner();
         if (!o) return make_error("no X display for the clipboard");
@@ -174,7 +201,7 @@ X11ClipboardSession::~X11ClipboardSession() {
     bool excluded = false;
     for (const auto& item : m_pending)
         for (const char* name : kExclusionNames) excluded = excluded || item.target == name;
-    if (excluded) m_pending.push_back({kManagerHintTarget, {kManagerHintTarget, 8, "secret"}});
+    if (excluded) m_pending.push_back({kManagerHintTarget, {kManagerHintTarget, 8, kManagerHintValue}});
     if (auto* owner = m_clipboard.owner()) owner->publish(std::move(m_pending));
 }
 

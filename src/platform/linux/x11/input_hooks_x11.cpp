@@ -1,8 +1,7 @@
-// The input-hook port on X11: the observer's events become the low-level hook
-// messages; the Ctrl state the gesture logic asks for is the observer's own
-// tracking (XRecord shows every client's keys).
+// The input-hook port on X11: the observer's events become the port's inputs,
+// each with the Ctrl state the observer tracked for it (XRecord shows every
+// client's keys).
 
-#include <atomic>
 #include <mutex>
 
 #include "platform/input_hooks.h"
@@ -13,15 +12,9 @@ namespace vorlane {
 
 namespace {
 
-std::atomic<bool> g_ctrl_down{false};
-
-class X11InputState final : public InputState {
+class X11InputSettings final : public InputSettings {
 public:
-    X11InputState() : m_double_click(x11::double_click_time()) {}
-    bool is_key_down(std::uint32_t vk) override {
-        if (vk == 0x11 || vk == 0xA2 || vk == 0xA3) return g_ctrl_down.load(std::memory_order_relaxed);
-        return false;
-    }
+    X11InputSettings() : m_double_click(x11::double_click_time()) {}
     std::chrono::milliseconds double_click_time() override { return m_double_click; }
 
 private:
@@ -35,34 +28,33 @@ public:
         if (m_observer) return;
         m_observer = x11::InputObserver::start(
             [&sink](const x11::InputEvent& event) {
-                g_ctrl_down.store(event.ctrl_down, std::memory_order_relaxed);
-                MouseInput mouse{MouseMessage::Other, event.x, event.y};
-                KeyInput key{KeyMessage::KeyDown, event.vk, event.injected};
+                MouseInput mouse{MouseAction::Other, event.x, event.y, event.ctrl_down};
+                KeyInput key{KeyAction::Press, event.key, event.injected, event.ctrl_down};
                 switch (event.kind) {
                     case x11::InputKind::LeftDown:
-                        mouse.message = MouseMessage::LeftDown;
+                        mouse.action = MouseAction::LeftDown;
                         break;
                     case x11::InputKind::LeftUp:
-                        mouse.message = MouseMessage::LeftUp;
+                        mouse.action = MouseAction::LeftUp;
                         break;
                     case x11::InputKind::RightDown:
-                        mouse.message = MouseMessage::RightDown;
+                        mouse.action = MouseAction::RightDown;
                         break;
                     case x11::InputKind::RightUp:
-                        mouse.message = MouseMessage::RightUp;
+                        mouse.action = MouseAction::RightUp;
                         break;
                     case x11::InputKind::Wheel:
-                        mouse.message = MouseMessage::Wheel;
+                        mouse.action = MouseAction::Wheel;
                         break;
                     case x11::InputKind::OtherMouse:
                         break;
                     case x11::InputKind::KeyDown:
                         return sink.on_key(key) == HookVerdict::Swallow;
-                    case x11::InputKind::SysKeyDown:
-                        key.message = KeyMessage::SysKeyDown;
+                    case x11::InputKind::MenuKeyDown:
+                        key.action = KeyAction::MenuPress;
                         return sink.on_key(key) == HookVerdict::Swallow;
                     case x11::InputKind::KeyUp:
-                        key.message = KeyMessage::KeyUp;
+                        key.action = KeyAction::Release;
                         return sink.on_key(key) == HookVerdict::Swallow;
                 }
                 return sink.on_mouse(mouse) == HookVerdict::Swallow;
@@ -78,6 +70,6 @@ private:
 }  // namespace
 
 std::unique_ptr<InputHooks> make_system_input_hooks() { return std::make_unique<X11InputHooks>(); }
-std::unique_ptr<InputState> make_system_input_state() { return std::make_unique<X11InputState>(); }
+std::unique_ptr<InputSettings> make_system_input_settings() { return std::make_unique<X11InputSettings>(); }
 
 }  // namespace vorlane

@@ -11,12 +11,7 @@ namespace {
 
 class X11KeySynthesizer final : public KeySynthesizer {
 public:
-    void send(const std::vector<KeyStroke>& strokes) override {
-        std::vector<std::pair<unsigned, bool>> events;
-        events.reserve(strokes.size());
-        for (const KeyStroke& stroke : strokes) events.emplace_back(stroke.vk, !stroke.up);
-        x11::send_vk_strokes(events);
-    }
+    void send(const std::vector<KeyStroke>& strokes) override { (void)x11::send_strokes(strokes); }
 };
 
 }  // namespace

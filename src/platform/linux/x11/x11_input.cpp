@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/linux/x11/x11_common.h"
+#include "platform/linux/x11/x11_keys.h"
 
 namespace vorlane::x11 {
 
@@ -52,80 +53,6 @@ bool take(unsigned keycode, bool press) {
 }
 
 }  // namespace key_ledger
-
-unsigned keysym_to_vk(unsigned long keysym) {
-    if (keysym >= XK_a && keysym <= XK_z) return static_cast<unsigned>('A' + (keysym - XK_a));
-    if (keysym >= XK_A && keysym <= XK_Z) return static_cast<unsigned>('A' + (keysym - XK_A));
-    if (keysym >= XK_0 && keysym <= XK_9) return static_cast<unsigned>('0' + (keysym - XK_0));
-    if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<unsigned>(0x70 + (keysym - XK_F1));
-    switch (keysym) {
-        case XK_Control_L:
-            return 0xA2;
-        case XK_Control_R:
-            return 0xA3;
-        case XK_Shift_L:
-            return 0xA0;
-        case XK_Shift_R:
-            return 0xA1;
-        case XK_Alt_L:
-            return 0xA4;
-        case XK_Alt_R:
-        case XK_ISO_Level3_Shift:
-            return 0xA5;
-        case XK_Super_L:
-        case XK_Meta_L:
-            return 0x5B;
-        case XK_Super_R:
-        case XK_Meta_R:
-            return 0x5C;
-        case XK_Menu:
-            return 0x5D;
-        case XK_BackSpace:
-            return 0x08;
-        case XK_Tab:
-        case XK_ISO_Left_Tab:
-            return 0x09;
-        case XK_Return:
-        case XK_KP_Enter:
-            return 0x0D;
-        case XK_Pause:
-            return 0x13;
-        case XK_Caps_Lock:
-            return 0x14;
-        case XK_Escape:
-            return 0x1B;
-        case XK_space:
-            return 0x20;
-        case XK_Prior:
-            return 0x21;
-        case XK_Next:
-            return 0x22;
-        case XK_End:
-            return 0x23;
-        case XK_Home:
-            return 0x24;
-        case XK_Left:
-            return 0x25;
-        case XK_Up:
-            return 0x26;
-        case XK_Right:
-            return 0x27;
-        case XK_Down:
-            return 0x28;
-        case XK_Print:
-            return 0x2C;
-        case XK_Insert:
-            return 0x2D;
-        case XK_Delete:
-            return 0x2E;
-        case XK_Num_Lock:
-            return 0x90;
-        case XK_Scroll_Lock:
-            return 0x91;
-        default:
-            return 0xE8;  // a code the hook logic treats as "any other key"
-    }
-}
 
 namespace {
 
@@ -189,7 +116,7 @@ struct InputObserver::Impl {
         const unsigned long sym = keycode < 256 ? keysyms[keycode] : 0;
         const bool injected = key_ledger::take(keycode, press);
         InputEvent event;
-        event.vk = keysym_to_vk(sym);
+        event.key = key_of_keysym(sym);
         event.injected = injected;
         const bool alt_held = alt_l || alt_r;
         switch (sym) {
@@ -218,7 +145,7 @@ struct InputObserver::Impl {
                     !ctrl_down()) ||
                    sym == XK_F10) {
             // As on Windows: Alt without Ctrl (Ctrl+Alt is AltGr there), and F10.
-            event.kind = InputKind::SysKeyDown;
+            event.kind = InputKind::MenuKeyDown;
         } else {
             event.kind = InputKind::KeyDown;
         }

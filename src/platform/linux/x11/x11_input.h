@@ -3,8 +3,8 @@
 // Global input observation on X11. XRecord shows every client's key and button
 // events after the fact; a synchronous passive grab of Ctrl+right-button on the
 // root lets us decide, per press, whether the client may see it (replayed) or
-// not (swallowed). Events are translated into the low-level hook message kinds
-// and Windows virtual-key codes that the portable hook logic takes.
+// not (swallowed). Keys are reported as the program's own (platform/keyboard.h),
+// each event with the Ctrl state it came with.
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "platform/keyboard.h"
 
 namespace vorlane::x11 {
 
@@ -23,7 +25,7 @@ enum class InputKind {
     Wheel,
     OtherMouse,  // middle and extra buttons, horizontal wheel
     KeyDown,
-    SysKeyDown,  // Alt itself, or any key while Alt is held
+    MenuKeyDown,  // Alt itself, a key while Alt is held (not with Ctrl), F10
     KeyUp,
 };
 
@@ -31,7 +33,7 @@ struct InputEvent {
     InputKind kind = InputKind::OtherMouse;
     int x = 0;  // root coordinates (mouse kinds)
     int y = 0;
-    unsigned vk = 0;         // Windows virtual-key code (key kinds)
+    Key key = Key::Other;    // key kinds
     bool injected = false;   // synthesized by this process (see key_ledger)
     bool ctrl_down = false;  // Control_L or Control_R held when the event happened
 };
@@ -61,11 +63,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// The X keysym (lower level, group 0) to Windows virtual-key code mapping the
-// hook logic expects: letters and digits as their upper-case ASCII codes,
-// Control_L 0xA2, Control_R 0xA3, Shift_L 0xA0, Shift_R 0xA1, Alt_L 0xA4, ...
-unsigned keysym_to_vk(unsigned long keysym);
 
 // Key events this process synthesized, so that the observer can mark them as
 // injected (XTest events carry no such flag). An entry expires after a while

@@ -13,81 +13,78 @@
 
 namespace vorlane::x11 {
 
-unsigned long keysym_for_vk(unsigned vk) {
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
-    switch (vk) {
-        case 0x08:
-            return XK_BackSpace;
-        case 0x09:
-            return XK_Tab;
-        case 0x0D:
-            return XK_Return;
-        case 0x1B:
-            return XK_Escape;
-        case 0x20:
-            return XK_space;
-        case 0x21:
-            return XK_Prior;
-        case 0x22:
-            return XK_Next;
-        case 0x23:
-            return XK_End;
-        case 0x24:
-            return XK_Home;
-        case 0x25:
-            return XK_Left;
-        case 0x26:
-            return XK_Up;
-        case 0x27:
-            return XK_Right;
-        case 0x28:
-            return XK_Down;
-        case 0x2D:
-            return XK_Insert;
-        case 0x2E:
-            return XK_Delete;
-        case 0x10:
-        case 0xA0:
-            return XK_Shift_L;
-        case 0xA1:
-            return XK_Shift_R;
-        case 0x11:
-        case 0xA2:
-            return XK_Control_L;
-        case 0xA3:
-            return XK_Control_R;
-        case 0x12:
-        case 0xA4:
-            return XK_Alt_L;
-        case 0xA5:
-            return XK_Alt_R;
-        case 0xBA:
-            return XK_semicolon;
-        case 0xBB:
-            return XK_equal;
-        case 0xBC:
-            return XK_comma;
-        case 0xBD:
-            return XK_minus;
-        case 0xBE:
-            return XK_period;
-        case 0xBF:
-            return XK_slash;
-        case 0xC0:
-            return XK_grave;
-        case 0xDB:
-            return XK_bracketleft;
-        case 0xDC:
-            return XK_backslash;
-        case 0xDD:
-            return XK_bracketright;
-        case 0xDE:
-            return XK_apostrophe;
-        default:
-            return NoSymbol;
-    }
+namespace {
+
+constexpr std::pair<Key, KeySym> kNamedKeys[] = {
+    {Key::Shift, XK_Shift_L},
+    {Key::Control, XK_Control_L},
+    {Key::Alt, XK_Alt_L},
+    {Key::LeftShift, XK_Shift_L},
+    {Key::RightShift, XK_Shift_R},
+    {Key::LeftControl, XK_Control_L},
+    {Key::RightControl, XK_Control_R},
+    {Key::LeftAlt, XK_Alt_L},
+    {Key::RightAlt, XK_Alt_R},
+    {Key::LeftSuper, XK_Super_L},
+    {Key::RightSuper, XK_Super_R},
+    {Key::Space, XK_space},
+    {Key::Enter, XK_Return},
+    {Key::Tab, XK_Tab},
+    {Key::Escape, XK_Escape},
+    {Key::Backspace, XK_BackSpace},
+    {Key::Delete, XK_Delete},
+    {Key::Insert, XK_Insert},
+    {Key::Home, XK_Home},
+    {Key::End, XK_End},
+    {Key::PageUp, XK_Prior},
+    {Key::PageDown, XK_Next},
+    {Key::Up, XK_Up},
+    {Key::Down, XK_Down},
+    {Key::Left, XK_Left},
+    {Key::Right, XK_Right},
+    {Key::Equal, XK_equal},
+    {Key::Minus, XK_minus},
+    {Key::Comma, XK_comma},
+    {Key::Period, XK_period},
+    {Key::Slash, XK_slash},
+    {Key::Semicolon, XK_semicolon},
+    {Key::Quote, XK_apostrophe},
+    {Key::Backquote, XK_grave},
+    {Key::BracketLeft, XK_bracketleft},
+    {Key::BracketRight, XK_bracketright},
+    {Key::Backslash, XK_backslash},
+};
+
+// Other keysyms that the keyboard map may hold for these keys.
+constexpr std::pair<KeySym, Key> kAliases[] = {
+    {XK_ISO_Level3_Shift, Key::RightAlt},  // AltGr
+    {XK_Meta_L, Key::LeftSuper},          {XK_Meta_R, Key::RightSuper},
+    {XK_ISO_Left_Tab, Key::Tab},          {XK_KP_Enter, Key::Enter},
+};
+
+}  // namespace
+
+unsigned long keysym_of(Key key) {
+    if (key >= Key::A && key <= Key::Z) return XK_a + static_cast<KeySym>(key_offset(key, Key::A));
+    if (key >= Key::Digit0 && key <= Key::Digit9)
+        return XK_0 + static_cast<KeySym>(key_offset(key, Key::Digit0));
+    if (key >= Key::F1 && key <= Key::F24) return XK_F1 + static_cast<KeySym>(key_offset(key, Key::F1));
+    for (const auto& [named, sym] : kNamedKeys)
+        if (named == key) return sym;
+    return NoSymbol;
+}
+
+Key key_of_keysym(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) return letter_key(static_cast<char>('A' + (keysym - XK_a)));
+    if (keysym >= XK_A && keysym <= XK_Z) return letter_key(static_cast<char>('A' + (keysym - XK_A)));
+    if (keysym >= XK_0 && keysym <= XK_9) return digit_key(static_cast<int>(keysym - XK_0));
+    if (keysym >= XK_F1 && keysym <= XK_F24) return function_key(static_cast<int>(keysym - XK_F1) + 1);
+    // The sided names first: a keyboard's Shift_L is the left Shift, not Shift.
+    for (const auto& [named, sym] : kNamedKeys)
+        if (sym == keysym && named != Key::Shift && named != Key::Control && named != Key::Alt) return named;
+    for (const auto& [sym, key] : kAliases)
+        if (sym == keysym) return key;
+    return Key::Other;
 }
 
 namespace {
@@ -122,12 +119,12 @@ bool send_keys(const std::vector<std::pair<KeySym, bool>>& keys) {
 
 }  // namespace
 
-bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes) {
+bool send_strokes(const std::vector<KeyStroke>& strokes) {
     std::vector<std::pair<KeySym, bool>> keys;
-    for (auto [vk, press] : strokes) {
-        KeySym sym = keysym_for_vk(vk);
+    for (const KeyStroke& stroke : strokes) {
+        KeySym sym = keysym_of(stroke.key);
         if (sym == NoSymbol) return false;
-        keys.emplace_back(sym, press);
+        keys.emplace_back(sym, !stroke.up);
     }
     return send_keys(keys);
 }

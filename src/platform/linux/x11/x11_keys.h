@@ -1,18 +1,24 @@
 #pragma once
 
-// Synthesized keys through XTest. Every key event sent here is first written
-// into the key ledger so that the input observer can tell it from the user's.
+// The program's keys as X keysyms, both ways, and synthesized keys through
+// XTest. Every key event sent here is first written into the key ledger so
+// that the input observer can tell it from the user's.
 
-#include <utility>
 #include <vector>
+
+#include "platform/keyboard.h"
 
 namespace vorlane::x11 {
 
-// The keysym of a Windows virtual-key code; NoSymbol (0) for one it lacks.
-unsigned long keysym_for_vk(unsigned vk);
+// The keysym that types a key (letters in lower case, a modifier without a
+// side as its left key); NoSymbol (0) for Key::Unassigned and Key::Other.
+unsigned long keysym_of(Key key);
+// The key of a keysym as the keyboard map holds it; Key::Other for one the
+// program has no name for.
+Key key_of_keysym(unsigned long keysym);
 
-// Sends (Windows virtual-key code, press) events in order, all or nothing:
-// false when a code has no key on this keyboard or XTest is missing.
-bool send_vk_strokes(const std::vector<std::pair<unsigned, bool>>& strokes);
+// Sends the strokes in order, all or nothing: false when a key has no key
+// code on this keyboard or XTest is missing.
+bool send_strokes(const std::vector<KeyStroke>& strokes);
 
 }  // namespace vorlane::x11

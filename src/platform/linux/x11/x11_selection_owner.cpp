@@ -66,6 +66,7 @@ struct SelectionOwner::Impl {
     bool handover_requested = false;
     bool handover_done = false;
     bool handover_started = false;
+    bool handover_saved = false;  // the manager answered that it keeps the content
     SteadyTime handover_deadline;
 
     // Whether anyone has fetched the content we published last (a paste
@@ -268,7 +269,7 @@ struct SelectionOwner::Impl {
         Display* d = display.get();
         const Atom manager = intern(d, "CLIPBOARD_MANAGER");
         if (!owning || XGetSelectionOwner(d, manager) == None || XGetSelectionOwner(d, clipboard) != window) {
-            end_handover();
+            end_handover(false);
             return;
         }
         const Atom property = intern(d, "VORLANE_SAVE_TARGETS");
@@ -281,10 +282,11 @@ struct SelectionOwner::Impl {
         handover_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     }
 
-    void end_handover() {
+    void end_handover(bool saved) {
         std::lock_guard lock(mutex);
         handover_started = false;
         handover_done = true;
+        handover_saved = saved;
         cv.notify_all();
     }
 
@@ -312,7 +314,7 @@ struct SelectionOwner::Impl {
             case SelectionNotify:
                 if (handover_started &&
                     event.xselection.selection == intern(display.get(), "CLIPBOARD_MANAGER"))
-                    end_handover();
+                    end_handover(event.xselection.property != None);
                 break;
             case SelectionRequest:
                 on_request(event.xselectionrequest);
@@ -353,7 +355,8 @@ struct SelectionOwner::Impl {
                 begin_handover = handover_requested && !handover_started && !handover_done;
             }
             if (begin_handover) start_handover();
-            if (handover_started && std::chrono::steady_clock::now() >= handover_deadline) end_handover();
+            if (handover_started && std::chrono::steady_clock::now() >= handover_deadline)
+                end_handover(false);
             if (items) {
                 bool ok = do_publish(std::move(*items));
                 std::lock_guard lock(mutex);
@@ -458,7 +461,7 @@ SelectionOwner* SelectionOwner::instance() {
             // The desktop program ends with a quick exit (its threads still
             // run), so the hand-over runs on both ways out.
             auto hand_over_on_exit = [] {
-                if (SelectionOwner* current = owner_for_exit()) current->hand_over();
+                if (SelectionOwner* current = owner_for_exit()) (void)current->hand_over();
             };
             std::atexit(hand_over_on_exit);
             std::at_quick_exit(hand_over_on_exit);
@@ -469,16 +472,17 @@ SelectionOwner* SelectionOwner::instance() {
     return owner;
 }
 
-void SelectionOwner::hand_over() {
+bool SelectionOwner::hand_over() {
     Impl* impl = m_impl;
-    if (display_lost(impl->display.get())) return;
+    if (display_lost(impl->display.get())) return false;
     std::unique_lock lock(impl->mutex);
     impl->handover_requested = true;
     char byte = 1;
     if (::write(impl->wake[1], &byte, 1) < 0) {
         // A full pipe already wakes the thread.
     }
-    impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; });
+    return impl->cv.wait_for(lock, std::chrono::seconds(2), [&] { return impl->handover_done; }) &&
+           impl->handover_saved;
 }
 
 bool SelectionOwner::primary_is_fresh() const {

@@ -38,8 +38,9 @@ public:
     // presses, whether PRIMARY has an owner at all.
     bool primary_is_fresh() const;
     // Asks the desktop's clipboard manager to keep what we own (bounded);
-    // runs by itself when the process exits.
-    void hand_over();
+    // runs by itself when the process exits. True when the manager answered
+    // that it keeps it.
+    bool hand_over();
 
     struct Impl;
 

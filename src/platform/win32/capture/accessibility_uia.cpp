@@ -1,4 +1,4 @@
-#include "platform/accessibility.h"
+#include "platform/win32/capture/accessibility_uia.h"
 
 #include "platform/win32/win32_include.h"
 
@@ -24,10 +24,12 @@ constexpr GUID kIidIUIAutomation = {
 constexpr GUID kIidIUIAutomationTextPattern = {
     0x32eba289, 0x3583, 0x42c9, {0x9c, 0x59, 0x3b, 0x6d, 0x9a, 0x1e, 0x9b, 0x6a}};
 
-constexpr int kControlTypePropertyId = 30003;      // UIA_ControlTypePropertyId
-constexpr int kValueIsReadOnlyPropertyId = 30046;  // UIA_ValueIsReadOnlyPropertyId
-constexpr int kTextPatternId = 10014;              // UIA_TextPatternId
-constexpr int kTextUnitLine = 3;                   // TextUnit_Line
+constexpr int kControlTypePropertyId = 30003;           // UIA_ControlTypePropertyId
+constexpr int kValueIsReadOnlyPropertyId = 30046;       // UIA_ValueIsReadOnlyPropertyId
+constexpr int kTextPatternId = 10014;                   // UIA_TextPatternId
+constexpr int kTextUnitLine = 3;                        // TextUnit_Line
+constexpr std::int32_t kEditControlTypeId = 50004;      // UIA_EditControlTypeId
+constexpr std::int32_t kDocumentControlTypeId = 50030;  // UIA_DocumentControlTypeId
 
 // COM interfaces are released through Release(), never deleted.
 #pragma GCC diagnostic push
@@ -144,7 +146,7 @@ public:
         return out;
     }
 
-    std::unique_ptr<AccessibleTextRange> enclosing_line() override {
+    std::unique_ptr<AccessibleTextRange> line() override {
         ComPtr<IUIAutomationTextRange> line;
         if (FAILED(m_range->Clone(line.out())) || !line) return nullptr;
         if (FAILED(line->ExpandToEnclosingUnit(kTextUnitLine))) return nullptr;
@@ -159,15 +161,15 @@ class UiaElement final : public AccessibleElement {
 public:
     explicit UiaElement(ComPtr<IUIAutomationElement> element) : m_element(std::move(element)) {}
 
-    std::optional<std::int32_t> control_type() override {
+    std::optional<ElementKind> kind() override {
         Variant value;
         if (FAILED(m_element->GetCurrentPropertyValue(kControlTypePropertyId, value.get())) ||
             !value.change_type(VT_I4))
             return std::nullopt;
-        return static_cast<std::int32_t>(value.value().lVal);
+        return win32::kind_of_control_type(static_cast<std::int32_t>(value.value().lVal));
     }
 
-    std::optional<bool> value_is_read_only() override {
+    std::optional<bool> is_read_only() override {
         // An element without a value pattern answers a "not supported"
         // object, which does not convert: the answer stays unknown.
         Variant value;
@@ -177,7 +179,7 @@ public:
         return value.value().boolVal != VARIANT_FALSE;
     }
 
-    std::unique_ptr<AccessibleTextRange> first_selected_range() override {
+    std::unique_ptr<AccessibleTextRange> selection() override {
         ComPtr<IUnknown> unknown;
         if (FAILED(m_element->GetCurrentPattern(kTextPatternId, unknown.out())) || !unknown) return nullptr;
         ComPtr<IUIAutomationTextPattern> pattern;
@@ -237,6 +239,12 @@ public:
 };
 
 }  // namespace
+
+ElementKind win32::kind_of_control_type(std::int32_t type) {
+    if (type == kEditControlTypeId) return ElementKind::TextField;
+    if (type == kDocumentControlTypeId) return ElementKind::Document;
+    return ElementKind::Other;
+}
 
 std::unique_ptr<Accessibility> make_system_accessibility() { return std::make_unique<UiaAccessibility>(); }
 

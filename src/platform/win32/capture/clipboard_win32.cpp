@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "core/unicode.h"
 #include "platform/clipboard.h"
+#include "platform/win32/capture/clipboard_keeper_win32.h"
 #include "platform/win32/win32_include.h"
 
 namespace vorlane {
@@ -337,6 +338,16 @@ public:
         RenderOwner* owner = RenderOwner::instance();
         return !owner || owner->wait_for_fetch(seen, bound);
     }
+
+    // The keeper restores it as restore_clipboard does (marks included).
+    std::uint64_t keep_outside(std::span<const ClipboardEntry> saved) override {
+        std::vector<keeper::KeptFormatView> formats;
+        formats.reserve(saved.size());
+        for (const auto& entry : saved) formats.push_back({entry.format, {}, 8, entry.bytes});
+        return win32::program_keeper().keep(formats);
+    }
+
+    void release_kept(std::uint64_t id) override { win32::program_keeper().release(id); }
 };
 
 }  // namespace

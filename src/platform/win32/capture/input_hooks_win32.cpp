@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/win32/capture/input_hooks_win32.h"
+#include "platform/win32/capture/keys_win32.h"
 #include "platform/win32/win32_include.h"
 
 namespace vorlane {
@@ -22,36 +23,41 @@ LRESULT pass_on(int code, WPARAM message, LPARAM data) {
     return CallNextHookEx(nullptr, code, message, data);
 }
 
-MouseMessage mouse_message(WPARAM message) {
+MouseAction mouse_action(WPARAM message) {
     switch (message) {
         case WM_LBUTTONDOWN:
-            return MouseMessage::LeftDown;
+            return MouseAction::LeftDown;
         case WM_LBUTTONUP:
-            return MouseMessage::LeftUp;
+            return MouseAction::LeftUp;
         case WM_RBUTTONDOWN:
-            return MouseMessage::RightDown;
+            return MouseAction::RightDown;
         case WM_RBUTTONUP:
-            return MouseMessage::RightUp;
+            return MouseAction::RightUp;
         case WM_MOUSEWHEEL:
-            return MouseMessage::Wheel;
+            return MouseAction::Wheel;
         default:
-            return MouseMessage::Other;
+            return MouseAction::Other;
     }
 }
 
-std::optional<KeyMessage> key_message(WPARAM message) {
+std::optional<KeyAction> key_action(WPARAM message) {
     switch (message) {
         case WM_KEYDOWN:
-            return KeyMessage::KeyDown;
+            return KeyAction::Press;
         case WM_KEYUP:
-            return KeyMessage::KeyUp;
+            return KeyAction::Release;
         case WM_SYSKEYDOWN:
-            return KeyMessage::SysKeyDown;
+            return KeyAction::MenuPress;
         case WM_SYSKEYUP:
-            return KeyMessage::SysKeyUp;
+            return KeyAction::MenuRelease;
         default:
             return std::nullopt;
     }
+}
+
+bool ctrl_held() {
+    return win32::is_ctrl_down(
+        [](int code) { return (static_cast<unsigned short>(GetAsyncKeyState(code)) & 0x8000) != 0; });
 }
 
 // Names the calling thread where the system can (Windows 10 1607 and later).
@@ -79,11 +85,8 @@ public:
     }
 };
 
-class Win32InputState final : public InputState {
+class Win32InputSettings final : public InputSettings {
 public:
-    bool is_key_down(std::uint32_t vk) override {
-        return (static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(vk))) & 0x8000) != 0;
-    }
     std::chrono::milliseconds double_click_time() override {
         return std::chrono::milliseconds(GetDoubleClickTime());
     }
@@ -106,8 +109,8 @@ LRESULT CALLBACK on_mouse_hook(int code, WPARAM message, LPARAM data) {
     InputHookSink* sink = g_sink.load();
     if (!sink) return pass_on(code, message, data);
     const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
-    const MouseInput input{mouse_message(message), static_cast<std::int32_t>(event->pt.x),
-                           static_cast<std::int32_t>(event->pt.y)};
+    const MouseInput input{mouse_action(message), static_cast<std::int32_t>(event->pt.x),
+                           static_cast<std::int32_t>(event->pt.y), message != WM_MOUSEMOVE && ctrl_held()};
     if (sink->on_mouse(input) == HookVerdict::Swallow) return 1;
     return pass_on(code, message, data);
 }
@@ -116,11 +119,11 @@ LRESULT CALLBACK on_keyboard_hook(int code, WPARAM message, LPARAM data) {
     g_last_hook_call.store(GetTickCount());
     if (code < 0) return pass_on(code, message, data);
     InputHookSink* sink = g_sink.load();
-    const auto kind = key_message(message);
-    if (!sink || !kind) return pass_on(code, message, data);
+    const auto action = key_action(message);
+    if (!sink || !action) return pass_on(code, message, data);
     const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-    const KeyInput input{*kind, static_cast<std::uint32_t>(event->vkCode),
-                         (event->flags & LLKHF_INJECTED) != 0};
+    const KeyInput input{*action, win32::key_of_virtual_key(event->vkCode),
+                         (event->flags & LLKHF_INJECTED) != 0, ctrl_held()};
     if (sink->on_key(input) == HookVerdict::Swallow) return 1;
     return pass_on(code, message, data);
 }
@@ -158,6 +161,6 @@ void run_input_hooks() {
 }  // namespace win32
 
 std::unique_ptr<InputHooks> make_system_input_hooks() { return std::make_unique<Win32InputHooks>(); }
-std::unique_ptr<InputState> make_system_input_state() { return std::make_unique<Win32InputState>(); }
+std::unique_ptr<InputSettings> make_system_input_settings() { return std::make_unique<Win32InputSettings>(); }
 
 }  // namespace vorlane

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/win32/capture/keys_win32.h"
 #include "platform/win32/win32_include.h"
 
 namespace vorlane {
@@ -9,15 +10,7 @@ class Win32KeySynthesizer final : public KeySynthesizer {
 public:
     void send(const std::vector<KeyStroke>& strokes) override {
         if (strokes.empty()) return;
-        std::vector<INPUT> inputs(strokes.size());
-        for (std::size_t i = 0; i < strokes.size(); ++i) {
-            INPUT& input = inputs[i];
-            input = {};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = strokes[i].vk;
-            input.ki.dwFlags =
-                (strokes[i].up ? KEYEVENTF_KEYUP : 0) | (strokes[i].extended ? KEYEVENTF_EXTENDEDKEY : 0);
-        }
+        std::vector<INPUT> inputs = win32::key_inputs(strokes);
         // One call, so nothing the user types lands between our strokes.
         (void)SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     }

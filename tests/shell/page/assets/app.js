@@ -193,4 +193,10 @@ bridge.listen("run", async ({ label, name }) => {
   report(name, value);
 });
 
-bridge.invoke("page_ready", { label: bridge.label, platform: bridge.platform, frozen: Object.isFrozen(bridge) });
+const pageData = document.getElementById("vorlane-page-data");
+bridge.invoke("page_ready", {
+  label: bridge.label,
+  platform: bridge.platform,
+  frozen: Object.isFrozen(bridge),
+  pageData: pageData ? pageData.textContent : null,
+});
