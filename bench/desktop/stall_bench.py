@@ -4,8 +4,14 @@ case: the page (stall_page) runs the cases through the real bridge, and a
 heartbeat on the program's main loop (stall_main.cpp) logs every wait over
 10 ms. Under Xvfb with openbox, with real fixtures: an X client owning the
 clipboard with 10,000 targets, a window titled with 100 MiB, 5,000 stowed
-words of 32 KiB and 8 native hosts of the real program stowing in a loop.
-Prints figures; asserts nothing. Goal: no stall over 100 ms.
+words of 32 KiB and 8 native hosts of the real program stowing in a loop;
+during the page writes an X client also holds the X server a second at a
+time, as a window manager does while it takes in a huge window title.
+Prints figures; asserts nothing. Goal: no stall over 100 ms. Beside each
+longest wait it prints how much of it the main thread spent runnable but
+given no CPU (the kernel's run-queue time): on a loaded machine the
+scheduler alone makes waits of 100 ms and more, so the last figure, the
+longest wait less that time, is what the program held the loop itself.
 
 Usage: stall_bench.py [release build folder] [debug build folder, for the
 GTK test helper that owns the clipboard]"""
@@ -84,6 +90,37 @@ def huge_title_window(display_name, mib):
     x11.XMapWindow(dpy, w)
     x11.XSync(dpy, 0)
     return x11, dpy
+
+
+class ServerHolder:
+    """An X client that grabs the X server for `hold` seconds every `hold` +
+    `gap` seconds until stopped: every other client's round trip waits."""
+
+    def __init__(self, display_name, hold=1.0, gap=0.5):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XGrabServer", "XUngrabServer"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.dpy = self.x11.XOpenDisplay(display_name.encode())
+        self.hold, self.gap, self.stop, self.held = hold, gap, False, 0
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+
+    def loop(self):
+        while not self.stop:
+            self.x11.XGrabServer(self.dpy)
+            self.x11.XSync(self.dpy, 0)
+            self.held += 1
+            time.sleep(self.hold)
+            self.x11.XUngrabServer(self.dpy)
+            self.x11.XSync(self.dpy, 0)
+            time.sleep(self.gap)
+
+    def end(self):
+        self.stop = True
+        self.thread.join(timeout=5)
 
 
 class Host:
@@ -201,7 +238,9 @@ def main():
         con.commit()
         con.close()
         hosts = [Host(env, n) for n in range(8)]
+        holder = ServerHolder(display)
         wait(lambda: rows(db, "writes-done"), 300)
+        holder.end()
         host_calls = sum(h.calls for h in hosts)
         for h in hosts:
             h.end()
@@ -210,23 +249,42 @@ def main():
             print("stalls: the page did not finish; cases so far follow")
         del keep
 
-        stalls = []
-        with open(log) as f:
-            for line in f:
-                end, length = line.split()
-                stalls.append((int(end), float(length)))
+        def read_log(path):
+            out = []  # (end, length, of it runnable but given no CPU)
+            with open(path) as f:
+                for line in f:
+                    fields = line.split()
+                    out.append((int(fields[0]), float(fields[1]), float(fields[2]) if len(fields) > 2 else 0.0))
+            return out
+
+        stalls = read_log(log)
+        control = read_log(log + ".control") if os.path.exists(log + ".control") else []
 
         def longest(start, end):
-            return max((length for e, length in stalls if e >= start and e - length <= end), default=0.0)
+            inside = [(length, queued) for e, length, queued in stalls if e >= start and e - length <= end]
+            wait = max(inside, default=(0.0, 0.0))
+            held = max((length - queued for length, queued in inside), default=0.0)
+            idle = max((length for e, length, _ in control if e >= start and e - length <= end), default=0.0)
+            return wait, held, idle
 
-        print("stalls: longest wait of the desktop program's main loop (heartbeat every 2 ms; goal: none over 100 ms)")
-        print(f"  {'idle, fixtures in place':44s} {longest(idle_from, idle_to):8.1f} ms")
+        print("stalls: longest wait of the desktop program's main loop (heartbeat every 2 ms; goal: none over 100 ms);")
+        print("        of it, the time runnable but given no CPU; the longest wait less that time (held); and the")
+        print("        longest oversleep of an idle thread of the same program meanwhile (what the machine alone does);")
+        print(f"        machine load {os.getloadavg()[0]:.1f} at the end")
+
+        def line(name, figures, detail=""):
+            (wait, queued), held, idle = figures
+            mark = "" if held <= 100 else "   OVER 100 ms"
+            print(f"  {name:44s} {wait:8.1f} ms (queued {queued:6.1f}; held {held:6.1f}; idle thread {idle:6.1f} ms)"
+                  f"{detail}{mark}")
+
+        line("idle, fixtures in place", longest(idle_from, idle_to))
         for case in rows(db, "case"):
-            figure = longest(case["start"], case["end"] + 50)
-            mark = "" if figure <= 100 else "   OVER 100 ms"
-            print(f"  {case['name']:44s} {figure:8.1f} ms   (call {case['end'] - case['start']} ms, "
-                  f"{'ok' if case['ok'] else 'failed'}: {json.dumps(case['detail'])[:100]}){mark}")
-        print(f"  (the 8 hosts made {host_calls} stow calls during the page writes)")
+            line(case["name"], longest(case["start"], case["end"] + 50),
+                 f"   (call {case['end'] - case['start']} ms, "
+                 f"{'ok' if case['ok'] else 'failed'}: {json.dumps(case['detail'])[:100]})")
+        print(f"  (the 8 hosts made {host_calls} stow calls during the page writes, and the X server was held "
+              f"{holder.held} times for {holder.hold:.0f} s)")
     finally:
         for h in hosts:
             h.end()

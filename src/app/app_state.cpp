@@ -77,4 +77,19 @@ void AppState::set_pill_menu_item(std::shared_ptr<TrayItem> item) {
     m_pill_menu_item = std::move(item);
 }
 
+void AppState::set_data_work(DataWork post) {
+    std::lock_guard lock(m_data_work_lock);
+    m_data_work = std::move(post);
+}
+
+void AppState::run_data_work(std::function<void()> work) {
+    DataWork post;
+    {
+        std::lock_guard lock(m_data_work_lock);
+        post = m_data_work;
+    }
+    if (post && post(work)) return;
+    work();
+}
+
 }  // namespace vorlane

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,15 @@ struct AppState {
 
     std::atomic<bool> popover_pinned{false};
 
+    // The program's own user-data work outside the page's commands (a tray
+    // click's settings write) runs where the page's data commands run: off
+    // the main loop, after the calls before it and before those after. The
+    // command dispatcher sets where; unset, or when that refuses, the work
+    // runs at once on the calling thread.
+    using DataWork = std::function<bool(std::function<void()>& work)>;
+    void set_data_work(DataWork post);
+    void run_data_work(std::function<void()> work);
+
     AppState(std::shared_ptr<DbState> db, std::shared_ptr<TriggerFlags> flags, Instant created_at);
 
 private:
@@ -57,6 +67,8 @@ private:
     Instant m_popover_shown_at;
     std::mutex m_menu_lock;
     std::shared_ptr<TrayItem> m_pill_menu_item;
+    std::mutex m_data_work_lock;
+    DataWork m_data_work;
 };
 
 }  // namespace vorlane

@@ -81,24 +81,25 @@ Answer get_settings(Context& c) { return serialized(load_settings(c.userdata()),
 Answer save_settings(Context& c, SaveSettingsArgs& a) {
     AppSettings& settings = a.settings;
     VORLANE_TRY(store_settings(c.userdata(), settings, c.services.protection));
-    settings.ai_api_key.clear();  // stored sealed; the main thread's part needs no key
-    auto read_back = load_settings(c.userdata());
-    // The running program takes the new switches on the main thread, as the
-    // shortcut and tray services want it; the answer is posted after this.
-    c.services.shell.post([&services = c.services, state = c.shared, settings = std::move(settings),
-                           read_back = std::move(read_back)] {
+    settings.ai_api_key.clear();  // stored sealed; nothing below needs the key
+    // The switches, the tray's mark and the pill are the main loop's. The
+    // shortcut and the start-at-login entry are changed here instead: they
+    // wait on the X server and the disk, which the main loop never may.
+    c.services.shell.post([&services = c.services, state = c.shared, pill = settings.trigger_pill,
+                           ctrl_right_click = settings.trigger_ctrl_right_click,
+                           double_copy = settings.trigger_double_copy] {
         auto& triggers = *state->triggers;
-        triggers.trigger_pill.store(settings.trigger_pill);
-        triggers.trigger_ctrl_right_click.store(settings.trigger_ctrl_right_click);
-        triggers.trigger_double_copy.store(settings.trigger_double_copy);
-        if (auto item = state->pill_menu_item()) (void)item->set_checked(!settings.trigger_pill);
-        if (!settings.trigger_pill)
-            if (auto* pill = services.shell.window(kPillLabel)) hide_window(*pill);
-        register_global_shortcut(services, *state, settings.global_shortcut);
-        auto& autostart = services.shell.autostart();
-        (void)(settings.launch_at_startup ? autostart.enable() : autostart.disable());
-        if (read_back) emit_settings_updated(services.shell, *read_back);
+        triggers.trigger_pill.store(pill);
+        triggers.trigger_ctrl_right_click.store(ctrl_right_click);
+        triggers.trigger_double_copy.store(double_copy);
+        if (auto item = state->pill_menu_item()) (void)item->set_checked(!pill);
+        if (!pill)
+            if (auto* window = services.shell.window(kPillLabel)) hide_window(*window);
     });
+    register_global_shortcut(c.services, *c.state, settings.global_shortcut);
+    auto& autostart = c.services.shell.autostart();
+    (void)(settings.launch_at_startup ? autostart.enable() : autostart.disable());
+    send_settings_read_back(c);
     return kNull;
 }
 
@@ -433,6 +434,8 @@ std::string state_not_managed_text(std::string_view command) {
 }
 
 void CommandDispatcher::set_state(std::shared_ptr<AppState> state) {
+    // The program's own data work queues with the page's data commands.
+    if (state) state->set_data_work([this](std::function<void()>& work) { return m_data.post(work); });
     std::lock_guard lock(m_state_lock);
     m_state = std::move(state);
 }
@@ -442,7 +445,9 @@ std::shared_ptr<AppState> CommandDispatcher::state() const {
     return m_state;
 }
 
-CommandDispatcher::~CommandDispatcher() = default;
+CommandDispatcher::~CommandDispatcher() {
+    if (auto kept = state()) kept->set_data_work(nullptr);
+}
 
 bool CommandDispatcher::handle_invoke(Invocation& call) {
     const Command* command = nullptr;

@@ -10,7 +10,9 @@
 
 namespace vorlane {
 
-// Main thread. Replaces the program's shortcut; failures are printed.
+// Replaces the program's shortcut; failures are printed. Any thread: the
+// service may wait on the window system, so a running program calls it off
+// the main loop.
 void register_global_shortcut(const AppServices& services, AppState& state, std::string_view text);
 
 void on_global_shortcut(const AppServices& services, AppState& state, ShortcutState event);

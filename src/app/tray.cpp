@@ -76,11 +76,15 @@ void on_tray_menu_event(const AppServices& services, AppState& state, const std:
         state.triggers->trigger_pill.store(pill_on);
         if (!pill_on)
             if (auto* pill = shell.window(kPillLabel)) hide_window(*pill);
-        auto settings = load_settings(state.db_state->userdata_path);
-        if (!settings) return;
-        settings->trigger_pill = pill_on;
-        (void)store_settings(state.db_state->userdata_path, *settings, services.protection);
-        emit_settings_updated(shell, *settings);
+        // The stored setting follows off the main loop, in order with the
+        // page's own reads and writes of the settings.
+        state.run_data_work([&services, &state, pill_on] {
+            auto settings = load_settings(state.db_state->userdata_path);
+            if (!settings) return;
+            settings->trigger_pill = pill_on;
+            (void)store_settings(state.db_state->userdata_path, *settings, services.protection);
+            emit_settings_updated(services.shell, *settings);
+        });
     } else if (id == "quit") {
         if (shell.window(kDashboardLabel)) {
             bring_dashboard_forward(shell);

@@ -233,6 +233,10 @@ enum class ShortcutState {
     Released,
 };
 
+// Unlike the rest of this header, registering answers with the service's own
+// result on whichever thread asks, and may wait for the window system to
+// answer (an adapter that must register on the main thread waits for it
+// there, bounded).
 class GlobalShortcuts {
 public:
     virtual ~GlobalShortcuts() = default;

@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -302,6 +303,37 @@ TEST_F(CommandsTest, SaveSettingsReachesTheRunningProgram) {
     EXPECT_EQ(shell.events_named("settings-updated").size(), 1u);
 }
 
+// The shortcut's registration may wait on the window system (an X server
+// held by its window manager): a save waits with it off the main loop, which
+// meanwhile serves the windows.
+TEST_F(CommandsTest, ASaveWhoseShortcutRegistrationWaitsLeavesTheMainLoopFree) {
+    auto settings = json::parse(call("get_settings").substr(3));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> on_main{false};
+    shell.shortcut_service.on_register = [&] {
+        on_main = shell.on_main_thread();
+        entered = true;
+        (void)released.wait_for(std::chrono::seconds(10));
+    };
+    auto save = shell.invoke("save_settings", {{"settings", settings}});
+    for (int i = 0; i < 500 && !entered; ++i) {
+        shell.run_posted();  // the main loop, as it runs meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(entered);
+    EXPECT_FALSE(on_main) << "the registration ran on the main loop";
+    EXPECT_EQ(call("hide_popover"), "ok null") << "a window command is served meanwhile";
+    EXPECT_FALSE(save->answered);
+    release.set_value();
+    ASSERT_TRUE(save->wait(std::chrono::seconds(30)));
+    EXPECT_TRUE(save->ok) << save->json;
+    shell.run_posted();
+    EXPECT_TRUE(shell.shortcut_service.registered) << "registered once the window system answered";
+    EXPECT_EQ(shell.events_named("settings-updated").size(), 1u);
+}
+
 TEST_F(CommandsTest, ApiKeyIsSealedTrimmedAndNeverReadBack) {
     EXPECT_EQ(call("set_ai_api_key", {{"apiKey", "  sk-secret  "}}), "ok null");
     const std::string stored = scalar(userdata(), "SELECT value FROM settings WHERE key = 'ai_api_key'");
@@ -440,6 +472,45 @@ TEST_F(CommandsTest, WaitingCommandsLeaveTheMainThreadFreeAndKeepTheirOrder) {
     EXPECT_TRUE(lookup->ok);
     EXPECT_EQ(json::parse(read->json).size(), 20u) << "a read sees every write the page made before it";
     for (const auto& answer : {lookup, read, window}) EXPECT_EQ(answer->count, 1);
+}
+
+// The tray's pill switch takes effect at once, and its settings write waits
+// off the main loop with the page's data commands, landing between the calls
+// before and after it.
+TEST_F(CommandsTest, ATrayClicksSettingsWriteWaitsOffTheMainLoopInOrderWithThePage) {
+    const auto stored = [this] {
+        return scalar(userdata(), "SELECT value FROM settings WHERE key = 'trigger_pill'");
+    };
+    auto settings = json::parse(call("get_settings").substr(3));
+    ASSERT_EQ(call("save_settings", {{"settings", settings}}), "ok null");
+    shell.take_events();
+    HeldDictionary held(*state->db_state->lexicon);
+    auto lookup = shell.invoke("lookup_word", {{"word", "word1"}});  // holds up the data worker
+    win("pill").visible = true;
+    shell.click_menu("disable_pill");
+    EXPECT_FALSE(state->triggers->trigger_pill) << "the switch the hooks read changes at once";
+    EXPECT_FALSE(win("pill").visible);
+    EXPECT_EQ(stored(), "true") << "the write waits with the page's data work";
+    EXPECT_TRUE(shell.events_named("settings-updated").empty());
+    auto read = shell.invoke("get_settings");
+    settings["trigger_pill"] = false;
+    settings["theme"] = "dark";
+    auto save = shell.invoke("save_settings", {{"settings", settings}});
+    shell.click_menu("disable_pill");  // the pill on again, after the page's save
+    EXPECT_TRUE(state->triggers->trigger_pill);
+    auto last = shell.invoke("get_settings");
+    held.release();
+
+    for (const auto& answer : {lookup, read, save, last}) ASSERT_TRUE(answer->wait(std::chrono::seconds(30)));
+    shell.run_posted();
+    EXPECT_EQ(json::parse(read->json)["trigger_pill"], false) << "the page's later read sees the click";
+    const auto after = json::parse(last->json);
+    EXPECT_EQ(after["trigger_pill"], true);
+    EXPECT_EQ(after["theme"], "dark") << "the second click's write came after the page's save";
+    EXPECT_EQ(stored(), "true");
+    const auto updates = shell.events_named("settings-updated");
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(json::parse(updates.front().payload)["trigger_pill"], false);
 }
 
 TEST_F(CommandsTest, CallsStillWaitingAtTheEndAreEachAnsweredOnce) {

@@ -199,6 +199,19 @@ protected:
                 std::this_thread::sleep_for(20ms);
                 responder.resolve("late");
             });
+        } else if (call.command == "big") {
+            // Written and answered off the main thread, as the program's workers do.
+            threads.emplace_back([count = args.value("count", 0),
+                                  responder = std::move(call.responder)]() mutable {
+                std::string text = "[";
+                for (int i = 0; i < count; ++i)
+                    text += json("w" + std::to_string(i) + " caf\u00e9 \U0001F600 \"q\" \\ \n").dump() + ",";
+                text += R"({"zeta":1,"alpha":2,"mid":3}])";
+                responder.resolve_json(std::move(text));
+            });
+        } else if (call.command == "big_error") {
+            const std::string text(args.value("length", 0) - 4, 'e');
+            call.responder.reject(text + "\u00e9nd");
         } else if (call.command == "throws") {
             throw std::runtime_error("thrown inside");
         } else {
@@ -208,14 +221,17 @@ protected:
     }
 
     // Runs a case of the test page in one window and returns its report.
-    json run_case(const std::string& label, const std::string& name) {
+    json run_case(const std::string& label, const std::string& name,
+                  std::chrono::milliseconds timeout = 10s) {
         const std::size_t before = reports.size();
         shell->events().emit("run", json({{"label", label}, {"name", name}}).dump());
-        const bool done = pump_until([&] {
-            for (std::size_t i = before; i < reports.size(); ++i)
-                if (reports[i].name == name) return true;
-            return false;
-        });
+        const bool done = pump_until(
+            [&] {
+                for (std::size_t i = before; i < reports.size(); ++i)
+                    if (reports[i].name == name) return true;
+                return false;
+            },
+            timeout);
         EXPECT_TRUE(done) << "no report for " << name;
         for (std::size_t i = before; i < reports.size(); ++i)
             if (reports[i].name == name) return reports[i].value;
@@ -387,6 +403,22 @@ TEST_F(GtkShellTest, CallsLargerThanTheBoundAreRefusedInThePage) {
             << results[i].dump();
     }
     EXPECT_EQ(results[2], json({{"ok", true}, {"length", 256 * 1024}}));
+}
+
+// An answer too large to hand over in one step of the main loop is kept for
+// the page, which the bridge has fetch it from its own origin: it arrives
+// whole and unchanged, as small ones do, and can be fetched only once.
+TEST_F(GtkShellTest, LargeAnswersAreKeptForThePageAndArriveWhole) {
+    build();
+    const json result = run_case("dashboard", "pieces", 120s);
+    ASSERT_TRUE(result.is_object()) << result.dump();
+    EXPECT_EQ(result["answers"], json::array({"zeta,alpha,mid", "zeta,alpha,mid", "zeta,alpha,mid"}))
+        << result.dump();
+    EXPECT_EQ(result["error"],
+              json({{"type", "string"}, {"length", 1536 * 1024 - 4 + 3}, {"end", "\u00e9nd"}}));
+    EXPECT_EQ(result["after"], json({{"ok", true}, {"value", 42}}));
+    EXPECT_EQ(result["again"], 404) << "a kept answer is handed out once";
+    EXPECT_EQ(gtk_window("dashboard")->kept_answers().kept(), 0u) << "every kept answer was fetched";
 }
 
 TEST_F(GtkShellTest, AnswersKeepTheirKeyOrder) {

@@ -159,6 +159,24 @@ TEST(Win32Bridge, AnswersMalformedCallsWithAnError) {
     }
 }
 
+TEST(Win32Bridge, TakesRequestsForPiecesOfAKeptAnswer) {
+    const auto wanted = win32_page::read_page_message(origin("/"), R"({"id":12,"piece":[7,2]})");
+    ASSERT_TRUE(wanted);
+    EXPECT_EQ(wanted->id, 12u);
+    ASSERT_TRUE(wanted->piece);
+    EXPECT_EQ(wanted->piece->answer, 7u);
+    EXPECT_EQ(wanted->piece->index, 2u);
+    EXPECT_FALSE(wanted->error);
+    for (const char* json : {R"({"id":12,"piece":[7]})", R"({"id":12,"piece":[7,-1]})",
+                             R"({"id":12,"piece":"7"})", R"({"id":12,"piece":[7,2.5]})"}) {
+        const auto message = win32_page::read_page_message(origin("/"), json);
+        ASSERT_TRUE(message) << json;
+        EXPECT_TRUE(message->error) << json;
+        EXPECT_FALSE(message->piece) << json;
+    }
+    EXPECT_EQ(win32_page::pieces_message(5, {9, 3}), R"({"id":5,"pieces":{"id":9,"count":3}})");
+}
+
 TEST(Win32Bridge, AnswersAndEventsAreTheMessagesTheScriptReads) {
     EXPECT_EQ(win32_page::answer_message(4, true, R"({"a":1})"), R"({"id":4,"ok":true,"value":{"a":1}})");
     EXPECT_EQ(win32_page::answer_message(4, true, "null"), R"({"id":4,"ok":true,"value":null})");

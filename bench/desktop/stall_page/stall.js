@@ -67,7 +67,7 @@ async function pageWrites() {
 async function run() {
   const params = await parameters();
   await sleep(params.settleMs);  // the hosts start meanwhile
-  await timed("page writes while 8 hosts stow", pageWrites);
+  await timed("page writes, 8 hosts stow, X server held", pageWrites);
   await report("writes-done", {});
   await timed("swap_word, owner with 10,000 targets", async () => {
     const result = await bridge.invoke("swap_word", {

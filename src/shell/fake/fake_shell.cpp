@@ -79,6 +79,7 @@ Status FakeGlobalShortcuts::unregister_all() {
 
 Status FakeGlobalShortcuts::register_shortcut(const Accelerator& accelerator,
                                               std::function<void(ShortcutState)> on_press) {
+    if (on_register) on_register();
     if (refuse) return make_error(*refuse);
     registered = accelerator;
     handler = std::move(on_press);

@@ -79,6 +79,9 @@ public:
     std::function<void(ShortcutState)> handler;
     std::optional<std::string> refuse;  // the service's error for the next registrations
     int unregister_calls = 0;
+    // Runs first in each registration, on the registering thread (a window
+    // system that keeps it waiting).
+    std::function<void()> on_register;
 };
 
 class FakeAutostart final : public Autostart {

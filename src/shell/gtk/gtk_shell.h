@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/kept_answers.h"
 #include "shell/shell.h"
 
 namespace vorlane::gtk {
@@ -48,10 +49,21 @@ std::string entry_uri(const std::string& entry);
 // The allow-list pattern for the bridge script ("vorlane://app/*").
 std::string app_uri_pattern();
 
-// Registers the scheme that serves `assets` on `context`; the entry document
-// is served with what `page_data` gives at that moment (see Shell::set_page_data).
-void register_asset_scheme(WebKitWebContext* context, const AssetTable* assets,
-                           std::function<std::string()> page_data = {});
+// Where the page fetches an answer kept for it (a path of its origin,
+// followed by the answer's id).
+inline constexpr std::string_view kKeptAnswerPath = "/.answer/";
+
+// What the scheme serves: the embedded page and its entry, the entry document
+// with what `page_data` gives at that moment (see Shell::set_page_data), and
+// the answers kept for the page in `view` (each handed out once).
+struct PageSource {
+    const AssetTable* assets = nullptr;
+    std::string entry;
+    std::function<std::string()> page_data;
+    std::function<std::optional<std::string>(WebKitWebView* view, std::uint64_t id)> take_answer;
+};
+// Registers the scheme that serves `page` on `context`, which keeps it.
+void register_asset_scheme(WebKitWebContext* context, PageSource page);
 
 // The bridge script of one window.
 std::string bridge_script(const std::string& label, const std::string& token,
@@ -95,6 +107,9 @@ public:
     GtkWindow* gtk_window() const { return m_window; }
     WebKitWebView* web_view() const { return m_view; }
     bool page_loaded() const { return m_loaded; }
+    const KeptAnswers& kept_answers() const { return *m_kept; }
+    // The kept answer `id` of this window's page, handed out once.
+    std::optional<std::string> take_answer(std::uint64_t id) { return m_kept->take(id); }
 
 private:
     void on_main(std::function<void()> task);
@@ -143,6 +158,8 @@ private:
     std::deque<std::string> m_held;      // events sent before that
     bool m_called = false;               // the page has made a call
     std::string m_token;
+    // Large answers of this window's page, kept for it to fetch.
+    std::shared_ptr<KeptAnswers> m_kept = std::make_shared<KeptAnswers>();
     WindowEventHandler m_event_handler;
     // The last button press on the page, for a move drag.
     guint m_press_button = 0;
@@ -276,9 +293,15 @@ private:
     std::unique_ptr<StatusNotifierItem> m_sni;
 };
 
+// The key grab lives on an X connection and a thread of its own, so the main
+// loop never waits on the X server, which can keep a client waiting for
+// seconds (a window manager holding the server while it takes in a huge
+// window title). Presses reach their handlers on the main loop; registering
+// waits for the server's answer on the calling thread, so the running
+// program registers off the main loop.
 class X11Shortcuts final : public GlobalShortcuts {
 public:
-    X11Shortcuts();
+    explicit X11Shortcuts(std::shared_ptr<MainQueue> queue);
     ~X11Shortcuts() override;
     Status unregister_all() override;
     Status register_shortcut(const Accelerator& accelerator,

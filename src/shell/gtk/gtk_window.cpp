@@ -10,6 +10,7 @@
 #include "core/secret_json.h"
 #include "core/secret_text.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/kept_answers.h"
 
 namespace vorlane::gtk {
 
@@ -422,6 +423,8 @@ gboolean GtkShellWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
 
 void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* window = static_cast<GtkShellWindow*>(self);
+    // A page loaded again will never fetch what its predecessor left.
+    if (event == WEBKIT_LOAD_STARTED) window->m_kept->clear();
     if (event != WEBKIT_LOAD_FINISHED) return;
     window->m_page_finished = true;
     // The page's scripts have run by now, and with them its listeners.
@@ -491,7 +494,7 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     // never given the bridge.
     nlohmann::json message;
     if (is_app_uri(webkit_web_view_get_uri(m_view))) {
-        // Calls come as their JSON text, window operations as small objects.
+        // The bridge sends every message as its JSON text.
         const bool is_text = jsc_value_is_string(value);
         char* text = is_text ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
         const std::size_t size = text ? std::strlen(text) : 0;
@@ -544,23 +547,39 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     if (auto args = message.find("args"); args != message.end() && !args->is_null())
         invocation.args = std::move(*args);
 
-    // The answer goes back on the main thread, whichever thread gives it.
+    // The answer goes back on the main thread, whichever thread gives it. A
+    // large one is kept instead, and the page fetches it as a resource of its
+    // own origin, which WebKit reads in small steps of the loop: as a reply
+    // it would be copied and converted in one step that holds every window.
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     std::weak_ptr<MainQueue> queue = m_shell.queue();
+    std::weak_ptr<KeptAnswers> kept_answers = m_kept;
+    const std::uint64_t page = m_kept->page();
     auto main = std::this_thread::get_id();
-    invocation.responder = Responder([reply, context, queue, main](bool ok, std::string json_text) {
-        auto deliver = [reply, context, text = answer_text(ok, json_text)] {
-            reply_with(reply, context, text);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        };
-        if (std::this_thread::get_id() == main) {
-            deliver();
-        } else if (auto q = queue.lock()) {
-            q->post(std::move(deliver));
-        }
-    });
+    invocation.responder =
+        Responder([reply, context, queue, kept_answers, page, main](bool ok, std::string json_text) {
+            std::string text = answer_text(ok, json_text);
+            json_text = std::string();
+            if (text.size() > kAnswerPieceBytes) {
+                auto answers = kept_answers.lock();
+                auto kept = answers ? answers->keep(std::move(text), page) : std::nullopt;
+                // Without its page the answer goes nowhere: not worth the handing over.
+                text =
+                    kept ? resource_answer_text(std::string(kKeptAnswerPath) + std::to_string(kept->id))
+                         : answer_text(false, nlohmann::json("The page that asked was loaded again").dump());
+            }
+            auto deliver = [reply, context, text = std::move(text)] {
+                reply_with(reply, context, text);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(context);
+            };
+            if (std::this_thread::get_id() == main) {
+                deliver();
+            } else if (auto q = queue.lock()) {
+                q->post(std::move(deliver));
+            }
+        });
 
     const auto& handler = m_shell.command_handler();
     bool handled = false;

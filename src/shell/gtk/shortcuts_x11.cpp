@@ -1,11 +1,14 @@
 // The global shortcut: a passive key grab on the root window, on a connection
-// of its own that the main loop watches.
+// of its own that a thread of its own reads. Presses and releases reach their
+// handlers on the main loop.
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/keysym.h>
-#include <glib-unix.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #undef Status  // Xlib's macro; ours is a type
 
 #include <mutex>
@@ -16,6 +19,9 @@
 namespace vorlane::gtk {
 
 namespace {
+
+// While a key of the shortcut is held, its state is read this often.
+constexpr int kHeldPollMs = 25;
 
 unsigned x_modifiers(std::uint32_t modifiers) {
     unsigned mask = 0;
@@ -56,35 +62,56 @@ int record_grab_error(Display* display, XErrorEvent* error) {
     return g_previous_handler ? g_previous_handler(display, error) : 0;
 }
 
+using Calls = std::vector<std::pair<std::function<void(ShortcutState)>, ShortcutState>>;
+
 }  // namespace
 
 struct X11Shortcuts::Impl {
     struct Grab {
-        int id = 0;
         KeyCode code = 0;
         unsigned modifiers = 0;
         std::function<void(ShortcutState)> handler;
         bool held = false;
-        guint poll = 0;
     };
 
+    explicit Impl(std::shared_ptr<MainQueue> main) : queue(std::move(main)) {}
+
+    std::shared_ptr<MainQueue> queue;
+    // The connection and the grabs; never held while the thread waits.
     std::mutex mutex;
     Display* display = nullptr;
-    guint watch = 0;
     unsigned ignored = LockMask;  // lock modifiers a grab must not depend on
     std::vector<unsigned> variants;
     std::vector<Grab> grabs;
-    int next_id = 1;
+    int wake[2] = {-1, -1};  // wakes the thread to look again
+    bool stopping = false;
+    std::thread thread;
 
     ~Impl() {
-        for (auto& grab : grabs)
-            if (grab.poll) g_source_remove(grab.poll);
-        if (watch) g_source_remove(watch);
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        poke();
+        if (thread.joinable()) thread.join();
+        for (int fd : wake)
+            if (fd >= 0) close(fd);
         if (display) XCloseDisplay(display);
     }
 
+    void poke() const {
+        if (wake[1] < 0) return;
+        const char byte = 1;
+        (void)!write(wake[1], &byte, 1);
+    }
+
+    // Under the mutex.
     bool open() {
         if (display) return true;
+        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            wake[0] = wake[1] = -1;
+            return false;
+        }
         display = XOpenDisplay(nullptr);
         if (!display) return false;
         Bool supported = False;
@@ -99,8 +126,13 @@ struct X11Shortcuts::Impl {
             const std::size_t count = variants.size();
             for (std::size_t i = 0; i < count; ++i) variants.push_back(variants[i] | lock);
         }
-        watch = g_unix_fd_add(ConnectionNumber(display),
-                              static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, this);
+        try {
+            thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            XCloseDisplay(display);
+            display = nullptr;
+            return false;
+        }
         return true;
     }
 
@@ -109,27 +141,37 @@ struct X11Shortcuts::Impl {
         for (unsigned variant : variants) XUngrabKey(display, grab.code, grab.modifiers | variant, root);
     }
 
-    static gboolean on_readable(gint, GIOCondition condition, gpointer data) {
-        auto* impl = static_cast<Impl*>(data);
-        std::vector<std::pair<std::function<void(ShortcutState)>, ShortcutState>> calls;
-        {
-            std::lock_guard lock(impl->mutex);
-            if (condition & (G_IO_HUP | G_IO_ERR)) {
-                impl->watch = 0;
-                return G_SOURCE_REMOVE;
+    void run() {
+        for (;;) {
+            Calls calls;
+            bool held = false;
+            int fd = -1;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                while (XPending(display)) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == KeyPress) pressed(event.xkey, calls);
+                }
+                released(calls);
+                for (const auto& grab : grabs) held = held || grab.held;
+                fd = ConnectionNumber(display);
             }
-            while (XPending(impl->display)) {
-                XEvent event;
-                XNextEvent(impl->display, &event);
-                if (event.type == KeyPress) impl->pressed(event.xkey, calls);
+            for (auto& [handler, state] : calls)
+                queue->post([handler = std::move(handler), state = state] { handler(state); });
+            pollfd fds[] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            (void)poll(fds, 2, held ? kHeldPollMs : -1);
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return;  // the display is gone
+            if (fds[1].revents & POLLIN) {
+                char bytes[64];
+                while (read(wake[0], bytes, sizeof bytes) > 0) {
+                }
             }
         }
-        for (auto& [handler, state] : calls) handler(state);
-        return G_SOURCE_CONTINUE;
     }
 
-    void pressed(const XKeyEvent& key,
-                 std::vector<std::pair<std::function<void(ShortcutState)>, ShortcutState>>& calls) {
+    void pressed(const XKeyEvent& key, Calls& calls) {
         const unsigned state = key.state & ~ignored & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
         // The grab holds the keyboard until the key goes up; let it go at
         // once, so the keys a capture sends reach the focused application.
@@ -138,52 +180,36 @@ struct X11Shortcuts::Impl {
         for (auto& grab : grabs) {
             if (grab.code != key.keycode || grab.modifiers != state) continue;
             if (grab.held) return;  // auto-repeat of a key still down
-            grab.held = true;
             // The key's release goes to the focused window now, so its
             // state is read until it is up.
-            auto* poll = new std::pair<Impl*, int>(this, grab.id);
-            grab.poll = g_timeout_add_full(
-                G_PRIORITY_DEFAULT, 25,
-                [](gpointer data) {
-                    return static_cast<std::pair<Impl*, int>*>(data)->first->poll_key(
-                        static_cast<std::pair<Impl*, int>*>(data)->second);
-                },
-                poll, [](gpointer data) { delete static_cast<std::pair<Impl*, int>*>(data); });
+            grab.held = true;
             calls.emplace_back(grab.handler, ShortcutState::Pressed);
             return;
         }
     }
 
-    gboolean poll_key(int id) {
-        std::function<void(ShortcutState)> handler;
-        {
-            std::lock_guard lock(mutex);
-            Grab* grab = nullptr;
-            for (auto& g : grabs)
-                if (g.id == id) grab = &g;
-            if (!grab) return G_SOURCE_REMOVE;
-            char keys[32] = {};
-            XQueryKeymap(display, keys);
-            if (keys[grab->code / 8] & (1 << (grab->code % 8))) return G_SOURCE_CONTINUE;
-            grab->held = false;
-            grab->poll = 0;
-            handler = grab->handler;
+    void released(Calls& calls) {
+        bool any = false;
+        for (const auto& grab : grabs) any = any || grab.held;
+        if (!any) return;
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        for (auto& grab : grabs) {
+            if (!grab.held || (keys[grab.code / 8] & (1 << (grab.code % 8)))) continue;
+            grab.held = false;
+            if (grab.handler) calls.emplace_back(grab.handler, ShortcutState::Released);
         }
-        if (handler) handler(ShortcutState::Released);
-        return G_SOURCE_REMOVE;
     }
 };
 
-X11Shortcuts::X11Shortcuts() : m_impl(std::make_unique<Impl>()) {}
+X11Shortcuts::X11Shortcuts(std::shared_ptr<MainQueue> queue)
+    : m_impl(std::make_unique<Impl>(std::move(queue))) {}
 X11Shortcuts::~X11Shortcuts() = default;
 
 Status X11Shortcuts::unregister_all() {
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->display) return {};
-    for (auto& grab : m_impl->grabs) {
-        m_impl->ungrab(grab);
-        if (grab.poll) g_source_remove(grab.poll);
-    }
+    for (auto& grab : m_impl->grabs) m_impl->ungrab(grab);
     m_impl->grabs.clear();
     XSync(m_impl->display, False);
     return {};
@@ -206,7 +232,6 @@ Status X11Shortcuts::register_shortcut(const Accelerator& accelerator,
         }
     }
     Impl::Grab grab;
-    grab.id = m_impl->next_id++;
     grab.code = code;
     grab.modifiers = modifiers;
     grab.handler = std::move(handler);
@@ -231,6 +256,8 @@ Status X11Shortcuts::register_shortcut(const Accelerator& accelerator,
         XSetErrorHandler(g_previous_handler);
         g_error_display = nullptr;
     }
+    // The syncs may have read events the thread has yet to see.
+    m_impl->poke();
     if (refused) return make_error("Another program has already grabbed this key combination");
     m_impl->grabs.push_back(std::move(grab));
     return {};

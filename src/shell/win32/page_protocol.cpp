@@ -3,12 +3,11 @@
 #include <limits>
 
 #include "core/secret_json.h"
+#include "shell/bridge_script.h"
 
 namespace vorlane::win32_page {
 
 namespace {
-
-PageResponse not_found() { return {404, "Not Found", "text/plain; charset=utf-8", "Not Found"}; }
 
 // The path of a URI of the page's origin, without query or fragment; nullopt
 // for any other URI.
@@ -26,95 +25,49 @@ std::optional<std::string_view> page_path(std::string_view uri) {
 
 }  // namespace
 
-std::string PageResponse::headers() const {
-    std::string out = "Content-Type: " + content_type + "\r\n";
-    out += "Content-Security-Policy: " + content_security_policy() + "\r\n";
-    out += "X-Content-Type-Options: nosniff\r\n";
-    out += "Cache-Control: no-cache";
-    return out;
-}
-
 bool is_page_uri(std::string_view uri) { return page_path(uri).has_value(); }
 
 PageResponse serve_page_request(const AssetTable& assets, std::string_view entry, std::string_view method,
                                 std::string_view uri) {
-    if (method != "GET" && method != "HEAD")
-        return {405, "Method Not Allowed", "text/plain; charset=utf-8", "Method Not Allowed"};
-    auto path = page_path(uri);
-    if (!path) return not_found();
-    std::string wanted(*path);
-    if (wanted == "/") wanted = "/" + std::string(entry);
-    const EmbeddedAsset* asset = assets.find(wanted);
-    if (!asset) return not_found();
-    auto body = decode_asset(*asset);
-    if (!body) return {500, "Internal Server Error", "text/plain; charset=utf-8", body.error()};
-    PageResponse response{200, "OK", std::string(asset->mime), std::move(*body)};
-    if (method == "HEAD") response.body.clear();
-    return response;
+    return serve_page_path(assets, entry, method, page_path(uri));
 }
 
 std::string bridge_script(std::string_view label) {
     const std::string origin = nlohmann::json(std::string(kOrigin)).dump();
-    const std::string name = nlohmann::json(std::string(label)).dump();
     // Only the top document of our own origin gets the bridge; a frame or a
     // foreign document (never loaded, but refused here too) gets nothing.
-    return "(() => {\n"
-           "  if (window.top !== window || location.origin !== " +
-           origin +
-           " || window.vorlane) return;\n"
-           "  const wv = window.chrome && window.chrome.webview;\n"
-           "  if (!wv) return;\n"
-           "  let next = 1;\n"
-           "  const pending = new Map();\n"
-           "  const listeners = new Map();\n"
-           "  wv.addEventListener('message', (e) => {\n"
-           "    const m = e.data;\n"
-           "    if (!m || typeof m !== 'object') return;\n"
-           "    if (typeof m.event === 'string') {\n"
-           "      const set = listeners.get(m.event);\n"
-           "      if (!set) return;\n"
-           "      for (const h of [...set]) {\n"
-           "        try { h(m.payload === undefined ? null : m.payload); }\n"
-           "        catch (err) { setTimeout(() => { throw err; }); }\n"
-           "      }\n"
-           "      return;\n"
-           "    }\n"
-           "    const p = pending.get(m.id);\n"
-           "    if (!p) return;\n"
-           "    pending.delete(m.id);\n"
-           "    if (m.ok) p.resolve(m.value === undefined ? null : m.value);\n"
-           "    else p.reject(m.error);\n"
-           "  });\n"
-           "  const send = (message) => new Promise((resolve, reject) => {\n"
-           "    const id = next++;\n"
-           "    pending.set(id, { resolve, reject });\n"
-           "    wv.postMessage(Object.assign({ id }, message));\n"
-           "  });\n"
-           "  const operation = (name) => () => send({ window: name }).then(() => undefined);\n"
-           "  const bridge = {\n"
-           "    label: " +
-           name +
-           ",\n"
-           "    platform: 'windows',\n"
-           "    invoke: (command, args) => send({ command: String(command), args: args === undefined ? {} : "
-           "args }),\n"
-           "    listen: (event, handler) => {\n"
-           "      const key = String(event);\n"
-           "      let set = listeners.get(key);\n"
-           "      if (!set) { set = new Set(); listeners.set(key, set); }\n"
-           "      const entry = (payload) => handler(payload);\n"
-           "      set.add(entry);\n"
-           "      return Promise.resolve(() => { set.delete(entry); });\n"
-           "    },\n"
-           "    window: Object.freeze({\n"
-           "      minimize: operation('minimize'),\n"
-           "      hide: operation('hide'),\n"
-           "      startDragging: operation('startDragging'),\n"
-           "    }),\n"
-           "  };\n"
-           "  Object.defineProperty(window, 'vorlane', { value: Object.freeze(bridge), enumerable: false,\n"
-           "                                             configurable: false, writable: false });\n"
-           "})();\n";
+    // Answers and events come as web messages; an answer carries the id of
+    // its call.
+    const std::string shim =
+        "(dispatch) => {\n"
+        "  if (window.top !== window || location.origin !== " +
+        origin +
+        ") return null;\n"
+        "  const wv = window.chrome && window.chrome.webview;\n"
+        "  if (!wv) return null;\n"
+        "  let next = 1;\n"
+        "  const pending = new Map();\n"
+        "  wv.addEventListener('message', (e) => {\n"
+        "    const m = e.data;\n"
+        "    if (!m || typeof m !== 'object') return;\n"
+        "    if (typeof m.event === 'string') {\n"
+        "      dispatch(m.event, m.payload);\n"
+        "      return;\n"
+        "    }\n"
+        "    const resolve = pending.get(m.id);\n"
+        "    if (!resolve) return;\n"
+        "    pending.delete(m.id);\n"
+        "    resolve(m);\n"
+        "  });\n"
+        "  return {\n"
+        "    call: (message) => new Promise((resolve) => {\n"
+        "      const id = next++;\n"
+        "      pending.set(id, resolve);\n"
+        "      wv.postMessage(Object.assign({ id }, message));\n"
+        "    }),\n"
+        "  };\n"
+        "}";
+    return vorlane::bridge_script(label, BridgeTransport{"windows", shim});
 }
 
 std::optional<PageMessage> read_page_message(std::string_view source, std::string_view json) {
@@ -144,6 +97,14 @@ std::optional<PageMessage> read_page_message(std::string_view source, std::strin
         if (!out.operation) out.error = "Unknown window operation";
         return out;
     }
+    if (const auto piece = message.find("piece"); piece != message.end()) {
+        if (piece->is_array() && piece->size() == 2 && (*piece)[0].is_number_unsigned() &&
+            (*piece)[1].is_number_unsigned())
+            out.piece = PiecesWanted{(*piece)[0].get<std::uint64_t>(), (*piece)[1].get<std::size_t>()};
+        else
+            out.error = "The piece asked for is not [answer, index]";
+        return out;
+    }
     const auto command = message.find("command");
     if (command == message.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
         out.error = "The call names no command";
@@ -166,6 +127,10 @@ std::string answer_message(std::uint64_t id, bool ok, std::string_view json_text
     out += json_text.empty() ? std::string_view("null") : json_text;
     out += '}';
     return out;
+}
+
+std::string pieces_message(std::uint64_t id, const KeptAnswers::Kept& kept) {
+    return pieces_answer_text(kept, "\"id\":" + std::to_string(id) + ",");
 }
 
 std::string event_message(std::string_view event, std::string_view payload_json) {

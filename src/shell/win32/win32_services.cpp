@@ -1,6 +1,9 @@
 // The shell's system services: hot keys, the Run key entry, and finding the
 // WebView2 runtime.
 
+#include <chrono>
+#include <future>
+
 #include "shell/win32/win32_shell.h"
 
 #include "platform/win32/capture/keys_win32.h"
@@ -10,6 +13,24 @@ namespace vorlane::win32 {
 namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// A registration asked for off the main thread waits this long for the main
+// thread to make it (a loop that has ended never will).
+constexpr std::chrono::seconds kMainThreadWait{5};
+
+// Runs `work` on the main thread and waits (bounded) for its status; a wait
+// that runs out, or work that never ran, counts as done.
+Status on_main_and_wait(Win32Shell& shell, std::function<Status()> work) {
+    auto done = std::make_shared<std::promise<Status>>();
+    auto result = done->get_future();
+    shell.post([done, work = std::move(work)] { done->set_value(work()); });
+    if (result.wait_for(kMainThreadWait) != std::future_status::ready) return {};
+    try {
+        return result.get();
+    } catch (const std::future_error&) {
+        return {};
+    }
+}
 
 UINT hotkey_modifiers(std::uint32_t modifiers) {
     // No auto-repeat: holding the chord is one press.
@@ -28,10 +49,7 @@ UINT hotkey_modifiers(std::uint32_t modifiers) {
 Win32Hotkeys::Win32Hotkeys(Win32Shell& shell) : m_shell(shell), m_keys(make_system_key_synthesizer()) {}
 
 Status Win32Hotkeys::unregister_all() {
-    if (!m_shell.on_main_thread()) {
-        m_shell.post([this] { (void)unregister_all(); });
-        return {};
-    }
+    if (!m_shell.on_main_thread()) return on_main_and_wait(m_shell, [this] { return unregister_all(); });
     std::optional<std::string> failure;
     for (const auto& [id, handler] : m_handlers)
         if (!UnregisterHotKey(m_shell.host(), id) && !failure) failure = error_text(GetLastError());
@@ -42,12 +60,10 @@ Status Win32Hotkeys::unregister_all() {
 
 Status Win32Hotkeys::register_shortcut(const Accelerator& accelerator,
                                        std::function<void(ShortcutState)> handler) {
-    if (!m_shell.on_main_thread()) {
-        m_shell.post([this, accelerator, handler = std::move(handler)]() mutable {
-            (void)register_shortcut(accelerator, std::move(handler));
+    if (!m_shell.on_main_thread())
+        return on_main_and_wait(m_shell, [this, accelerator, handler = std::move(handler)]() mutable {
+            return register_shortcut(accelerator, std::move(handler));
         });
-        return {};
-    }
     if (!m_shell.host()) return make_error("The shell's window could not be created");
     const int id = m_next_id++;
     // Another program holding the chord makes this fail with the system's

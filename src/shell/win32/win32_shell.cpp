@@ -357,8 +357,21 @@ void Win32Shell::emit(const std::string& event, const std::string& payload_json)
 void Win32Shell::handle_invocation(Win32Window& window, std::uint64_t id, std::string command,
                                    nlohmann::json args) {
     Win32Window* target = &window;
-    Responder responder([this, target, id](bool ok, std::string json_text) {
+    // A large answer is cut into pieces here, off the main thread, and the
+    // page fetches them one per turn of the loop.
+    std::weak_ptr<KeptAnswers> kept_answers = window.kept_answers();
+    const std::uint64_t page = window.kept_answers()->page();
+    Responder responder([this, target, id, kept_answers, page](bool ok, std::string json_text) {
         std::string answer = win32_page::answer_message(id, ok, json_text);
+        json_text = std::string();
+        if (answer.size() > kAnswerPieceBytes) {
+            auto answers = kept_answers.lock();
+            auto kept = answers ? answers->keep(std::move(answer), page) : std::nullopt;
+            // Without its page the answer goes nowhere: not worth the handing over.
+            answer = kept ? win32_page::pieces_message(id, *kept)
+                          : win32_page::answer_message(
+                                id, false, nlohmann::json("The page that asked was loaded again").dump());
+        }
         post([target, answer = std::move(answer)] { target->post_json(answer); });
     });
     if (!m_command_handler) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/keyboard.h"
+#include "shell/kept_answers.h"
 #include "shell/shell.h"
 #include "shell/win32/com.h"
 #include "shell/win32/tray_icon.h"
@@ -58,6 +59,8 @@ public:
     HWND hwnd() const { return m_hwnd; }
     const WindowDefinition& definition() const { return m_definition; }
     bool has_bridge() const { return m_bridge; }
+    // Large answers of this window's page, kept for it to fetch in pieces.
+    const std::shared_ptr<KeptAnswers>& kept_answers() const { return m_kept; }
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -77,6 +80,7 @@ private:
     std::atomic<NativeWindow> m_handle{0};
     ComPtr<webview2::Controller> m_controller;
     ComPtr<webview2::WebView> m_webview;
+    std::shared_ptr<KeptAnswers> m_kept = std::make_shared<KeptAnswers>();
 };
 
 class Win32TrayItem final : public TrayItem {

@@ -206,8 +206,15 @@ Status Win32Window::configure_webview(webview2::Environment* environment) {
         if (FAILED(args->get_Uri(uri.out())) || !win32_page::is_page_uri(uri.utf8())) args->put_Cancel(TRUE);
         return S_OK;
     };
+    // A page loaded again will never fetch what its predecessor left.
+    std::function<HRESULT(webview2::WebView*, webview2::NavigationStartingEventArgs*)> page_starts =
+        [this, refuse_foreign](webview2::WebView* view,
+                               webview2::NavigationStartingEventArgs* args) -> HRESULT {
+        m_kept->clear();
+        return refuse_foreign(view, args);
+    };
     with_callback<webview2::NavigationStartingHandler>(
-        webview2::kIidNavigationStarting, refuse_foreign,
+        webview2::kIidNavigationStarting, page_starts,
         [&](webview2::NavigationStartingHandler* h) { return m_webview->add_NavigationStarting(h, &token); });
     with_callback<webview2::NavigationStartingHandler>(
         webview2::kIidNavigationStarting, refuse_foreign, [&](webview2::NavigationStartingHandler* h) {
@@ -362,6 +369,13 @@ void Win32Window::on_web_message(webview2::WebMessageReceivedEventArgs* args) {
     const std::uint64_t id = message->id;
     if (message->error) {
         post_json(win32_page::answer_message(id, false, nlohmann::json(*message->error).dump()));
+        return;
+    }
+    if (message->piece) {
+        auto piece = m_kept->take_piece(message->piece->answer, message->piece->index);
+        post_json(piece ? win32_page::answer_message(id, true, *piece)
+                        : win32_page::answer_message(id, false,
+                                                     nlohmann::json("The answer is no longer there").dump()));
         return;
     }
     if (message->operation) {

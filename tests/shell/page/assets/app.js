@@ -62,6 +62,27 @@ const cases = {
       settle(bridge.invoke("echo", { value: small })).then((r) => ({ ok: r.ok, length: r.ok ? r.value.length : -1 })),
     ]);
   },
+  // Answers of every size reach the page whole: small ones in the reply, large
+  // ones kept by the program and fetched by the bridge. Element i of a "big" answer
+  // is "w<i>" and two- and four-byte characters with JSON escapes; an object
+  // with its keys out of order ends it.
+  async pieces() {
+    const element = (i) => "w" + i + " caf\u00e9 \u{1F600} \"q\" \\ \n";
+    const check = (value, count) => {
+      if (!Array.isArray(value) || value.length !== count + 1) return "length " + (value && value.length);
+      for (let i = 0; i < count; i += 1) if (value[i] !== element(i)) return "element " + i;
+      return Object.keys(value[count]).join(",");
+    };
+    const counts = [10, 20000, 100000];
+    const answers = await Promise.all(counts.map((count) => settle(bridge.invoke("big", { count }))));
+    const failed = await settle(bridge.invoke("big_error", { length: 1536 * 1024 }));
+    return {
+      answers: answers.map((r, i) => (r.ok ? check(r.value, counts[i]) : { error: r.error })),
+      error: failed.ok ? "answered" : { type: typeof failed.error, length: failed.error.length, end: failed.error.slice(-3) },
+      after: await settle(bridge.invoke("echo", { value: 42 })),
+      again: (await fetch("/.answer/1")).status,
+    };
+  },
   async order() {
     const answers = [];
     for (let i = 0; i < 8; i += 1) answers.push(await bridge.invoke("ordered"));

@@ -1,0 +1,88 @@
+#include "shell/kept_answers.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+namespace vorlane {
+
+std::vector<std::string_view> split_between_characters(std::string_view text, std::size_t max) {
+    max = std::max<std::size_t>(max, 4);  // room for the longest UTF-8 sequence
+    std::vector<std::string_view> pieces;
+    while (text.size() > max) {
+        std::size_t cut = max;
+        // Back off the continuation bytes (10xxxxxx) to the sequence's start.
+        for (std::size_t back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back)
+            --cut;
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = max;  // not UTF-8: cut anywhere
+        pieces.push_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    if (!text.empty() || pieces.empty()) pieces.push_back(text);
+    return pieces;
+}
+
+std::uint64_t KeptAnswers::page() const {
+    std::lock_guard lock(m_mutex);
+    return m_page;
+}
+
+std::optional<KeptAnswers::Kept> KeptAnswers::keep(std::string text, std::uint64_t page) {
+    std::lock_guard lock(m_mutex);
+    if (page != m_page) return std::nullopt;
+    const std::uint64_t id = m_next++;
+    Answer& answer = m_answers[id];
+    answer.text = std::move(text);
+    answer.pieces = split_between_characters(answer.text, kAnswerPieceBytes);
+    answer.taken.assign(answer.pieces.size(), false);
+    answer.left = answer.pieces.size();
+    return Kept{id, answer.pieces.size()};
+}
+
+std::optional<std::string> KeptAnswers::take(std::uint64_t id) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_answers.find(id);
+    if (found == m_answers.end() || found->second.left != found->second.pieces.size()) return std::nullopt;
+    std::string text = std::move(found->second.text);
+    m_answers.erase(found);
+    return text;
+}
+
+std::optional<std::string> KeptAnswers::take_piece(std::uint64_t id, std::size_t index) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_answers.find(id);
+    if (found == m_answers.end()) return std::nullopt;
+    Answer& answer = found->second;
+    if (index >= answer.pieces.size() || answer.taken[index]) return std::nullopt;
+    answer.taken[index] = true;
+    std::string piece = nlohmann::json(std::string(answer.pieces[index]))
+                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (--answer.left == 0) m_answers.erase(found);
+    return piece;
+}
+
+void KeptAnswers::clear() {
+    std::map<std::uint64_t, Answer> dropped;
+    std::lock_guard lock(m_mutex);
+    ++m_page;
+    dropped.swap(m_answers);
+}
+
+std::size_t KeptAnswers::kept() const {
+    std::lock_guard lock(m_mutex);
+    return m_answers.size();
+}
+
+std::string pieces_answer_text(const KeptAnswers::Kept& kept, std::string_view prefix) {
+    std::string out = "{";
+    out += prefix;
+    out +=
+        "\"pieces\":{\"id\":" + std::to_string(kept.id) + ",\"count\":" + std::to_string(kept.count) + "}}";
+    return out;
+}
+
+std::string resource_answer_text(std::string_view path) {
+    return "{\"resource\":" + nlohmann::json(std::string(path)).dump() + "}";
+}
+
+}  // namespace vorlane

@@ -1,0 +1,76 @@
+#pragma once
+
+// Large answers are kept here and fetched by their page, so that no single
+// step of the main loop hands a webview a vault of 160 MB, which holds every
+// window for seconds. A transport either serves a kept answer whole as a
+// resource of the page's own origin, which the webview reads in small steps
+// (WebKitGTK), or hands it out in pieces, one per message (WebView2). The
+// bridge script fetches it and gives the page the same answer.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane {
+
+// Answer texts longer than this are kept to be fetched.
+inline constexpr std::size_t kAnswerPieceBytes = 512 * 1024;
+
+// Cuts `text` into pieces of at most `max` bytes (at least 4), never inside a
+// UTF-8 sequence, so each piece is text of its own. Joined, they are `text`.
+std::vector<std::string_view> split_between_characters(std::string_view text, std::size_t max);
+
+// The kept answers of one page. Thread-safe.
+class KeptAnswers {
+public:
+    struct Kept {
+        std::uint64_t id = 0;
+        std::size_t count = 0;  // its pieces of at most kAnswerPieceBytes
+    };
+
+    // The page the answers are for: it changes when the page is loaded again
+    // (clear()). A call takes it when it comes in, and its answer is kept
+    // only for that same page.
+    std::uint64_t page() const;
+
+    // Keeps the answer's text; nullopt when the page it was for is gone.
+    std::optional<Kept> keep(std::string text, std::uint64_t page);
+
+    // The whole text of answer `id`, handed out once.
+    std::optional<std::string> take(std::uint64_t id);
+
+    // Piece `index` of answer `id` as a JSON string, handed out once; the
+    // answer is dropped with its last piece.
+    std::optional<std::string> take_piece(std::uint64_t id, std::size_t index);
+
+    // The page was loaded again: nothing kept can be fetched any more.
+    void clear();
+
+    // How many answers are kept (for tests).
+    std::size_t kept() const;
+
+private:
+    struct Answer {
+        std::string text;
+        std::vector<std::string_view> pieces;  // into `text`
+        std::vector<bool> taken;
+        std::size_t left = 0;
+    };
+    mutable std::mutex m_mutex;
+    std::uint64_t m_page = 1;
+    std::uint64_t m_next = 1;
+    std::map<std::uint64_t, Answer> m_answers;
+};
+
+// The answer a page is sent in place of a kept one, inside braces after the
+// transport's own members (`prefix`, e.g. `"id":7,`): {"pieces":{"id":…,"count":…}}
+// for one fetched in pieces, {"resource":"…"} for one fetched whole at `path`.
+std::string pieces_answer_text(const KeptAnswers::Kept& kept, std::string_view prefix = {});
+std::string resource_answer_text(std::string_view path);
+
+}  // namespace vorlane
