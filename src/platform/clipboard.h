@@ -9,14 +9,6 @@
 // Linux: the CLIPBOARD selection; its targets are the formats, XFixes
 // notifications count the sequence, restoring means owning the selection and
 // serving the written targets.
-//
-// Changes after first commit are additive only; they are listed here.
-// - copy_highlighted_text (for terminals without a copy key).
-// - formats are names with their bytes as served (no platform ids, no UTF-16).
-// - highlighted_text (read without the clipboard).
-// - write_text and complete on a session, fetches / wait_for_fetch (a paste
-//   that came).
-// - keep_outside / release_kept (the user's content outlives this process).
 
 #include <chrono>
 #include <cstddef>
