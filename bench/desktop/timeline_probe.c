@@ -7,7 +7,7 @@
 // Nothing here is linked against GTK or WebKit: the module loads them
 // privately, so their functions are looked up in the libraries it loaded.
 
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): glibc's switch for RTLD_NEXT
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -56,6 +56,8 @@ static int timed_main(int argc, char** argv, char** envp) {
     return g_main(argc, argv, envp);
 }
 
+// The C library's own entry is interposed to mark the moment main is called.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 int __libc_start_main(main_fn main, int argc, char** argv, void (*init)(void), void (*fini)(void),
                       void (*rtld_fini)(void), void* stack_end) {
     typedef int (*start_fn)(main_fn, int, char**, void (*)(void), void (*)(void), void (*)(void), void*);
