@@ -16,6 +16,8 @@ if [[ -f ui/package.json ]]; then
 fi
 echo "== desktop"
 python3 bench/desktop/desktop_bench.py build/linux-release
+echo "== desktop vault"
+python3 bench/desktop/vault_bench.py build/linux-release
 echo "== main-loop stalls"
 # The clipboard owner is the x11 tests' GTK helper, built by the debug preset.
 python3 bench/desktop/stall_bench.py build/linux-release build/linux-debug

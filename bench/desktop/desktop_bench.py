@@ -106,7 +106,12 @@ class Display:
         x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                 ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         # A window that went away is "not mapped", not the end of the bench.
         self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
         x.XSetErrorHandler(self._ignore)
@@ -154,6 +159,15 @@ class Display:
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)
         self.x11.XSync(self.dpy, 0)
 
+    def key(self, name):
+        """Presses and releases a key without a modifier ("a", "BackSpace"):
+        sent from here, so a clock started before it does not count the
+        start of a program that would send it."""
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+
 
 def has_content(frame):
     """More than a plain colour: a page that has not rendered yet shows only
@@ -164,11 +178,11 @@ def has_content(frame):
     return most < 0.97 * len(frame)
 
 
-def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
-    """Watches a window until it shows more than a plain colour and its
-    picture has not changed for `quiet` seconds. Returns (mapped, drawn) in
-    ms from t0; drawn is the first sample within 0.5 % of the settled
-    picture."""
+def watch(x, title, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
+    """Samples a window until it shows more than a plain colour and its
+    picture has not changed for `quiet` seconds. Returns when it was first
+    seen and each picture it showed, with the time it was first sampled, on
+    the monotonic clock."""
     frames = []
     mapped_at = None
     end = time.monotonic() + timeout
@@ -186,14 +200,26 @@ def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
             elif now - frames[-1][0] >= quiet and has_content(frame):
                 break
         time.sleep(step)
-    if not frames:
-        return None, None
+    return mapped_at, frames
+
+
+def drawn_at(frames):
+    """The first sample within 0.5 % of the settled picture."""
     final = frames[-1][1]
     limit = len(final) // 200
     for at, frame in frames:
         if len(frame) == len(final) and sum(a != b for a, b in zip(frame, final)) <= limit:
-            return (mapped_at - t0) * 1000, (at - t0) * 1000
-    return (mapped_at - t0) * 1000, (frames[-1][0] - t0) * 1000
+            return at
+    return frames[-1][0]
+
+
+def settle(x, title, t0, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
+    """Watches a window until it settles. Returns (mapped, drawn) in ms from
+    t0; drawn is the first sample within 0.5 % of the settled picture."""
+    mapped_at, frames = watch(x, title, timeout, quiet, step, on_content)
+    if not frames:
+        return None, None
+    return (mapped_at - t0) * 1000, (drawn_at(frames) - t0) * 1000
 
 
 def reports(db, kind):
