@@ -1,14 +1,15 @@
 /* A clipboard owner that behaves as slow or unusual applications do.
  *
- *   vorlane-test-clip-owner [delay MS] [silent] [many N] [copier] TARGET=FILE...
+ *   vorlane-test-clip-owner [delay MS] [silent] [many N] [text-last] [copier] TARGET=FILE...
  *       Owns CLIPBOARD with those targets (bytes from the files, type the
  *       target, 8-bit). "delay" answers every request MS late, "silent" never
  *       answers, "many N" also offers N small targets x-many-0..N-1 (bytes
- *       "m<i>"). "copier" is an application instead: a window "vorlane
- *       copier" that takes CLIPBOARD with the targets only when Ctrl+C is
- *       pressed in it, printing "COPIED". Prints "READY", and "CLEARED" when
- *       another client takes the selection. Data is sent whole (no INCR):
- *       keep the files small.
+ *       "m<i>"), listed before the file targets with "text-last". "copier"
+ *       is an application instead: a window "vorlane copier" that takes
+ *       CLIPBOARD with the targets only when Ctrl+C is pressed in it,
+ *       printing "COPIED". Prints "READY", and "CLEARED" when another client
+ *       takes the selection. Data is sent whole (no INCR): keep the files
+ *       small.
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -40,7 +41,7 @@ static char* read_file(const char* path, long* size) {
 int main(int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);
     if (!d) return 1;
-    int delay_ms = 0, silent = 0, many = 0, copier = 0;
+    int delay_ms = 0, silent = 0, many = 0, copier = 0, text_last = 0;
     Item* items = calloc((size_t)argc + 1, sizeof(Item));
     int count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
             silent = 1;
         } else if (strcmp(argv[i], "copier") == 0) {
             copier = 1;
+        } else if (strcmp(argv[i], "text-last") == 0) {
+            text_last = 1;
         } else if (strcmp(argv[i], "many") == 0 && i + 1 < argc) {
             many = atoi(argv[++i]);
         } else {
@@ -116,8 +119,11 @@ int main(int argc, char** argv) {
             long* list = calloc((size_t)count + (size_t)many + 1, sizeof(long));
             int n = 0;
             list[n++] = (long)targets;
-            for (int i = 0; i < count; ++i) list[n++] = (long)items[i].atom;
+            if (!text_last)
+                for (int i = 0; i < count; ++i) list[n++] = (long)items[i].atom;
             for (int i = 0; i < many; ++i) list[n++] = (long)many_atoms[i];
+            if (text_last)
+                for (int i = 0; i < count; ++i) list[n++] = (long)items[i].atom;
             XChangeProperty(d, r->requestor, property, XA_ATOM, 32, PropModeReplace, (unsigned char*)list, n);
             free(list);
             served = 1;

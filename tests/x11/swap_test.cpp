@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "swapper/swap.h"
@@ -159,6 +160,30 @@ TEST_F(SwapTest, APasteThatNeverFetchesAnswersCopiedAndLeavesTheWord) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, kSwapFetchBound + 2s);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "Sprinting");
     EXPECT_EQ(testing::gtk_entry_state(*session, entry), "STATE 8 15 She was Running late");
+}
+
+// An owner with too many targets to save in time, its text listed last: the
+// text is saved first, so the swap still gives it back.
+TEST_F(SwapTest, ACrowdedClipboardStillGetsItsTextBack) {
+    const auto text_file = session->dir() / "crowded-text";
+    {
+        FILE* f = std::fopen(text_file.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("the user's text", f);
+        std::fclose(f);
+    }
+    pid_t crowded = session->spawn(
+        {VORLANE_TEST_CLIP_OWNER, "many", "20000", "text-last", "UTF8_STRING=" + text_file.string()}, true);
+    ASSERT_TRUE(session->wait_output(crowded, "READY", 5s));
+    auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15);
+    ASSERT_NE(entry.window, 0u);
+    auto result = swap(entry, "Running", "sprint", true, false);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
+    EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
+        << testing::gtk_entry_state(*session, entry);
+    EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
+    session->end(crowded);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <unordered_set>
 
 #include "platform/linux/x11/x11_common.h"
@@ -22,6 +23,11 @@ bool is_meta_target(const std::string& name) {
     for (const char* m : meta)
         if (name == m) return true;
     return name.empty();
+}
+
+bool is_text_target(const std::string& name) {
+    return name == "UTF8_STRING" || name == "STRING" || name == "TEXT" || name == "COMPOUND_TEXT" ||
+           name.starts_with("text/plain");
 }
 
 // Waits for the next event on `d` until `deadline`; false on time-out.
@@ -228,6 +234,11 @@ std::vector<std::optional<SelectionData>> SelectionReader::read_many(const std::
     };
     std::vector<Pending> pending;  // at most kInFlight
     std::vector<Atom> free_slots(slots.rbegin(), slots.rend());
+    // The text forms are asked for first: an owner too slow or crowded to
+    // answer everything in time still gives the text back to a swap.
+    std::vector<size_t> order(targets.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_partition(order.begin(), order.end(), [&](size_t i) { return is_text_target(targets[i]); });
     size_t next = 0;
     SteadyTime deadline = impl.deadline_from_now();
     while (next < targets.size() || !pending.empty()) {
@@ -235,8 +246,9 @@ std::vector<std::optional<SelectionData>> SelectionReader::read_many(const std::
             const Atom property = free_slots.back();
             free_slots.pop_back();
             XDeleteProperty(d, impl.window, property);
-            XConvertSelection(d, impl.clipboard, atoms[next], property, impl.window, CurrentTime);
-            pending.push_back({next++, property});
+            const size_t index = order[next++];
+            XConvertSelection(d, impl.clipboard, atoms[index], property, impl.window, CurrentTime);
+            pending.push_back({index, property});
         }
         XFlush(d);
         XEvent event;
