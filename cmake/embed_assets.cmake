@@ -34,7 +34,8 @@ function(vorlane_embed_assets target)
     COMMENT "Embedding ${dir} as ${ARG_FUNCTION}()"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  # The table's types (shell/assets.h).
+  target_link_libraries(${target} PRIVATE vorlane_shell_port)
 endfunction()
 
 # The host build of the tool, made once per build tree.

@@ -51,7 +51,7 @@ add_custom_command(
   DEPENDS "${VORLANE_ICON_PNG_32}" "${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake"
   VERBATIM)
 add_library(vorlane_icon_png STATIC "${icon_png_source}")
-target_include_directories(vorlane_icon_png PUBLIC "${PROJECT_SOURCE_DIR}/src")
+vorlane_headers(vorlane_icon_png shell ONLY icon_png.h)
 
 function(vorlane_windows_resources target)
   set(manifest "${PROJECT_BINARY_DIR}/generated/vorlane.manifest")

@@ -131,8 +131,9 @@ void capture_and_swap(Display* d) {
             // The swap saves what the capture put back (or the owner's, when
             // the capture left it alone) and pastes.
             const auto t1 = Clock::now();
-            auto swapped = vorlane::swap_word({*clipboard, app, windows, vorlane::steady_clock()}, nullptr,
-                                              false, 0x1234, "fast", "quick", true);
+            auto swapped =
+                vorlane::swap_word({*clipboard, app, windows, vorlane::steady_clock()},
+                                   vorlane::plan_swap(windows, 0x1234, true, false, false), "fast", "quick");
             const double swap_ms = ms_since(t1);
             std::printf("%-10d %12.1f %12s %10.1f %12s\n", targets, capture_ms,
                         text ? text->c_str() : "(none)", swap_ms,

@@ -28,7 +28,6 @@
 #include "ollama_setup/progress.h"
 #include "ollama_setup/status.h"
 #include "swapper/swap.h"
-#include "window_ext/placement.h"
 #include "window_ext/running_apps.h"
 
 namespace vorlane {
@@ -263,9 +262,12 @@ Answer swap(Context& c, SwapWordArgs& a) {
     if (c.services.clipboard_work && c.services.clipboard_work->closing())
         return make_error("Vorlane is closing");
     ClipboardWork::Scope busy(c.services.clipboard_work);
-    const SwapResult result = VORLANE_TRY(swap_word(
-        c.services.swap_devices(), c.services.shell.window(kPopoverLabel), c.state->popover_pinned.load(),
-        a.target_hwnd, a.original_word, a.replacement, a.is_editable, a.keep_selected.value_or(false)));
+    const SwapDevices devices = c.services.swap_devices();
+    ShellWindow* popover = c.services.shell.window(kPopoverLabel);
+    const SwapPlan plan = plan_swap(devices.windows, a.target_hwnd, a.is_editable,
+                                    a.keep_selected.value_or(false), c.state->popover_pinned.load());
+    if (plan.hide_popover && popover) hide_window(*popover);
+    const SwapResult result = VORLANE_TRY(swap_word(devices, plan, a.original_word, a.replacement));
     return compact_json(swap_result_json(result));
 }
 

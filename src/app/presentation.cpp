@@ -15,6 +15,14 @@ void hide_pill(Shell& shell) {
 
 }  // namespace
 
+void hide_window(ShellWindow& window) { window.hide(); }
+
+void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y) {
+    window.move_to(x, y);
+    window.show(true);
+    window.set_focus();
+}
+
 void show_popover_for_selection(const AppServices& services, AppState& state, CapturedSelection selection) {
     PopoverData data;
     std::optional<std::string_view> context;

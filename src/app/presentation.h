@@ -1,7 +1,7 @@
 #pragma once
 
-// Putting the look-up card on screen, and what the popover and dashboard do
-// with their window events.
+// Putting the look-up card on screen, showing and hiding the program's
+// windows, and what the popover and dashboard do with their window events.
 
 #include "app/app_state.h"
 #include "app/services.h"
@@ -19,6 +19,11 @@ inline constexpr std::int32_t kPopoverOffsetX = 12;
 inline constexpr std::int32_t kPopoverOffsetY = 16;
 inline constexpr ScreenPoint kQuickLookupFallback{500, 260};
 inline constexpr std::chrono::milliseconds kFocusLossGrace{300};
+
+void hide_window(ShellWindow& window);
+
+// Moved to (x, y), shown above other windows and focused.
+void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y);
 
 // Any thread. Looks the selection up with its sentence and opens the card
 // beside the selection point.

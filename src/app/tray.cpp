@@ -4,7 +4,6 @@
 
 #include "app/events.h"
 #include "app/presentation.h"
-#include "window_ext/placement.h"
 
 namespace vorlane {
 

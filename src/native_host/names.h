@@ -1,6 +1,7 @@
 #pragma once
 
-// Names the browsers, the manifests and the command line share.
+// Names the browsers, the manifests and the command line share. The host's
+// own name is the registration's (platform/host_registration.h).
 
 #include <string_view>
 
@@ -8,7 +9,6 @@
 
 namespace vorlane {
 
-inline constexpr std::string_view kNativeHostName = "com.pellmoorstudios.vorlane";
 inline constexpr std::string_view kChromiumManifestName = "com.pellmoorstudios.vorlane.chrome.json";
 inline constexpr std::string_view kFirefoxManifestName = "com.pellmoorstudios.vorlane.firefox.json";
 // The browser sidebar's Chromium extension id and its Firefox add-on id.

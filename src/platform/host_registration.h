@@ -9,10 +9,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "platform/known_folders.h"
 
 namespace vorlane {
+
+// The name the browsers know the host by: the manifests' "name", the
+// registry key on Windows, the manifest copies' file name on Linux.
+inline constexpr std::string_view kNativeHostName = "com.pellmoorstudios.vorlane";
 
 class BrowserHostEntries {
 public:

@@ -7,7 +7,6 @@
 #include "core/format.h"
 #include "core/unicode.h"
 #include "swapper/adapt.h"
-#include "window_ext/placement.h"
 
 namespace vorlane {
 
@@ -43,21 +42,24 @@ PageJson swap_result_json(const SwapResult& result) {
     return out;
 }
 
-Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, bool popover_pinned,
-                             std::int64_t target_hwnd, std::string_view old_word,
-                             std::string_view replacement, bool is_editable, bool keep_selected) {
-    // A closed window (or a handle no window has) is no target: a paste would
-    // land in whatever application has the focus. It takes the copy path, and
-    // the popover stays as it does there.
-    if (target_hwnd != 0 && is_editable && !devices.windows.window_exists(target_hwnd)) target_hwnd = 0;
+SwapPlan plan_swap(WindowSystem& windows, std::int64_t target_hwnd, bool is_editable, bool keep_selected,
+                   bool popover_pinned) {
+    // Only an editable source takes a paste. A closed window (or a handle no
+    // window has) is no target either: a paste would land in whatever
+    // application has the focus. Both take the copy path, and the popover
+    // stays as it does there.
+    if (!is_editable || (target_hwnd != 0 && !windows.window_exists(target_hwnd))) target_hwnd = 0;
+    return {target_hwnd, keep_selected, target_hwnd != 0 && !keep_selected && !popover_pinned};
+}
 
-    if (target_hwnd != 0 && is_editable && !keep_selected && !popover_pinned && popover)
-        hide_window(*popover);
-
+Result<SwapResult> swap_word(const SwapDevices& devices, const SwapPlan& plan, std::string_view old_word,
+                             std::string_view replacement) {
+    const std::int64_t target_hwnd = plan.target_hwnd;
+    const bool keep_selected = plan.keep_selected;
     const std::string old_text(old_word);
     const std::string final_word = adapt_case(old_text, adapt_inflection(old_text, std::string(replacement)));
 
-    if (target_hwnd == 0 || !is_editable) return copy_word(devices, final_word);
+    if (target_hwnd == 0) return copy_word(devices, final_word);
 
     // What a late copy would put there before its watch undoes it is not the
     // user's clipboard.

@@ -18,7 +18,6 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/window_system.h"
-#include "shell/shell.h"
 
 namespace vorlane {
 
@@ -49,10 +48,20 @@ struct SwapDevices {
     LateCopyWatcher* late_copies = nullptr;
 };
 
-// `popover` is the popover window when it exists (nullptr otherwise);
-// `popover_pinned` the state's pin flag at the time of the call.
-Result<SwapResult> swap_word(const SwapDevices& devices, ShellWindow* popover, bool popover_pinned,
-                             std::int64_t target_hwnd, std::string_view old_word,
-                             std::string_view replacement, bool is_editable, bool keep_selected = false);
+// Where a swap's word goes, decided before anything is touched.
+struct SwapPlan {
+    std::int64_t target_hwnd = 0;  // the window pasted into; 0: the word is only copied
+    bool keep_selected = false;
+    // The caller hides the popover before swap_word, so it is gone before the
+    // target is brought to the front and pasted into.
+    bool hide_popover = false;
+};
+
+// `popover_pinned` is the state's pin flag at the time of the call.
+SwapPlan plan_swap(WindowSystem& windows, std::int64_t target_hwnd, bool is_editable, bool keep_selected,
+                   bool popover_pinned);
+
+Result<SwapResult> swap_word(const SwapDevices& devices, const SwapPlan& plan, std::string_view old_word,
+                             std::string_view replacement);
 
 }  // namespace vorlane

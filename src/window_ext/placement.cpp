@@ -49,12 +49,4 @@ ScreenPoint place_window_near(WindowSystem& windows, std::int32_t px, std::int32
     return place_near(windows.work_area_near(point), windows.scale_near(point), px, py, w, h, dx, dy);
 }
 
-void hide_window(ShellWindow& window) { window.hide(); }
-
-void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y) {
-    window.move_to(x, y);
-    window.show(true);
-    window.set_focus();
-}
-
 }  // namespace vorlane

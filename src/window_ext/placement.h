@@ -1,13 +1,12 @@
 #pragma once
 
 // Placing a small window next to a point without leaving the work area of
-// the monitor the point is on, and showing or hiding the program's windows.
+// the monitor the point is on.
 
 #include <cstdint>
 #include <optional>
 
 #include "platform/window_system.h"
-#include "shell/shell.h"
 
 namespace vorlane {
 
@@ -29,10 +28,5 @@ ScreenPoint place_near(std::optional<ScreenRect> area, double scale, std::int32_
 // place_near with the work area and scale of the monitor nearest to the point.
 ScreenPoint place_window_near(WindowSystem& windows, std::int32_t px, std::int32_t py, std::int32_t w,
                               std::int32_t h, std::int32_t dx, std::int32_t dy);
-
-void hide_window(ShellWindow& window);
-
-// Moved to (x, y), shown above other windows and focused.
-void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y);
 
 }  // namespace vorlane

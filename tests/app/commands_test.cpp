@@ -536,6 +536,37 @@ TEST_F(CommandsTest, CallsStillWaitingAtTheEndAreEachAnsweredOnce) {
     EXPECT_TRUE(answers.front()->ok) << "the call under way ran to its end";
 }
 
+// The card is gone before the word is pasted, unless it is pinned or the word
+// stays selected for another swap.
+TEST_F(CommandsTest, ASwapHidesThePopoverBeforeThePasteUnlessPinnedOrKeptSelected) {
+    struct Case {
+        const char* name;
+        bool pinned;
+        bool keep_selected;
+        std::vector<std::string> popover_at_paste;
+    };
+    const Case cases[] = {
+        {"plain", false, false, {"hide"}}, {"pinned", true, false, {}}, {"kept selected", false, true, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->popover_pinned.store(c.pinned);
+        std::vector<std::string> popover_at_paste;
+        keys.on_send = [&](const std::vector<KeyStroke>& strokes) {
+            if (strokes.size() != 4 || strokes[1].key != Key::V) return;
+            popover_at_paste = win("popover").take_calls();
+            clipboard.fetch_text();
+        };
+        EXPECT_EQ(call("swap_word", {{"targetHwnd", 0x501},
+                                     {"originalWord", "fast"},
+                                     {"replacement", "quick"},
+                                     {"isEditable", true},
+                                     {"keepSelected", c.keep_selected}}),
+                  R"(ok {"action":"swapped","final_word":"quick"})");
+        EXPECT_EQ(popover_at_paste, c.popover_at_paste);
+        EXPECT_TRUE(win("popover").take_calls().empty()) << "nothing after the paste";
+    }
+}
+
 TEST_F(CommandsTest, ASwapThatComesUpAfterTheExitWasDecidedDoesNotStart) {
     ASSERT_TRUE(work.drain(std::chrono::milliseconds(0)));
     clipboard.clear_log();

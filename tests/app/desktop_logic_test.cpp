@@ -42,6 +42,13 @@ struct DesktopLogic : AppFixture {
     }
 };
 
+TEST(ShellWindows, ShowAtMovesFirstThenShowsFocused) {
+    FakeShellWindow window;
+    show_window_at(window, 10, 20);
+    hide_window(window);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"move 10 20", "show", "focus", "hide"}));
+}
+
 TEST_F(DesktopLogic, QuickLookupOpensAThirdOfTheWayDownTheWorkArea) {
     show_quick_search_popover(services, *state);
     EXPECT_EQ(win("popover").take_calls(), (std::vector<std::string>{"move 772 206", "show", "focus"}));

@@ -32,8 +32,10 @@ protected:
 
     Result<SwapResult> swap(std::string_view old_word, std::string_view replacement, bool editable = true,
                             bool keep_selected = false, NativeWindow target = kTarget, bool pinned = false) {
-        return swap_word({clipboard, keys, windows, clock}, &popover, pinned, target, old_word, replacement,
-                         editable, keep_selected);
+        // As the swap command does: the popover goes before the paste.
+        const SwapPlan plan = plan_swap(windows, target, editable, keep_selected, pinned);
+        if (plan.hide_popover) popover.hide();
+        return swap_word({clipboard, keys, windows, clock}, plan, old_word, replacement);
     }
 
     const std::vector<ClipboardFormatData> user = {{std::string(kFakeTextFormat), "user's text"},
@@ -245,8 +247,8 @@ TEST_F(SwapTest, ACapturesLateCopyWatchEndsBeforeTheSwapSaves) {
     clock.advance(milliseconds(60));
     ASSERT_EQ(clipboard.text(), "late selection");
 
-    auto result = swap_word({clipboard, keys, windows, clock, &watch}, &popover, false, kTarget, "fast",
-                            "quick", true, false);
+    auto result = swap_word({clipboard, keys, windows, clock, &watch},
+                            plan_swap(windows, kTarget, true, false, false), "fast", "quick");
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->action, "swapped");
     EXPECT_EQ(clipboard.text(), "user's text");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_window_system.h"
-#include "shell/fake/fake_shell.h"
 #include "window_ext/foreground.h"
 #include "window_ext/placement.h"
 #include "window_ext/running_apps.h"
@@ -133,13 +132,6 @@ TEST(ScreenPixels, RoundAsTheShellSizesWindowsAndIgnoreNonsense) {
     EXPECT_EQ(to_screen_pixels(14, 1.75), 25) << "24.5 rounds up, as MulDiv does";
     EXPECT_EQ(to_screen_pixels(420, 0.0), 420);
     EXPECT_EQ(to_screen_pixels(420, -2.0), 420);
-}
-
-TEST(ShellWindows, ShowAtMovesFirstThenShowsFocused) {
-    FakeShellWindow window;
-    show_window_at(window, 10, 20);
-    hide_window(window);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"move 10 20", "show", "focus", "hide"}));
 }
 
 TEST(RunningApps, OneEntryPerApplicationSortedAndNeverOurselves) {

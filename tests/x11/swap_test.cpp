@@ -40,7 +40,8 @@ protected:
     Result<SwapResult> swap_into(std::int64_t target, std::string_view old_word, std::string_view replacement,
                                  bool editable, bool keep_selected) {
         SwapDevices devices{*clipboard, *keys, *windows, steady_clock()};
-        return swap_word(devices, nullptr, false, target, old_word, replacement, editable, keep_selected);
+        return swap_word(devices, plan_swap(*windows, target, editable, keep_selected, false), old_word,
+                         replacement);
     }
 
     bool entry_shows(const testing::GtkEntryApp& entry, const std::string& state) {

@@ -3,8 +3,6 @@
 
 #include "platform/host_registration.h"
 
-#include "native_host/names.h"
-
 #include <csignal>
 #include <system_error>
 

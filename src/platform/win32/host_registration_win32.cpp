@@ -3,7 +3,6 @@
 
 #include "platform/host_registration.h"
 
-#include "native_host/names.h"
 #include "platform/win32/win32_include.h"
 
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/version.h"
 #include "platform/linux/instance_socket.h"
 #include "platform/linux/loader/module_path.h"
 #include "platform/program_modules.h"
