@@ -26,6 +26,18 @@ void AppState::set_last_selection(std::optional<CapturedSelection> selection) {
     old = std::exchange(m_last_selection, std::move(selection));
 }
 
+void AppState::set_card_margins(std::int64_t target_hwnd, std::string word, TextMargins margins) {
+    std::lock_guard lock(m_margins_lock);
+    m_card_margins = {target_hwnd, std::move(word), std::move(margins)};
+}
+
+TextMargins AppState::card_margins_for(std::int64_t target_hwnd, std::string_view word) {
+    std::lock_guard lock(m_margins_lock);
+    if (target_hwnd == 0 || m_card_margins.target_hwnd != target_hwnd || m_card_margins.word != word)
+        return {};
+    return m_card_margins.margins;
+}
+
 std::optional<AppState::Instant> AppState::paused_until() {
     std::lock_guard lock(m_pause_lock);
     return m_paused_until;

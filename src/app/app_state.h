@@ -29,6 +29,11 @@ struct AppState {
     std::optional<CapturedSelection> take_last_selection();
     void set_last_selection(std::optional<CapturedSelection> selection);
 
+    // The white space around the selection the card was last shown for: a
+    // swap of that word into that window pastes it back around the new one.
+    void set_card_margins(std::int64_t target_hwnd, std::string word, TextMargins margins);
+    TextMargins card_margins_for(std::int64_t target_hwnd, std::string_view word);
+
     std::optional<Instant> paused_until();
     void set_paused_until(std::optional<Instant> until);
     // The pause test: a passed end time clears the pause (and the flag).
@@ -59,6 +64,13 @@ struct AppState {
 private:
     std::mutex m_selection_lock;
     std::optional<CapturedSelection> m_last_selection;
+    struct CardMargins {
+        std::int64_t target_hwnd = 0;
+        std::string word;
+        TextMargins margins;
+    };
+    std::mutex m_margins_lock;
+    CardMargins m_card_margins;
     std::mutex m_pause_lock;
     std::optional<Instant> m_paused_until;
     std::mutex m_generation_lock;

@@ -264,8 +264,9 @@ Answer swap(Context& c, SwapWordArgs& a) {
     ClipboardWork::Scope busy(c.services.clipboard_work);
     const SwapDevices devices = c.services.swap_devices();
     ShellWindow* popover = c.services.shell.window(kPopoverLabel);
-    const SwapPlan plan = plan_swap(devices.windows, a.target_hwnd, a.is_editable,
-                                    a.keep_selected.value_or(false), c.state->popover_pinned.load());
+    SwapPlan plan = plan_swap(devices.windows, a.target_hwnd, a.is_editable, a.keep_selected.value_or(false),
+                              c.state->popover_pinned.load());
+    plan.margins = c.state->card_margins_for(plan.target_hwnd, a.original_word);
     if (plan.hide_popover && popover) hide_window(*popover);
     const SwapResult result = VORLANE_TRY(swap_word(devices, plan, a.original_word, a.replacement));
     return compact_json(swap_result_json(result));

@@ -79,9 +79,9 @@ void on_double_copy(const AppServices& services, AppState& state) {
     const ForegroundApp app = get_foreground_app(services.windows);
     auto text = services.clipboard.read_text();
     if (!text) return;
-    auto kept = filter_selection_text(*text, paragraph);
-    if (!kept) return;
     CapturedSelection selection;
+    auto kept = filter_selection_text(*text, paragraph, &selection.margins);
+    if (!kept) return;
     selection.selected_text = std::move(*kept);
     selection.is_editable = true;
     selection.source_app = app.process_name;

@@ -35,6 +35,7 @@ void show_popover_for_selection(const AppServices& services, AppState& state, Ca
     const ScreenPoint corner =
         place_window_near(services.windows, selection.cursor_x, selection.cursor_y, kPopoverWidth,
                           kPopoverMaxHeight, kPopoverOffsetX, kPopoverOffsetY);
+    state.set_card_margins(selection.target_hwnd, selection.selected_text, selection.margins);
     data.selection = std::move(selection);
     state.set_popover_shown_at(services.clock.now());
     emit_popover_data(services.shell, data);

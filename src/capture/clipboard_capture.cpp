@@ -155,7 +155,8 @@ void ThreadLateCopyWatcher::wait() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph) {
+std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph,
+                                                  TextMargins* margins) {
     // What a late copy of the previous capture would put back must not be
     // saved as the user's clipboard.
     if (devices.late_copies) devices.late_copies->wait();
@@ -188,7 +189,8 @@ std::optional<std::string> capture_with_clipboard(const ClipboardDevices& device
         }
         if (devices.clipboard.sequence_number() != before) {
             std::optional<std::string> result;
-            if (auto text = devices.clipboard.read_text()) result = filter_selection_text(*text, paragraph);
+            if (auto text = devices.clipboard.read_text())
+                result = filter_selection_text(*text, paragraph, margins);
             restore_clipboard(devices.clipboard, devices.clock, saved);
             kept->release();
             return result;

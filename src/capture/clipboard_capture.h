@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/filter.h"
 #include "capture/press_order.h"
 #include "platform/app_names.h"
 #include "platform/clipboard.h"
@@ -140,6 +141,7 @@ void send_ctrl_chord(KeySynthesizer& keys, Key key);
 
 // The simulated-copy capture: the filtered text, or nullopt. A clipboard that
 // cannot be saved whole in time is left alone (no copy is pressed).
-std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph);
+std::optional<std::string> capture_with_clipboard(const ClipboardDevices& devices, bool paragraph,
+                                                  TextMargins* margins = nullptr);
 
 }  // namespace vorlane

@@ -74,7 +74,8 @@ bool has_letter(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> filter_selection_text(std::string_view text, bool paragraph) {
+std::optional<std::string> filter_selection_text(std::string_view text, bool paragraph,
+                                                 TextMargins* margins) {
     const auto t = unicode::trim_white_space(text);
     if (t.empty()) return std::nullopt;
     const Limits& limits = paragraph ? kParagraphLimits : kNormalLimits;
@@ -93,6 +94,11 @@ std::optional<std::string> filter_selection_text(std::string_view text, bool par
     if (t.starts_with("\\\\")) return std::nullopt;  // a network path
     if (t.starts_with('/')) return std::nullopt;     // a path from the root
     if (!has_letter(t)) return std::nullopt;         // numbers, punctuation, symbols
+    if (margins) {
+        const auto before = static_cast<std::size_t>(t.data() - text.data());
+        margins->leading = std::string(text.substr(0, before));
+        margins->trailing = std::string(text.substr(before + t.size()));
+    }
     return std::string(t);
 }
 

@@ -49,12 +49,12 @@ std::optional<std::string> line_around(AccessibleTextRange& range, std::string_v
 // The simulated copy, or for a selection that just ended, its highlighted
 // text where the platform has it (no clipboard touched).
 std::optional<std::string> copy_selection(const CaptureDevices& devices, const ClipboardDevices& clipboard,
-                                          bool paragraph, bool fresh_selection) {
+                                          bool paragraph, bool fresh_selection, TextMargins& margins) {
     if (fresh_selection) {
         if (auto text = devices.clipboard.highlighted_text())
-            return filter_selection_text(unicode::sanitize_utf8(*text), paragraph);
+            return filter_selection_text(unicode::sanitize_utf8(*text), paragraph, &margins);
     }
-    return capture_with_clipboard(clipboard, paragraph);
+    return capture_with_clipboard(clipboard, paragraph, &margins);
 }
 
 }  // namespace
@@ -69,10 +69,11 @@ std::optional<UiaCapture> capture_with_ui_automation(Accessibility& accessibilit
     if (!range) return std::nullopt;
     auto raw = range->text(paragraph ? kUiaSelectionLimitParagraph : kUiaSelectionLimitNormal);
     if (!raw) return std::nullopt;
-    auto kept = filter_selection_text(unicode::sanitize_utf8(*raw), paragraph);
+    TextMargins margins;
+    auto kept = filter_selection_text(unicode::sanitize_utf8(*raw), paragraph, &margins);
     if (!kept) return std::nullopt;
     auto context = line_around(*range, *kept);
-    return UiaCapture{std::move(*kept), std::move(context), editable};
+    return UiaCapture{std::move(*kept), std::move(context), editable, std::move(margins)};
 }
 
 std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices, std::int32_t x,
@@ -86,7 +87,7 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
 
     CapturedSelection selection;
     if (is_browser(devices, name)) {
-        auto text = copy_selection(devices, clipboard, paragraph, fresh_selection);
+        auto text = copy_selection(devices, clipboard, paragraph, fresh_selection, selection.margins);
         if (!text) return std::nullopt;
         if (auto uia = capture_with_ui_automation(devices.accessibility, paragraph)) {
             selection.is_editable = uia->is_editable;
@@ -98,8 +99,9 @@ std::optional<CapturedSelection> capture_selection(const CaptureDevices& devices
         selection.selected_text = std::move(uia->selected_text);
         selection.context_sentence = std::move(uia->context_sentence);
         selection.is_editable = uia->is_editable;
+        selection.margins = std::move(uia->margins);
     } else {
-        auto text = copy_selection(devices, clipboard, paragraph, fresh_selection);
+        auto text = copy_selection(devices, clipboard, paragraph, fresh_selection, selection.margins);
         if (!text) return std::nullopt;
         selection.selected_text = std::move(*text);
         selection.is_editable = is_editable_app(devices, name);

@@ -29,6 +29,8 @@ struct CapturedSelection {
     std::int64_t target_hwnd = 0;
     std::int32_t cursor_x = 0;
     std::int32_t cursor_y = 0;
+    // Not sent to the page: what a swap puts back around the word.
+    TextMargins margins;
     bool operator==(const CapturedSelection&) const = default;
 };
 
@@ -36,6 +38,7 @@ struct UiaCapture {
     std::string selected_text;
     std::optional<std::string> context_sentence;
     bool is_editable = false;
+    TextMargins margins;
     bool operator==(const UiaCapture&) const = default;
 };
 

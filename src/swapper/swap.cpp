@@ -12,10 +12,23 @@ namespace vorlane {
 
 namespace {
 
-// Shift held across k Left presses: leaves the last k characters selected.
-std::vector<KeyStroke> reselect_strokes(std::size_t k) {
+// Caret steps over a text: a CR LF pair is one.
+std::size_t caret_steps(std::string_view text) {
+    std::size_t steps = unicode::count_code_points(text);
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2))
+        --steps;
+    return steps;
+}
+
+// Left over the pasted white space after the word, then Shift held across k
+// Left presses: leaves the word's last k characters selected.
+std::vector<KeyStroke> reselect_strokes(std::size_t k, std::size_t skip) {
     std::vector<KeyStroke> strokes;
-    strokes.reserve(2 * k + 2);
+    strokes.reserve(2 * (k + skip) + 2);
+    for (std::size_t i = 0; i < skip; ++i) {
+        strokes.push_back({Key::Left, false});
+        strokes.push_back({Key::Left, true});
+    }
     strokes.push_back({Key::Shift, false});
     for (std::size_t i = 0; i < k; ++i) {
         strokes.push_back({Key::Left, false});
@@ -49,7 +62,7 @@ SwapPlan plan_swap(WindowSystem& windows, std::int64_t target_hwnd, bool is_edit
     // application has the focus. Both take the copy path, and the popover
     // stays as it does there.
     if (!is_editable || (target_hwnd != 0 && !windows.window_exists(target_hwnd))) target_hwnd = 0;
-    return {target_hwnd, keep_selected, target_hwnd != 0 && !keep_selected && !popover_pinned};
+    return {target_hwnd, keep_selected, target_hwnd != 0 && !keep_selected && !popover_pinned, {}};
 }
 
 Result<SwapResult> swap_word(const SwapDevices& devices, const SwapPlan& plan, std::string_view old_word,
@@ -73,7 +86,7 @@ Result<SwapResult> swap_word(const SwapDevices& devices, const SwapPlan& plan, s
         auto session = open_clipboard_with_retries(devices.clipboard, devices.clock);
         if (!session) return make_error("Could not open clipboard");
         (void)session->empty();
-        (void)session->write_text(final_word);
+        (void)session->write_text(plan.margins.leading + final_word + plan.margins.trailing);
         mark_clipboard_excluded(devices.clipboard, *session);
     }
     devices.windows.set_foreground_window(target_hwnd);
@@ -93,7 +106,8 @@ Result<SwapResult> swap_word(const SwapDevices& devices, const SwapPlan& plan, s
     devices.clock.sleep_for(kSwapPasteSettle);
     if (keep_selected) {
         if (const std::size_t n = unicode::count_code_points(final_word); n >= 1) {
-            devices.keys.send(reselect_strokes(std::min(n, kSwapMaxReselect)));
+            devices.keys.send(
+                reselect_strokes(std::min(n, kSwapMaxReselect), caret_steps(plan.margins.trailing)));
             devices.clock.sleep_for(kSwapSelectSettle);
         }
     }

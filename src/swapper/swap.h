@@ -55,6 +55,9 @@ struct SwapPlan {
     // The caller hides the popover before swap_word, so it is gone before the
     // target is brought to the front and pasted into.
     bool hide_popover = false;
+    // The white space the selection held around the old word, pasted back
+    // around the new one (the answer names the word alone).
+    TextMargins margins;
 };
 
 // `popover_pinned` is the state's pin flag at the time of the call.

@@ -389,7 +389,7 @@ TEST_F(CommandsTest, WindowCommands) {
     EXPECT_EQ(call("hide_popover"), "ok null");
     EXPECT_TRUE(state->popover_pinned) << "hiding keeps the pin";
 
-    CapturedSelection selection{"word1", "a word1 here", true, "xterm", 77, 100, 200};
+    CapturedSelection selection{"word1", "a word1 here", true, "xterm", 77, 100, 200, {}};
     state->set_last_selection(selection);
     shell.take_events();
     EXPECT_EQ(call("open_popover_from_pill"), "ok null");
@@ -564,6 +564,35 @@ TEST_F(CommandsTest, ASwapHidesThePopoverBeforeThePasteUnlessPinnedOrKeptSelecte
                   R"(ok {"action":"swapped","final_word":"quick"})");
         EXPECT_EQ(popover_at_paste, c.popover_at_paste);
         EXPECT_TRUE(win("popover").take_calls().empty()) << "nothing after the paste";
+    }
+}
+
+// The card's selection held a space after the word: a swap of that word into
+// that window pastes it back; another word or window gets the word alone.
+TEST_F(CommandsTest, ASwapOfTheCardsWordPastesBackTheWhiteSpaceItsSelectionHeld) {
+    state->set_last_selection(
+        CapturedSelection{"fast", std::nullopt, true, "gedit", 0x501, 10, 10, {"", " "}});
+    ASSERT_EQ(call("open_popover_from_pill"), "ok null");
+    struct Case {
+        const char* word;
+        std::int64_t target;
+        const char* pasted;
+    };
+    const Case cases[] = {{"fast", 0x501, "quick "}, {"slow", 0x501, "quick"}, {"fast", 0x502, "quick"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        std::string pasted;
+        keys.on_send = [&](const std::vector<KeyStroke>& strokes) {
+            if (strokes.size() != 4 || strokes[1].key != Key::V) return;
+            pasted = clipboard.text().value_or("");
+            clipboard.fetch_text();
+        };
+        EXPECT_EQ(call("swap_word", {{"targetHwnd", c.target},
+                                     {"originalWord", c.word},
+                                     {"replacement", "quick"},
+                                     {"isEditable", true}}),
+                  R"(ok {"action":"swapped","final_word":"quick"})");
+        EXPECT_EQ(pasted, c.pasted);
     }
 }
 

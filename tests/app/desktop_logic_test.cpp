@@ -183,7 +183,7 @@ TEST_F(DesktopLogic, MouseSelectionShowsThePillWithoutFocusAndAutoHidesByGenerat
 TEST_F(DesktopLogic, SilentInOwnWindowsAndPausedApplications) {
     editor_copies("word1");
     win("pill").visible = true;
-    state->set_last_selection(CapturedSelection{"old", std::nullopt, false, "", 0, 0, 0});
+    state->set_last_selection(CapturedSelection{"old", std::nullopt, false, "", 0, 0, 0, {}});
     windows.focus_app(0x9, windows.own_pid, "/opt/vorlane");
     dispatch_trigger_event(services, *state, {TriggerKind::MouseSelection, 1, 1});
     EXPECT_FALSE(state->take_last_selection()) << "cleared";
@@ -222,7 +222,7 @@ TEST_F(DesktopLogic, DoubleCopyReadsTheClipboardAsEditableWithoutContext) {
     EXPECT_EQ(data["lookup"]["query"], "word2");
     EXPECT_EQ(win("popover").take_calls(), (std::vector<std::string>{"move 612 516", "show", "focus"}));
 
-    state->set_last_selection(CapturedSelection{"kept", std::nullopt, false, "", 0, 0, 0});
+    state->set_last_selection(CapturedSelection{"kept", std::nullopt, false, "", 0, 0, 0, {}});
     win("pill").take_calls();
     dispatch_trigger_event(services, *state, {TriggerKind::Dismiss, 0, 0});
     EXPECT_FALSE(state->take_last_selection());

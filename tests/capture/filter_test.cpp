@@ -98,6 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(FilterMargins, WhatTheTrimTookOffIsKeptAndARejectedTextLeavesThemAlone) {
+    TextMargins margins;
+    EXPECT_EQ(filter_selection_text("  word \t\n", false, &margins), "word");
+    EXPECT_EQ(margins, (TextMargins{"  ", " \t\n"}));
+    EXPECT_EQ(filter_selection_text("\xC2\xA0word", false, &margins), "word");
+    EXPECT_EQ(margins, (TextMargins{"\xC2\xA0", ""}));
+    margins = {"x", "y"};
+    EXPECT_FALSE(filter_selection_text(" /usr/bin ", false, &margins));
+    EXPECT_EQ(margins, (TextMargins{"x", "y"}));
+}
+
 TEST(HasLetter, FindsAnyAlphabeticCharacter) {
     EXPECT_TRUE(has_letter("42 apples"));
     EXPECT_TRUE(has_letter("\xE6\xBC\xA2"));  // a CJK ideograph is alphabetic

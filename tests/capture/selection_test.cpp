@@ -56,8 +56,9 @@ TEST_F(SelectionTest, EditorWithTextPatternIsReadWithoutTouchingTheClipboard) {
     copies("should not be used");
     auto selection = capture();
     ASSERT_TRUE(selection);
-    EXPECT_EQ(*selection, (CapturedSelection{"word", "a line with the word in it", true, "notepad.exe",
-                                             0x1234, 640, 480}));
+    EXPECT_EQ(
+        *selection,
+        (CapturedSelection{"word", "a line with the word in it", true, "notepad.exe", 0x1234, 640, 480, {}}));
     EXPECT_TRUE(clipboard.log().empty());
     EXPECT_TRUE(keys.batches.empty());
     EXPECT_EQ(accessibility.text_limits, (std::vector<int>{220, 400}));
@@ -228,7 +229,7 @@ TEST_F(SelectionTest, BrowserCopiesFirstAndTakesContextOnlyForTheSameText) {
     auto selection = capture();
     ASSERT_TRUE(selection);
     EXPECT_EQ(*selection,
-              (CapturedSelection{"Word", "The Word in a sentence", false, "Chrome.exe", 0x55, 640, 480}));
+              (CapturedSelection{"Word", "The Word in a sentence", false, "Chrome.exe", 0x55, 640, 480, {}}));
 
     focused(FakeElementSpec{ElementKind::TextField, false, true, "other", "The other thing"});
     selection = capture();
@@ -261,7 +262,7 @@ TEST_F(SelectionTest, UnqueryableProcessStillCaptures) {
 }
 
 TEST(CapturedSelectionJson, KeysInOrderAndNullContext) {
-    CapturedSelection selection{"w\"x", std::nullopt, true, "notepad.exe", -42, -5, 7};
+    CapturedSelection selection{"w\"x", std::nullopt, true, "notepad.exe", -42, -5, 7, {}};
     EXPECT_EQ(
         captured_selection_json(selection).dump(),
         R"({"selected_text":"w\"x","context_sentence":null,"is_editable":true,"source_app":"notepad.exe",)"

@@ -182,6 +182,39 @@ TEST_F(SwapTest, KeepSelectedReselectsAtMost80Characters) {
     EXPECT_EQ(clipboard.text(), "user's text") << "restored after the reselection";
 }
 
+// The white space the selection held around the word is pasted back around
+// the new one; keep-selected steps over what follows the word first.
+TEST_F(SwapTest, TheSelectionsWhiteSpaceIsPastedBackAroundTheWord) {
+    struct Case {
+        TextMargins margins;
+        const char* pasted;
+        std::size_t steps_over_trailing;
+    };
+    const Case cases[] = {
+        {{"", " "}, "Sprinting ", 1},
+        {{" ", ""}, " Sprinting", 0},
+        {{"\t", "\r\n"}, "\tSprinting\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        pasted.clear();
+        keys.batches.clear();
+        SwapPlan plan = plan_swap(windows, kTarget, true, /*keep_selected=*/true, false);
+        plan.margins = c.margins;
+        auto result = swap_word({clipboard, keys, windows, clock}, plan, "Running", "sprint");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"})) << "the answer names the word alone";
+        EXPECT_EQ(pasted, std::vector<std::string>{c.pasted});
+        ASSERT_EQ(keys.batches.size(), 2u);
+        const auto& strokes = keys.batches[1];
+        ASSERT_EQ(strokes.size(), 2 * c.steps_over_trailing + 2 * 9 + 2);
+        for (std::size_t i = 0; i < 2 * c.steps_over_trailing; ++i)
+            EXPECT_EQ(strokes[i], (KeyStroke{Key::Left, i % 2 == 1}));
+        EXPECT_EQ(strokes[2 * c.steps_over_trailing], (KeyStroke{Key::Shift, false}));
+        EXPECT_EQ(clipboard.text(), "user's text");
+    }
+}
+
 // A paste that never fetches the word did not happen: the user's content is
 // not put back over the word (a late paste would insert theirs), and the
 // answer is the copy path's.
