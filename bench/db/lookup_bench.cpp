@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "db/lookup.h"
 #include "db/phrase.h"
+#include "db/user_connections.h"
 #include "db/user_data.h"
 #include "percentiles.h"
 #include "platform/fake/fake_known_folders.h"
