@@ -347,6 +347,7 @@ void finish_user_database(const fs::path& userdata_path) {
 Status checkpoint_user_database(const fs::path& userdata_path) {
     return VORLANE_TRY(open_user_database(userdata_path)).exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
+
 void fold_in_previous_log(sqlite::Connection& db, const fs::path& userdata_path) {
     if (!background_checkpoints_enabled()) {
         (void)db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
