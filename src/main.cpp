@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
+#include "db/user_connections.h"
 #include "native_host/host.h"
 #include "native_host/mode.h"
 #include "platform/data_protection.h"

@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "db/lookup.h"
 #include "db/phrase.h"
+#include "db/user_connections.h"
 #include "db/user_data.h"
 #include "percentiles.h"
 #include "platform/fake/fake_known_folders.h"
@@ -114,12 +115,12 @@ int main(int argc, char** argv) {
     };
 
     std::printf("lexicon %s, %d calls per case\n", lexicon.string().c_str(), iterations);
-    // Both ways of reaching userdata.db: a fresh connection per operation, and
-    // idle connections reused as the program and the host run.
+    // Both ways of reaching userdata.db: a fresh connection per operation (as
+    // the desktop program runs), and idle connections reused (as the host runs).
     for (bool reuse : {false, true}) {
         set_user_connection_reuse(reuse);
         std::printf("\n-- user-database connections: %s\n",
-                    reuse ? "reused (as the program runs)" : "fresh per operation");
+                    reuse ? "reused (as the host runs)" : "fresh per operation");
         run_cases(db, cases, iterations);
     }
     set_user_connection_reuse(false);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/user_connections.h"
 #include "db/user_data.h"
 #include "percentiles.h"
 #include "platform/fake/fake_known_folders.h"

@@ -11,7 +11,6 @@
 #include "ai_context/records.h"
 #include "ai_context/rewrite.h"
 #include "app/arguments.h"
-#include "app/data_commands.h"
 #include "app/events.h"
 #include "app/presentation.h"
 #include "app/shortcut.h"

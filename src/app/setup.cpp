@@ -9,6 +9,7 @@
 #include "app/shortcut.h"
 #include "app/tray.h"
 #include "capture/hook_state.h"
+#include "db/locations.h"
 #include "db/settings.h"
 #include "native_host/registration.h"
 

@@ -1,7 +1,5 @@
 #include "db/lookup.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,13 +7,13 @@
 #include <limits>
 #include <mutex>
 
-#include "core/format.h"
 #include "core/unicode.h"
 #include "db/json_forms.h"
 #include "db/phrase.h"
 #include "db/ranking.h"
 #include "db/suggestions.h"
 #include "db/text_scan.h"
+#include "db/user_connections.h"
 #include "db/user_data.h"
 
 namespace vorlane {
@@ -35,38 +33,13 @@ double rounded_ms(Clock::time_point since) { return std::round(elapsed_ms(since)
 
 bool is_kept_edge(char32_t c) { return c == '-' || c == '\'' || text_scan::is_alphanumeric(c); }
 
-// Typed column readers: a column of another storage class is a read error,
+// A column of another storage class than a reader expects is a read error,
 // as a typed row mapper reports it.
-const char* storage_class_name(int type) {
-    switch (type) {
-        case SQLITE_INTEGER:
-            return "Integer";
-        case SQLITE_FLOAT:
-            return "Real";
-        case SQLITE_TEXT:
-            return "Text";
-        case SQLITE_BLOB:
-            return "Blob";
-        default:
-            return "Null";
-    }
-}
+using sqlite::ColumnType;
 
-std::string column_type_error(const sqlite::Statement& statement, int index) {
-    return fill("Invalid column type {} at index: {}, name: {}",
-                storage_class_name(sqlite3_column_type(statement.handle(), index)), index,
-                statement.column_name(index));
-}
-
-bool is_text(const sqlite::Statement& s, int index) {
-    return sqlite3_column_type(s.handle(), index) == SQLITE_TEXT;
-}
-bool is_null(const sqlite::Statement& s, int index) {
-    return sqlite3_column_type(s.handle(), index) == SQLITE_NULL;
-}
-bool is_integer(const sqlite::Statement& s, int index) {
-    return sqlite3_column_type(s.handle(), index) == SQLITE_INTEGER;
-}
+bool is_text(const sqlite::Statement& s, int index) { return s.column_type(index) == ColumnType::text; }
+bool is_null(const sqlite::Statement& s, int index) { return s.column_is_null(index); }
+bool is_integer(const sqlite::Statement& s, int index) { return s.column_type(index) == ColumnType::integer; }
 
 std::optional<std::int32_t> read_int32(const sqlite::Statement& s, int index) {
     if (!is_integer(s, index)) return std::nullopt;
@@ -232,10 +205,10 @@ Result<std::optional<HeadWord>> find_head_word(Dictionary& dictionary,
             VORLANE_TRY(s.reset());
             VORLANE_TRY(s.bind_text(1, entry));
             if (!VORLANE_TRY(s.step())) continue;
-            if (!is_integer(s, 0)) return make_error(column_type_error(s, 0));
-            if (!is_text(s, 1)) return make_error(column_type_error(s, 1));
-            if (!is_text(s, 2) && !is_null(s, 2)) return make_error(column_type_error(s, 2));
-            if (!is_text(s, 3) && !is_null(s, 3)) return make_error(column_type_error(s, 3));
+            if (!is_integer(s, 0)) return make_error(s.column_type_error(0));
+            if (!is_text(s, 1)) return make_error(s.column_type_error(1));
+            if (!is_text(s, 2) && !is_null(s, 2)) return make_error(s.column_type_error(2));
+            if (!is_text(s, 3) && !is_null(s, 3)) return make_error(s.column_type_error(3));
             HeadWord found;
             found.id = s.column_int64(0);
             found.lemma = s.column_text(1);

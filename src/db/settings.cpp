@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/secret.h"
 #include "db/sqlite.h"
+#include "db/user_connections.h"
 #include "platform/data_protection.h"
 
 namespace vorlane {

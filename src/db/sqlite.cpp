@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/format.h"
 #include "core/unicode.h"
 
 namespace vorlane::sqlite {
@@ -201,6 +202,22 @@ Status Statement::run() {
 Status Statement::reset() { return check(sqlite3_reset(m_stmt)); }
 Status Statement::clear_bindings() { return check(sqlite3_clear_bindings(m_stmt)); }
 
+const char* type_name(ColumnType type) {
+    switch (type) {
+        case ColumnType::integer:
+            return "Integer";
+        case ColumnType::real:
+            return "Real";
+        case ColumnType::text:
+            return "Text";
+        case ColumnType::blob:
+            return "Blob";
+        case ColumnType::null:
+            return "Null";
+    }
+    return "Null";
+}
+
 int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
 ColumnType Statement::column_type(int index) const {
     switch (sqlite3_column_type(m_stmt, index)) {
@@ -221,12 +238,27 @@ bool Statement::column_is_null(int index) const { return sqlite3_column_type(m_s
 std::int64_t Statement::column_int64(int index) const { return sqlite3_column_int64(m_stmt, index); }
 double Statement::column_double(int index) const { return sqlite3_column_double(m_stmt, index); }
 
-std::string Statement::column_text(int index) const {
-    // A damaged row never reaches JSON or the page as broken bytes.
+std::string_view Statement::column_text_view(int index) const {
+    // The text first, then its size: asking for the size first could leave
+    // it counting another encoding of the value.
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     int size = sqlite3_column_bytes(m_stmt, index);
     if (text == nullptr || size <= 0) return {};
-    return unicode::sanitize_utf8(std::string_view(text, static_cast<std::size_t>(size)));
+    return {text, static_cast<std::size_t>(size)};
+}
+
+std::span<const std::byte> Statement::column_blob(int index) const {
+    const auto* bytes = static_cast<const std::byte*>(sqlite3_column_blob(m_stmt, index));
+    int size = sqlite3_column_bytes(m_stmt, index);
+    if (bytes == nullptr || size <= 0) return {};
+    return {bytes, static_cast<std::size_t>(size)};
+}
+
+std::string Statement::column_text(int index) const {
+    // A damaged row never reaches JSON or the page as broken bytes.
+    std::string_view text = column_text_view(index);
+    if (text.empty()) return {};
+    return unicode::sanitize_utf8(text);
 }
 
 std::optional<std::string> Statement::column_optional_text(int index) const {
@@ -237,6 +269,11 @@ std::optional<std::string> Statement::column_optional_text(int index) const {
 std::string Statement::column_name(int index) const {
     const char* name = sqlite3_column_name(m_stmt, index);
     return name != nullptr ? name : "";
+}
+
+std::string Statement::column_type_error(int index) const {
+    return fill("Invalid column type {} at index: {}, name: {}", type_name(column_type(index)), index,
+                column_name(index));
 }
 
 // --- Transaction --------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ class Statement;
 
 // The storage class of a column value in the current row.
 enum class ColumnType { integer, real, text, blob, null };
+
+// The storage class as a row reader names it in an error: "Integer", "Real",
+// "Text", "Blob" or "Null".
+const char* type_name(ColumnType type);
 
 class Connection {
 public:
@@ -113,6 +118,10 @@ public:
     Status reset();
     Status clear_bindings();
 
+    // Typed readers of the current row's columns, numbered from 0. A reader
+    // of another type than the column's storage class converts as SQLite
+    // does (NULL reads as 0 or empty), so callers that care test
+    // column_type first.
     int column_count() const;
     ColumnType column_type(int index) const;
     bool column_is_null(int index) const;
@@ -122,7 +131,15 @@ public:
     std::string column_text(int index) const;
     // NULL -> nullopt.
     std::optional<std::string> column_optional_text(int index) const;
+    // The stored bytes without a copy and unrepaired, for readers that only
+    // look at them (or repair them themselves). Valid until the next step,
+    // reset or read of the same column.
+    std::string_view column_text_view(int index) const;
+    std::span<const std::byte> column_blob(int index) const;
     std::string column_name(int index) const;
+    // "Invalid column type {} at index: {}, name: {}": what a row reader
+    // reports for a column of another storage class than it expects.
+    std::string column_type_error(int index) const;
 
     sqlite3_stmt* handle() const { return m_stmt; }
 

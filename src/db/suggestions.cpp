@@ -1,7 +1,5 @@
 #include "db/suggestions.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -121,18 +119,18 @@ std::vector<std::string> spelling_suggestions(sqlite::Connection& lexicon, std::
     std::vector<Candidate> candidates;
     std::vector<std::size_t> table;
     std::u32string lemma_chars;
-    sqlite3_stmt* raw = statement->handle();
     for (;;) {
         auto row = statement->step();
         if (!row || !*row) break;  // a failing step keeps what was gathered
-        if (sqlite3_column_type(raw, 0) != SQLITE_TEXT || sqlite3_column_type(raw, 1) != SQLITE_INTEGER)
+        if (statement->column_type(0) != sqlite::ColumnType::text ||
+            statement->column_type(1) != sqlite::ColumnType::integer)
             continue;
         std::int64_t freq = statement->column_int64(1);
         if (freq < std::numeric_limits<std::int32_t>::min() ||
             freq > std::numeric_limits<std::int32_t>::max())
             continue;
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        std::string_view stored(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+        // Thousands of rows per miss: read in place, copied only when kept.
+        std::string_view stored = statement->column_text_view(0);
         // Stored text that is not UTF-8 is read the repaired way.
         std::string repaired;
         if (!is_ascii(stored) && !unicode::is_valid_utf8(stored)) {

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/json_forms.h"
 #include "db/sqlite.h"
+#include "db/user_connections.h"
 
 namespace vorlane {
 
@@ -15,41 +16,20 @@ namespace {
 
 using sqlite::ColumnType;
 
-const char* type_name(ColumnType type) {
-    switch (type) {
-        case ColumnType::integer:
-            return "Integer";
-        case ColumnType::real:
-            return "Real";
-        case ColumnType::text:
-            return "Text";
-        case ColumnType::blob:
-            return "Blob";
-        case ColumnType::null:
-            return "Null";
-    }
-    return "Null";
-}
-
-Error column_error(const sqlite::Statement& row, int index) {
-    return make_error(fill("Invalid column type {} at index: {}, name: {}", type_name(row.column_type(index)),
-                           index, row.column_name(index)));
-}
-
 Result<std::string> text_column(const sqlite::Statement& row, int index) {
-    if (row.column_type(index) != ColumnType::text) return column_error(row, index);
+    if (row.column_type(index) != ColumnType::text) return make_error(row.column_type_error(index));
     return row.column_text(index);
 }
 
 Result<std::optional<std::string>> optional_text_column(const sqlite::Statement& row, int index) {
     auto type = row.column_type(index);
     if (type == ColumnType::null) return std::optional<std::string>();
-    if (type != ColumnType::text) return column_error(row, index);
+    if (type != ColumnType::text) return make_error(row.column_type_error(index));
     return std::optional<std::string>(row.column_text(index));
 }
 
 Result<std::int64_t> integer_column(const sqlite::Statement& row, int index) {
-    if (row.column_type(index) != ColumnType::integer) return column_error(row, index);
+    if (row.column_type(index) != ColumnType::integer) return make_error(row.column_type_error(index));
     return row.column_int64(index);
 }
 
@@ -71,6 +51,41 @@ Result<StowedWord> read_stowed_word_row(const sqlite::Statement& row) {
     w.source_app = VORLANE_TRY(optional_text_column(row, 6));
     w.created_at = VORLANE_TRY(text_column(row, 7));
     return w;
+}
+
+Result<BlacklistedApp> read_blacklisted_app_row(const sqlite::Statement& row) {
+    BlacklistedApp app;
+    app.id = VORLANE_TRY(integer_column(row, 0));
+    app.process_name = VORLANE_TRY(text_column(row, 1));
+    app.display_name = VORLANE_TRY(optional_text_column(row, 2));
+    return app;
+}
+
+// Every row of `sql` that `read` accepts, in the query's order, on a
+// connection of its own. A row it refuses is left out; a failed step ends
+// the reading with what was read.
+template <typename T>
+Result<std::vector<T>> read_rows(const std::filesystem::path& userdata_path, std::string_view sql,
+                                 Result<T> (*read)(const sqlite::Statement&)) {
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    auto statement = VORLANE_TRY(db.prepare(sql));
+    std::vector<T> rows;
+    for (;;) {
+        auto row = statement.step();
+        if (!row || !*row) break;
+        if (auto item = read(statement)) rows.push_back(std::move(item).value());
+    }
+    return rows;
+}
+
+// Runs one statement that returns no rows, with the parameters `bind` sets,
+// on a connection of its own.
+Status run_statement(const std::filesystem::path& userdata_path, std::string_view sql,
+                     const std::function<Status(sqlite::Statement&)>& bind) {
+    auto db = VORLANE_TRY(open_user_database(userdata_path));
+    auto statement = VORLANE_TRY(db.prepare(sql));
+    VORLANE_TRY(bind(statement));
+    return statement.run();
 }
 
 // Runs a one-row query "SELECT id FROM ... LIMIT 1" with one text parameter.
@@ -205,10 +220,8 @@ Result<std::vector<StowedWord>> query_stowed_words(const std::filesystem::path& 
 }
 
 Status delete_stowed_word_by_id(const std::filesystem::path& userdata_path, std::int64_t id) {
-    auto db = VORLANE_TRY(open_user_database(userdata_path, Durability::full));
-    auto remove = VORLANE_TRY(db.prepare("DELETE FROM stowed_words WHERE id = ?1"));
-    VORLANE_TRY(remove.bind_int64(1, id));
-    return remove.run();
+    return run_statement(userdata_path, "DELETE FROM stowed_words WHERE id = ?1",
+                         [&](sqlite::Statement& s) { return s.bind_int64(1, id); });
 }
 
 Result<bool> is_word_stowed(const std::filesystem::path& userdata_path, std::string_view word) {
@@ -271,6 +284,11 @@ Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::pa
     return lookups;
 }
 
+Status clear_recent_lookups(const std::filesystem::path& userdata_path) {
+    return run_statement(userdata_path, "DELETE FROM lookup_history",
+                         [](sqlite::Statement&) { return Status{}; });
+}
+
 // --- custom glossary ------------------------------------------------------------
 
 Status save_custom_word(const DbState& state, std::string_view word, std::string_view pos,
@@ -318,6 +336,18 @@ Result<CustomWord> read_custom_word_row(const sqlite::Statement& row) {
     return c;
 }
 
+Result<std::vector<CustomWord>> list_custom_words(const std::filesystem::path& userdata_path) {
+    return read_rows(
+        userdata_path,
+        "SELECT id, word, pos, definition, synonyms, created_at FROM custom_words ORDER BY LOWER(word) ASC",
+        &read_custom_word_row);
+}
+
+Status delete_custom_word(const std::filesystem::path& userdata_path, std::int64_t id) {
+    return run_statement(userdata_path, "DELETE FROM custom_words WHERE id = ?1",
+                         [&](sqlite::Statement& s) { return s.bind_int64(1, id); });
+}
+
 // --- paused applications --------------------------------------------------------
 
 bool is_app_blacklisted(const DbState& state, std::string_view process_name) {
@@ -327,6 +357,31 @@ bool is_app_blacklisted(const DbState& state, std::string_view process_name) {
     auto found = has_row(*db, "SELECT id FROM blacklisted_apps WHERE LOWER(process_name) = LOWER(?1) LIMIT 1",
                          process_name);
     return found.ok() && *found;
+}
+
+Result<std::vector<BlacklistedApp>> list_blacklisted_apps(const std::filesystem::path& userdata_path) {
+    return read_rows(
+        userdata_path,
+        "SELECT id, process_name, display_name FROM blacklisted_apps ORDER BY LOWER(process_name) ASC",
+        &read_blacklisted_app_row);
+}
+
+Status add_blacklisted_app(const std::filesystem::path& userdata_path, std::string_view process_name,
+                           const std::optional<std::string>& display_name) {
+    const std::string name(unicode::trim_white_space(process_name));
+    if (name.empty()) return make_error(kProcessNameEmpty);
+    const std::string shown = display_name.value_or(name);
+    return run_statement(
+        userdata_path, "INSERT OR IGNORE INTO blacklisted_apps (process_name, display_name) VALUES (?1, ?2)",
+        [&](sqlite::Statement& s) -> Status {
+            VORLANE_TRY(s.bind_text(1, name));
+            return s.bind_text(2, shown);
+        });
+}
+
+Status remove_blacklisted_app(const std::filesystem::path& userdata_path, std::string_view process_name) {
+    return run_statement(userdata_path, "DELETE FROM blacklisted_apps WHERE LOWER(process_name) = LOWER(?1)",
+                         [&](sqlite::Statement& s) { return s.bind_text(1, process_name); });
 }
 
 // --- dictionary statistics ------------------------------------------------------

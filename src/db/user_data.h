@@ -1,9 +1,10 @@
 #pragma once
 
 // The user's own collections in userdata.db: stowed words, the look-up
-// history, the custom glossary, the paused-application test, and the
-// dictionary statistics, with their records and JSON forms. Each operation
-// opens its own connection and closes it before returning.
+// history, the custom glossary and the paused applications (the table
+// blacklisted_apps), and the dictionary statistics, with their records and
+// JSON forms. Each operation opens its own connection and closes it before
+// returning.
 
 #include <cstdint>
 #include <filesystem>
@@ -105,6 +106,8 @@ Status record_lookup_history(sqlite::Connection& db, std::string_view word);
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path);
 
+Status clear_recent_lookups(const std::filesystem::path& userdata_path);
+
 // --- custom glossary ---
 
 inline constexpr const char* kWordAndDefinitionRequired = "Word and definition are required.";
@@ -116,11 +119,28 @@ Status save_custom_word(const DbState& db, std::string_view word, std::string_vi
 // One row of columns id, word, pos, definition, synonyms, created_at.
 Result<CustomWord> read_custom_word_row(const sqlite::Statement& row);
 
+// By lower-cased word; a row that cannot be read is left out, and a failed
+// step ends the list with what was read.
+Result<std::vector<CustomWord>> list_custom_words(const std::filesystem::path& userdata_path);
+Status delete_custom_word(const std::filesystem::path& userdata_path, std::int64_t id);
+
 // --- paused applications ---
+
+inline constexpr const char* kProcessNameEmpty = "Process name cannot be empty";
 
 // Whether `process_name` is a paused application (ASCII case ignored). Any
 // failure answers false.
 bool is_app_blacklisted(const DbState& db, std::string_view process_name);
+
+// By lower-cased process name; unreadable rows and a failed step as for the
+// glossary's list.
+Result<std::vector<BlacklistedApp>> list_blacklisted_apps(const std::filesystem::path& userdata_path);
+// Stores the trimmed name with `display_name` (the name itself when absent);
+// a name stored with exactly that text keeps its row.
+Status add_blacklisted_app(const std::filesystem::path& userdata_path, std::string_view process_name,
+                           const std::optional<std::string>& display_name);
+// Removes every row whose name matches `process_name` (untrimmed), ASCII case ignored.
+Status remove_blacklisted_app(const std::filesystem::path& userdata_path, std::string_view process_name);
 
 // --- dictionary statistics ---
 

@@ -10,9 +10,11 @@
 #include "ai_context/rewrite.h"
 #include "core/format.h"
 #include "db/database.h"
+#include "db/locations.h"
 #include "db/lookup.h"
 #include "db/records.h"
 #include "db/settings.h"
+#include "db/user_connections.h"
 #include "db/user_data.h"
 
 namespace vorlane {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "db/database.h"
+#include "db/user_connections.h"
 #include "db/user_data.h"
 #include "db/user_db_fixture.h"
 

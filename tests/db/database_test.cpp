@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "db/locations.h"
+#include "db/user_connections.h"
 #include "db/user_db_fixture.h"
 
 #ifndef _WIN32

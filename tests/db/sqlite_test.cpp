@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -65,6 +66,40 @@ TEST(SqliteTest, InvalidUtf8ColumnTextIsRepairedLossily) {
         ASSERT_TRUE(sel->step().value_or(false));
         EXPECT_EQ(sel->column_text(0), c.read);
     }
+}
+
+TEST(SqliteTest, ViewsReadTheStoredBytesInPlace) {
+    Connection db = memory();
+    auto sel = db.prepare("SELECT CAST(X'61FF62' AS TEXT), X'00FF', '', NULL");
+    ASSERT_TRUE(sel.ok());
+    ASSERT_TRUE(sel->step().value_or(false));
+    // The view keeps what is stored; only the copying reader repairs it.
+    EXPECT_EQ(sel->column_text_view(0),
+              "a\xFF"
+              "b");
+    EXPECT_EQ(sel->column_text(0),
+              "a\xEF\xBF\xBD"
+              "b");
+    auto blob = sel->column_blob(1);
+    ASSERT_EQ(blob.size(), 2U);
+    EXPECT_EQ(blob[0], std::byte{0x00});
+    EXPECT_EQ(blob[1], std::byte{0xFF});
+    EXPECT_TRUE(sel->column_text_view(2).empty());
+    EXPECT_TRUE(sel->column_text_view(3).empty());
+    EXPECT_TRUE(sel->column_blob(3).empty());
+}
+
+TEST(SqliteTest, ColumnTypeErrorsNameTheStorageClassAndTheColumn) {
+    Connection db = memory();
+    auto sel = db.prepare("SELECT 1 AS i, 1.5 AS r, 'x' AS t, X'00' AS b, NULL AS n");
+    ASSERT_TRUE(sel.ok());
+    ASSERT_TRUE(sel->step().value_or(false));
+    const char* expected[] = {
+        "Invalid column type Integer at index: 0, name: i", "Invalid column type Real at index: 1, name: r",
+        "Invalid column type Text at index: 2, name: t",    "Invalid column type Blob at index: 3, name: b",
+        "Invalid column type Null at index: 4, name: n",
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sel->column_type_error(i), expected[i]);
 }
 
 TEST(SqliteTest, ErrorsCarrySqliteMessages) {

@@ -282,6 +282,42 @@ TEST_F(UserDataTest, PausedAppTestFoldsAsciiCaseAndNeverFails) {
     EXPECT_FALSE(is_app_blacklisted(broken, "cmd.exe"));
 }
 
+TEST_F(UserDataTest, ListsLeaveOutRowsTheyCannotRead) {
+    exec(state.userdata_path,
+         "DELETE FROM blacklisted_apps;"
+         "INSERT INTO blacklisted_apps (process_name, display_name) VALUES"
+         " ('b.exe', 'B'), (X'41', 'blob name'), ('c.exe', X'00'), ('A.exe', NULL);"
+         "INSERT INTO custom_words (word, pos, definition, synonyms) VALUES"
+         " ('beta', 'noun', 'second', '[\"b\"]'), ('gamma', X'00', 'third', NULL),"
+         " ('Alpha', 'verb', 'first', 'not json');");
+    auto apps = list_blacklisted_apps(state.userdata_path);
+    ASSERT_TRUE(apps.ok()) << apps.error();
+    ASSERT_EQ(apps->size(), 2U);
+    EXPECT_EQ((*apps)[0].process_name, "A.exe");
+    EXPECT_FALSE((*apps)[0].display_name.has_value());
+    EXPECT_EQ((*apps)[1].process_name, "b.exe");
+    EXPECT_EQ((*apps)[1].display_name, "B");
+
+    auto words = list_custom_words(state.userdata_path);
+    ASSERT_TRUE(words.ok()) << words.error();
+    ASSERT_EQ(words->size(), 2U);
+    EXPECT_EQ((*words)[0].word, "Alpha");
+    EXPECT_TRUE((*words)[0].synonyms.empty());
+    EXPECT_EQ((*words)[1].word, "beta");
+    EXPECT_EQ((*words)[1].synonyms, Words{"b"});
+}
+
+TEST_F(UserDataTest, CollectionCommandsOnAnUnopenableDatabaseNameTheCause) {
+    const auto bad = dir.path() / "missing-folder" / "userdata.db";
+    const std::string cause = "Failed to open userdata.db: unable to open database file";
+    EXPECT_EQ(list_blacklisted_apps(bad).error(), cause);
+    EXPECT_EQ(add_blacklisted_app(bad, "a.exe", std::nullopt).error(), cause);
+    EXPECT_EQ(remove_blacklisted_app(bad, "a.exe").error(), cause);
+    EXPECT_EQ(clear_recent_lookups(bad).error(), cause);
+    EXPECT_EQ(list_custom_words(bad).error(), cause);
+    EXPECT_EQ(delete_custom_word(bad, 1).error(), cause);
+}
+
 TEST_F(UserDataTest, OperationsOnAnUnopenableDatabaseNameTheCause) {
     const auto bad = dir.path() / "missing-folder" / "userdata.db";
     auto check = [](const std::string& error) {

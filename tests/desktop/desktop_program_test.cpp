@@ -23,6 +23,7 @@
 #include "db/database.h"
 #include "db/settings.h"
 #include "db/sqlite.h"
+#include "db/user_connections.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
 #include "x11/x_session.h"
