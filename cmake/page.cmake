@@ -14,6 +14,13 @@ if(NOT TARGET vorlane_page)
   if(NOT EXISTS "${PROJECT_SOURCE_DIR}/ui/node_modules")
     message(FATAL_ERROR "ui/node_modules is missing; run scripts/setup.sh")
   endif()
+  # The page shows its package's version: it must be the program's.
+  file(READ "${PROJECT_SOURCE_DIR}/ui/package.json" vorlane_page_package)
+  string(JSON vorlane_page_version GET "${vorlane_page_package}" version)
+  if(NOT vorlane_page_version STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "ui/package.json has version ${vorlane_page_version}, the project ${PROJECT_VERSION}")
+  endif()
+  list(APPEND vorlane_page_inputs "${PROJECT_SOURCE_DIR}/ui/package.json")
   find_program(VORLANE_NPM npm REQUIRED)
   add_custom_command(
     OUTPUT "${vorlane_page_dir}/index.html"

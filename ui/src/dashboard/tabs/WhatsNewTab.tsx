@@ -1,6 +1,8 @@
+import { version } from "../../../package.json";
 import { TabHeader } from "../common";
 
-export const APP_VERSION = "3.8.3";
+// The page's version is its package's, which the build keeps equal to the program's.
+export const APP_VERSION = version;
 
 interface Release {
   version: string;
