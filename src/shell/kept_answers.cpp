@@ -1,6 +1,8 @@
 #include "shell/kept_answers.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,29 @@ std::optional<KeptAnswers::Kept> KeptAnswers::keep(std::string text, std::uint64
     return Kept{id, answer.pieces.size()};
 }
 
+std::optional<KeptAnswers::Handed> KeptAnswers::hand(std::string text, std::uint64_t page, bool fresh) {
+    Handed handed;
+    handed.digest = answer_digest(text);  // outside the lock: it reads the whole text
+    std::lock_guard lock(m_mutex);
+    if (page != m_page) return std::nullopt;
+    const auto sent = std::find(m_sent.begin(), m_sent.end(), handed.digest);
+    if (sent != m_sent.end() && !fresh) {
+        handed.same = true;
+        return handed;
+    }
+    if (sent != m_sent.end()) m_sent.erase(sent);
+    m_sent.push_back(handed.digest);
+    if (m_sent.size() > kSentRemembered) m_sent.erase(m_sent.begin());
+    const std::uint64_t id = m_next++;
+    Answer& answer = m_answers[id];
+    answer.text = std::move(text);
+    answer.pieces = split_between_characters(answer.text, kAnswerPieceBytes);
+    answer.taken.assign(answer.pieces.size(), false);
+    answer.left = answer.pieces.size();
+    handed.kept = Kept{id, answer.pieces.size()};
+    return handed;
+}
+
 std::optional<std::string> KeptAnswers::take(std::uint64_t id) {
     std::lock_guard lock(m_mutex);
     const auto found = m_answers.find(id);
@@ -66,6 +91,7 @@ void KeptAnswers::clear() {
     std::lock_guard lock(m_mutex);
     ++m_page;
     dropped.swap(m_answers);
+    m_sent.clear();
 }
 
 std::size_t KeptAnswers::kept() const {
@@ -80,6 +106,15 @@ std::string pieces_answer_text(const KeptAnswers::Kept& kept, std::string_view p
         "\"pieces\":{\"id\":" + std::to_string(kept.id) + ",\"count\":" + std::to_string(kept.count) + "}}";
     return out;
 }
+
+std::string answer_digest(std::string_view text) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(std::hash<std::string_view>{}(text)));
+    return std::to_string(text.size()) + "-" + hash;
+}
+
+std::string same_answer_text(std::string_view digest) { return "{\"same\":\"" + std::string(digest) + "\"}"; }
 
 std::string resource_answer_text(std::string_view path) {
     return "{\"resource\":" + nlohmann::json(std::string(path)).dump() + "}";

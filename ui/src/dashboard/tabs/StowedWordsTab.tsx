@@ -276,6 +276,10 @@ const sameWord = (a: StowedWord, b: StowedWord) =>
     a.synonyms.length === b.synonyms.length &&
     a.synonyms.every((s, i) => s === b.synonyms[i]));
 
+/** The same words in the same order: an answer that changes nothing needs no new render. */
+export const sameWords = (a: StowedWord[], b: StowedWord[]) =>
+  a === b || (a.length === b.length && a.every((w, i) => sameWord(w, b[i])));
+
 interface RowProps {
   index: number;
   top: number;
