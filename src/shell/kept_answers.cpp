@@ -8,6 +8,14 @@
 
 namespace vorlane {
 
+namespace {
+
+std::string json_string(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::vector<std::string_view> split_between_characters(std::string_view text, std::size_t max) {
     max = std::max<std::size_t>(max, 4);  // room for the longest UTF-8 sequence
     std::vector<std::string_view> pieces;
@@ -43,31 +51,42 @@ std::optional<KeptAnswers::Kept> KeptAnswers::keep(std::string text, std::uint64
 
 std::optional<KeptAnswers::Handed> KeptAnswers::hand(std::string text, std::uint64_t page, bool fresh) {
     Handed handed;
-    handed.digest = answer_digest(text);  // outside the lock: it reads the whole text
+    handed.digest = answer_digest(text);  // outside the lock, as the writing below: both read it all
+    {
+        std::lock_guard lock(m_mutex);
+        if (page != m_page) return std::nullopt;
+        const auto sent = std::find(m_sent.begin(), m_sent.end(), handed.digest);
+        if (sent != m_sent.end() && !fresh) {
+            handed.same = true;
+            return handed;
+        }
+    }
+    std::vector<std::string> written;
+    for (const auto piece : split_between_characters(text, kAnswerPieceBytes))
+        written.push_back(json_string(piece));
+    text = std::string();
+
     std::lock_guard lock(m_mutex);
     if (page != m_page) return std::nullopt;
-    const auto sent = std::find(m_sent.begin(), m_sent.end(), handed.digest);
-    if (sent != m_sent.end() && !fresh) {
-        handed.same = true;
-        return handed;
-    }
-    if (sent != m_sent.end()) m_sent.erase(sent);
+    if (const auto sent = std::find(m_sent.begin(), m_sent.end(), handed.digest); sent != m_sent.end())
+        m_sent.erase(sent);
     m_sent.push_back(handed.digest);
     if (m_sent.size() > kSentRemembered) m_sent.erase(m_sent.begin());
     const std::uint64_t id = m_next++;
     Answer& answer = m_answers[id];
-    answer.text = std::move(text);
-    answer.pieces = split_between_characters(answer.text, kAnswerPieceBytes);
-    answer.taken.assign(answer.pieces.size(), false);
-    answer.left = answer.pieces.size();
-    handed.kept = Kept{id, answer.pieces.size()};
+    answer.written = std::move(written);
+    answer.taken.assign(answer.written.size(), false);
+    answer.left = answer.written.size();
+    handed.kept = Kept{id, answer.written.size()};
     return handed;
 }
 
 std::optional<std::string> KeptAnswers::take(std::uint64_t id) {
     std::lock_guard lock(m_mutex);
     const auto found = m_answers.find(id);
-    if (found == m_answers.end() || found->second.left != found->second.pieces.size()) return std::nullopt;
+    if (found == m_answers.end() || !found->second.written.empty() ||
+        found->second.left != found->second.pieces.size())
+        return std::nullopt;
     std::string text = std::move(found->second.text);
     m_answers.erase(found);
     return text;
@@ -78,10 +97,10 @@ std::optional<std::string> KeptAnswers::take_piece(std::uint64_t id, std::size_t
     const auto found = m_answers.find(id);
     if (found == m_answers.end()) return std::nullopt;
     Answer& answer = found->second;
-    if (index >= answer.pieces.size() || answer.taken[index]) return std::nullopt;
+    if (index >= answer.taken.size() || answer.taken[index]) return std::nullopt;
     answer.taken[index] = true;
-    std::string piece = nlohmann::json(std::string(answer.pieces[index]))
-                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string piece =
+        answer.written.empty() ? json_string(answer.pieces[index]) : std::move(answer.written[index]);
     if (--answer.left == 0) m_answers.erase(found);
     return piece;
 }

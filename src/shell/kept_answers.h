@@ -45,7 +45,8 @@ public:
     // kSentRemembered answers handed to it, by their digest: an answer with
     // the text of one of those is not kept again (`same`), unless `fresh`
     // (the page no longer holds it). A vault asked for twice in a row then
-    // crosses to the page once.
+    // crosses to the page once. Its pieces are written as JSON strings here,
+    // on the caller's thread; it is handed out in pieces only.
     struct Handed {
         std::string digest;
         bool same = false;
@@ -71,6 +72,9 @@ private:
     struct Answer {
         std::string text;
         std::vector<std::string_view> pieces;  // into `text`
+        // Or, for one handed over by hand(), its pieces already written as
+        // JSON strings (off the main thread that hands them out), and no text.
+        std::vector<std::string> written;
         std::vector<bool> taken;
         std::size_t left = 0;
     };

@@ -130,6 +130,15 @@ TEST(KeptAnswers, AnAnswerThePageHoldsIsNotHandedOverAgain) {
     EXPECT_TRUE(again->same);
     EXPECT_EQ(again->digest, first->digest);
     EXPECT_EQ(store.kept(), 1u) << "the repeated answer is not kept";
+    EXPECT_FALSE(store.take(first->kept.id)) << "handed out in pieces only";
+    std::string joined;
+    for (std::size_t index = 0; index < first->kept.count; ++index) {
+        const auto piece = store.take_piece(first->kept.id, index);
+        ASSERT_TRUE(piece) << index;
+        joined += nlohmann::json::parse(*piece).get<std::string>();
+    }
+    EXPECT_EQ(joined, vault);
+    EXPECT_EQ(store.kept(), 0u);
 
     const auto changed = store.hand(other, store.page(), false);
     ASSERT_TRUE(changed);
