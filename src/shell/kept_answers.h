@@ -3,9 +3,10 @@
 // Large answers are kept here and fetched by their page, so that no single
 // step of the main loop hands a webview a vault of 160 MB, which holds every
 // window for seconds. A transport either serves a kept answer whole as a
-// resource of the page's own origin, which the webview reads in small steps
-// (WebKitGTK), or hands it out in pieces, one per message (WebView2). The
-// bridge script fetches it and gives the page the same answer.
+// resource of the page's own origin, which the webview reads in small steps,
+// or hands it out in pieces, one per message (both WebKitGTK, which reads a
+// resource 8 KiB to a step, and WebView2 do). The bridge script fetches it
+// and gives the page the same answer.
 
 #include <cstddef>
 #include <cstdint>
