@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/kept_answers.h"
 #include "shell/shell.h"
 
 namespace vorlane {
@@ -80,8 +81,9 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   };
   // A large answer is kept by the program for the page to fetch, so that
   // the program serves its windows meanwhile: whole, as a resource of the
-  // page's origin, or in pieces, one message each. Either is its text.
-  const settle = async (answer) => {
+  // page's origin, or in pieces, one message each (all asked for at once).
+  // Either is its text.
+  const fetched = async (answer) => {
     if (answer && typeof answer.resource === "string") {
       let text;
       try {
@@ -95,12 +97,39 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     }
     const pieces = answer && answer.pieces;
     if (!pieces || typeof pieces !== "object") return value(answer);
-    const parts = [];
-    for (let index = 0; index < pieces.count; index += 1)
-      parts.push(value(await request({ piece: [pieces.id, index] })));
+    const asked = [];
+    for (let index = 0; index < pieces.count; index += 1) asked.push(request({ piece: [pieces.id, index] }));
+    const parts = (await Promise.all(asked)).map(value);
     return value(parsed(parts.join("")));
   };
-  const send = (message, text) => request(message, text).then(settle);
+  // The values of the last large answers that came with a digest of their
+  // text, as many as the program remembers handing over: one it would hand
+  // over again comes as {"same": digest}, and its callers share the value.
+  const maxHeld = @MAX_HELD@;
+  const held = new Map();
+  const hold = (digest, whole) => {
+    held.delete(digest);
+    held.set(digest, whole);
+    if (held.size > maxHeld) held.delete(held.keys().next().value);
+    whole.catch(() => {
+      if (held.get(digest) === whole) held.delete(digest);
+    });
+    return whole;
+  };
+  const settle = (answer, again) => {
+    if (answer && typeof answer.same === "string") {
+      const whole = held.get(answer.same);
+      // Not held any more: asked once more for the whole answer.
+      return whole || again();
+    }
+    const whole = fetched(answer);
+    return answer && typeof answer.digest === "string" ? hold(answer.digest, whole) : whole;
+  };
+  const send = (message, text) =>
+    request(message, text).then((answer) =>
+      settle(answer, () =>
+        request(Object.assign({}, message, { fresh: true })).then((fresh) =>
+          settle(fresh, () => Promise.reject(unreadable)))));
 
   // WebKit drops a message nested far deeper than this on its way out of the
   // page, and the call would never be answered: refused here instead.
@@ -189,6 +218,7 @@ std::string bridge_script(std::string_view label, const BridgeTransport& transpo
     replace_all(script, "@PLATFORM@", plain_name(transport.platform));
     replace_all(script, "@MAX_DEPTH@", std::to_string(kMaxArgumentDepth));
     replace_all(script, "@MAX_BYTES@", std::to_string(kMaxCallBytes));
+    replace_all(script, "@MAX_HELD@", std::to_string(KeptAnswers::kSentRemembered));
     // Last, so nothing in the shim is taken for a placeholder.
     replace_all(script, "@SHIM@", transport.shim);
     return script;

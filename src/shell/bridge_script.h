@@ -21,7 +21,11 @@ struct BridgeTransport {
     // or one kept to be fetched (whose text is one of those two): either
     // {"resource":"<path>"}, fetched whole from the page's origin, or
     // {"pieces":{"id":…,"count":…}}, fetched with messages {"piece":[id, index]}
-    // whose answers are the pieces of its text.
+    // whose answers are the pieces of its text. A kept answer may carry a
+    // "digest" of its text; the script holds the values of the last such
+    // answers, and {"same":"<digest>"} answers with one of them (when it no
+    // longer holds it, the call is sent again with "fresh":true and is
+    // answered whole).
     std::string shim;
 };
 

@@ -3,9 +3,10 @@
 // Large answers are kept here and fetched by their page, so that no single
 // step of the main loop hands a webview a vault of 160 MB, which holds every
 // window for seconds. A transport either serves a kept answer whole as a
-// resource of the page's own origin, which the webview reads in small steps
-// (WebKitGTK), or hands it out in pieces, one per message (WebView2). The
-// bridge script fetches it and gives the page the same answer.
+// resource of the page's own origin, which the webview reads in small steps,
+// or hands it out in pieces, one per message (both WebKitGTK, which reads a
+// resource 8 KiB to a step, and WebView2 do). The bridge script fetches it
+// and gives the page the same answer.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,20 @@ public:
     // Keeps the answer's text; nullopt when the page it was for is gone.
     std::optional<Kept> keep(std::string text, std::uint64_t page);
 
+    // As keep(), for a transport whose page holds the values of the last
+    // kSentRemembered answers handed to it, by their digest: an answer with
+    // the text of one of those is not kept again (`same`), unless `fresh`
+    // (the page no longer holds it). A vault asked for twice in a row then
+    // crosses to the page once. Its pieces are written as JSON strings here,
+    // on the caller's thread; it is handed out in pieces only.
+    struct Handed {
+        std::string digest;
+        bool same = false;
+        Kept kept;  // when not `same`
+    };
+    static constexpr std::size_t kSentRemembered = 2;
+    std::optional<Handed> hand(std::string text, std::uint64_t page, bool fresh);
+
     // The whole text of answer `id`, handed out once.
     std::optional<std::string> take(std::uint64_t id);
 
@@ -58,6 +73,9 @@ private:
     struct Answer {
         std::string text;
         std::vector<std::string_view> pieces;  // into `text`
+        // Or, for one handed over by hand(), its pieces already written as
+        // JSON strings (off the main thread that hands them out), and no text.
+        std::vector<std::string> written;
         std::vector<bool> taken;
         std::size_t left = 0;
     };
@@ -65,12 +83,18 @@ private:
     std::uint64_t m_page = 1;
     std::uint64_t m_next = 1;
     std::map<std::uint64_t, Answer> m_answers;
+    std::vector<std::string> m_sent;  // digests handed to the page, newest last
 };
+
+// A digest of an answer's text: its size and a 64-bit hash of it.
+std::string answer_digest(std::string_view text);
 
 // The answer a page is sent in place of a kept one, inside braces after the
 // transport's own members (`prefix`, e.g. `"id":7,`): {"pieces":{"id":…,"count":…}}
 // for one fetched in pieces, {"resource":"…"} for one fetched whole at `path`.
 std::string pieces_answer_text(const KeptAnswers::Kept& kept, std::string_view prefix = {});
 std::string resource_answer_text(std::string_view path);
+// The answer a page is sent in place of one it holds: {"same":"…"}.
+std::string same_answer_text(std::string_view digest);
 
 }  // namespace vorlane

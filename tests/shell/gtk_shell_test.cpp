@@ -406,8 +406,9 @@ TEST_F(GtkShellTest, CallsLargerThanTheBoundAreRefusedInThePage) {
 }
 
 // An answer too large to hand over in one step of the main loop is kept for
-// the page, which the bridge has fetch it from its own origin: it arrives
-// whole and unchanged, as small ones do, and can be fetched only once.
+// the page, which the bridge fetches in pieces: it arrives whole and
+// unchanged, as small ones do, can be fetched only once, and one the page
+// already holds is not handed over again.
 TEST_F(GtkShellTest, LargeAnswersAreKeptForThePageAndArriveWhole) {
     build();
     const json result = run_case("dashboard", "pieces", 120s);
@@ -416,6 +417,7 @@ TEST_F(GtkShellTest, LargeAnswersAreKeptForThePageAndArriveWhole) {
         << result.dump();
     EXPECT_EQ(result["error"],
               json({{"type", "string"}, {"length", 1536 * 1024 - 4 + 3}, {"end", "\u00e9nd"}}));
+    EXPECT_EQ(result["repeated"], json({{"whole", "zeta,alpha,mid"}, {"shared", true}})) << result.dump();
     EXPECT_EQ(result["after"], json({{"ok", true}, {"value", 42}}));
     EXPECT_EQ(result["again"], 404) << "a kept answer is handed out once";
     EXPECT_EQ(gtk_window("dashboard")->kept_answers().kept(), 0u) << "every kept answer was fetched";

@@ -1,6 +1,6 @@
 // Large answers kept for their page: whole or cut into pieces of whole
-// characters that join to the answer, each handed out once, and nothing kept
-// for a page that was loaded again.
+// characters that join to the answer, each handed out once, nothing kept for
+// a page that was loaded again, and none kept again that the page holds.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,56 @@ TEST(KeptAnswers, NothingIsKeptForAPageThatWasLoadedAgain) {
     EXPECT_FALSE(store.keep(text, before)) << "an answer for the old page arriving late";
     EXPECT_EQ(store.kept(), 0u);
     EXPECT_TRUE(store.keep(text, store.page()));
+}
+
+// The page holds the values of the last answers handed to it: one of those
+// again is not kept (`same`), unless the page says it no longer holds it; a
+// page loaded again holds none.
+TEST(KeptAnswers, AnAnswerThePageHoldsIsNotHandedOverAgain) {
+    KeptAnswers store;
+    const std::string vault(kAnswerPieceBytes + 10, 'v');
+    const std::string other = vault.substr(1) + "w";  // the same size
+    const std::string third(kAnswerPieceBytes + 10, 't');
+
+    const auto first = store.hand(vault, store.page(), false);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->same);
+    EXPECT_EQ(first->kept.count, 2u);
+    const auto again = store.hand(vault, store.page(), false);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->same);
+    EXPECT_EQ(again->digest, first->digest);
+    EXPECT_EQ(store.kept(), 1u) << "the repeated answer is not kept";
+    EXPECT_FALSE(store.take(first->kept.id)) << "handed out in pieces only";
+    std::string joined;
+    for (std::size_t index = 0; index < first->kept.count; ++index) {
+        const auto piece = store.take_piece(first->kept.id, index);
+        ASSERT_TRUE(piece) << index;
+        joined += nlohmann::json::parse(*piece).get<std::string>();
+    }
+    EXPECT_EQ(joined, vault);
+    EXPECT_EQ(store.kept(), 0u);
+
+    const auto changed = store.hand(other, store.page(), false);
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->same) << "a text of the same size that differs";
+    EXPECT_NE(changed->digest, first->digest);
+    const auto fresh = store.hand(vault, store.page(), true);
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->same) << "the page no longer held it";
+    EXPECT_NE(fresh->kept.id, first->kept.id);
+
+    // Held: the vault (handed last) and `other`; a third answer pushes out `other`.
+    ASSERT_TRUE(store.hand(third, store.page(), false));
+    EXPECT_TRUE(store.hand(vault, store.page(), false)->same);
+    EXPECT_FALSE(store.hand(other, store.page(), false)->same) << "only the last two are held";
+
+    const auto before = store.page();
+    store.clear();
+    EXPECT_FALSE(store.hand(vault, before, false)) << "an answer for the old page arriving late";
+    const auto reloaded = store.hand(vault, store.page(), false);
+    ASSERT_TRUE(reloaded);
+    EXPECT_FALSE(reloaded->same) << "the page loaded again holds nothing";
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
     }
 }
 
+// One piece of a kept answer, asked for as [answer, index]: each is handed
+// over in a step of its own, so no step holds the windows for long.
+std::string piece_answer_text(KeptAnswers& kept, const nlohmann::json& wanted) {
+    if (!wanted.is_array() || wanted.size() != 2 || !wanted[0].is_number_unsigned() ||
+        !wanted[1].is_number_unsigned())
+        return answer_text(false, nlohmann::json("The piece asked for is not [answer, index]").dump());
+    auto piece = kept.take_piece(wanted[0].get<std::uint64_t>(), wanted[1].get<std::size_t>());
+    return piece ? answer_text(true, *piece)
+                 : answer_text(false, nlohmann::json("The answer is no longer there").dump());
+}
+
 }  // namespace
 
 GtkShellWindow::GtkShellWindow(GtkShell& shell, WindowDefinition definition, bool bridge)
@@ -516,6 +527,10 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     }
 
     JSCContext* context = jsc_value_get_context(value);
+    if (auto piece = message.find("piece"); piece != message.end()) {
+        reply_with(reply, context, piece_answer_text(*m_kept, *piece));
+        return;
+    }
     if (auto op = message.find("window"); op != message.end()) {
         const std::string name = op->is_string() ? op->get<std::string>() : std::string();
         if (name == "minimize") {
@@ -548,26 +563,35 @@ void GtkShellWindow::handle_message(JSCValue* value, WebKitScriptMessageReply* r
         invocation.args = std::move(*args);
 
     // The answer goes back on the main thread, whichever thread gives it. A
-    // large one is kept instead, and the page fetches it as a resource of its
-    // own origin, which WebKit reads in small steps of the loop: as a reply
-    // it would be copied and converted in one step that holds every window.
+    // large one is kept instead, and the page asks for its pieces all at
+    // once, each a reply of its own: whole it would be copied and converted
+    // in one step that holds every window, and as a resource of the page's
+    // origin WebKit reads it 8 KiB to a step of the loop (20 MB in seconds).
+    // One the page already holds is not handed over again.
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     std::weak_ptr<MainQueue> queue = m_shell.queue();
     std::weak_ptr<KeptAnswers> kept_answers = m_kept;
     const std::uint64_t page = m_kept->page();
+    // The page no longer holds an answer it was told it holds.
+    const auto fresh_member = message.find("fresh");
+    const bool fresh =
+        fresh_member != message.end() && fresh_member->is_boolean() && fresh_member->get<bool>();
     auto main = std::this_thread::get_id();
     invocation.responder =
-        Responder([reply, context, queue, kept_answers, page, main](bool ok, std::string json_text) {
+        Responder([reply, context, queue, kept_answers, page, main, fresh](bool ok, std::string json_text) {
             std::string text = answer_text(ok, json_text);
             json_text = std::string();
             if (text.size() > kAnswerPieceBytes) {
                 auto answers = kept_answers.lock();
-                auto kept = answers ? answers->keep(std::move(text), page) : std::nullopt;
+                auto handed = answers ? answers->hand(std::move(text), page, fresh) : std::nullopt;
                 // Without its page the answer goes nowhere: not worth the handing over.
-                text =
-                    kept ? resource_answer_text(std::string(kKeptAnswerPath) + std::to_string(kept->id))
-                         : answer_text(false, nlohmann::json("The page that asked was loaded again").dump());
+                if (!handed)
+                    text = answer_text(false, nlohmann::json("The page that asked was loaded again").dump());
+                else if (handed->same)
+                    text = same_answer_text(handed->digest);
+                else
+                    text = pieces_answer_text(handed->kept, "\"digest\":\"" + handed->digest + "\",");
             }
             auto deliver = [reply, context, text = std::move(text)] {
                 reply_with(reply, context, text);

@@ -23,7 +23,7 @@ import { ContextAiTab } from "./tabs/ContextAiTab";
 import { CustomGlossaryTab } from "./tabs/CustomGlossaryTab";
 import { PausedAppsTab } from "./tabs/PausedAppsTab";
 import { SettingsTab } from "./tabs/SettingsTab";
-import { StowedWordsTab } from "./tabs/StowedWordsTab";
+import { StowedWordsTab, sameWords } from "./tabs/StowedWordsTab";
 import { TermsTab } from "./tabs/TermsTab";
 import { TriggersTab, useShortcutCapture } from "./tabs/TriggersTab";
 import { WhatsNewTab } from "./tabs/WhatsNewTab";
@@ -188,7 +188,10 @@ export function DashboardView() {
   // ------------------------------------------------------------ loads
 
   const loadStowedWords = useCallback((search: string) => {
-    commands.listStowedWords(search === "" ? null : search).then(setStowedWords, () => {});
+    commands.listStowedWords(search === "" ? null : search).then(
+      (next) => setStowedWords((shown) => (sameWords(shown, next) ? shown : next)),
+      () => {},
+    );
   }, []);
   const loadRecentLookups = useCallback(() => {
     commands.listRecentLookups().then(setRecentLookups, () => {});

@@ -75,10 +75,15 @@ const cases = {
     };
     const counts = [10, 20000, 100000];
     const answers = await Promise.all(counts.map((count) => settle(bridge.invoke("big", { count }))));
+    // Asked again with nothing changed: the program hands it over no more,
+    // and the page gets the value it holds.
+    const first = await bridge.invoke("big", { count: 30000 });
+    const second = await bridge.invoke("big", { count: 30000 });
     const failed = await settle(bridge.invoke("big_error", { length: 1536 * 1024 }));
     return {
       answers: answers.map((r, i) => (r.ok ? check(r.value, counts[i]) : { error: r.error })),
       error: failed.ok ? "answered" : { type: typeof failed.error, length: failed.error.length, end: failed.error.slice(-3) },
+      repeated: { whole: check(second, 30000), shared: first === second },
       after: await settle(bridge.invoke("echo", { value: 42 })),
       again: (await fetch("/.answer/1")).status,
     };

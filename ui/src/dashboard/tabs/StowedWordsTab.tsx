@@ -1,5 +1,5 @@
-import { memo, useCallback, useDeferredValue, useLayoutEffect, useRef, useState, type RefObject } from "react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
 import { Clock, Download, GraduationCap, RotateCcw, Search, Trash2, Volume2 } from "lucide-react";
 import { commands, type StowedWord } from "../../bridge";
 import { useBackendEvent } from "../../frame/useBackendEvent";
@@ -211,6 +211,13 @@ function FlashcardReview({ d }: { d: Dashboard }) {
 // Where a row's height is not yet known; each row is measured once drawn.
 const ESTIMATED_ROW_PX = 120;
 const OVERSCAN_ROWS = 6;
+const estimateRow = () => ESTIMATED_ROW_PX;
+
+// What the list had learnt when the tab was left: the rows' measured heights
+// and its distance from the top. It comes back drawn where it was, in one
+// pass over the vault's rows, not at estimates first and then again.
+let measuredRows: VirtualItem[] = [];
+let lastOffset = 0;
 
 /**
  * Only the rows in and near the visible part of the content area are in the
@@ -230,23 +237,34 @@ const VaultList = memo(function VaultList({
   const words = useDeferredValue(latest);
   const listRef = useRef<HTMLUListElement>(null);
   // The list's distance from the top of the scrolling area (header, search box, update notices).
-  const [offset, setOffset] = useState(0);
+  const [offset, setOffset] = useState(lastOffset);
   useLayoutEffect(() => {
     const list = listRef.current;
     const area = scrollRef.current;
     if (!list || !area) return;
     const next = Math.round(list.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop);
+    lastOffset = next;
     if (next !== offset) setOffset(next);
   });
 
+  // Each new key function is a new pass over every row: one per list only.
+  const getItemKey = useCallback((index: number) => words[index].id, [words]);
+  const [initialMeasurementsCache] = useState(() => measuredRows);
   const virtualizer = useVirtualizer({
     count: words.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ESTIMATED_ROW_PX,
+    estimateSize: estimateRow,
     overscan: OVERSCAN_ROWS,
     scrollMargin: offset,
-    getItemKey: (index) => words[index].id,
+    getItemKey,
+    initialMeasurementsCache,
   });
+  useEffect(
+    () => () => {
+      measuredRows = virtualizer.takeSnapshot();
+    },
+    [virtualizer],
+  );
 
   return (
     <ul ref={listRef} className="relative mt-3" style={{ height: virtualizer.getTotalSize() }}>
@@ -275,6 +293,10 @@ const sameWord = (a: StowedWord, b: StowedWord) =>
     a.created_at === b.created_at &&
     a.synonyms.length === b.synonyms.length &&
     a.synonyms.every((s, i) => s === b.synonyms[i]));
+
+/** The same words in the same order: an answer that changes nothing needs no new render. */
+export const sameWords = (a: StowedWord[], b: StowedWord[]) =>
+  a === b || (a.length === b.length && a.every((w, i) => sameWord(w, b[i])));
 
 interface RowProps {
   index: number;
