@@ -79,22 +79,10 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       throw unreadable;
     }
   };
-  // A large answer is kept by the program for the page to fetch, so that
-  // the program serves its windows meanwhile: whole, as a resource of the
-  // page's origin, or in pieces, one message each (all asked for at once).
-  // Either is its text.
+  // A large answer is kept by the program for the page to fetch in pieces,
+  // one message each (all asked for at once), so that the program serves its
+  // windows meanwhile. Joined, they are its text.
   const fetched = async (answer) => {
-    if (answer && typeof answer.resource === "string") {
-      let text;
-      try {
-        const response = await fetch(answer.resource, { cache: "no-store" });
-        if (!response.ok) throw response.status;
-        text = await response.text();
-      } catch (e) {
-        throw unreadable;
-      }
-      return value(parsed(text));
-    }
     const pieces = answer && answer.pieces;
     if (!pieces || typeof pieces !== "object") return value(answer);
     const asked = [];

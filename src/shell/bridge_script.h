@@ -18,8 +18,7 @@ struct BridgeTransport {
     // an object whose `call(message, text)` posts one message (`text` is its
     // JSON text) and resolves with the answer: its JSON text, or the object
     // it parses to. An answer is {"ok":true,"value":…}, {"ok":false,"error":…},
-    // or one kept to be fetched (whose text is one of those two): either
-    // {"resource":"<path>"}, fetched whole from the page's origin, or
+    // or one kept to be fetched (whose text is one of those two):
     // {"pieces":{"id":…,"count":…}}, fetched with messages {"piece":[id, index]}
     // whose answers are the pieces of its text. A kept answer may carry a
     // "digest" of its text; the script holds the values of the last such

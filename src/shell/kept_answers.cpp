@@ -135,8 +135,4 @@ std::string answer_digest(std::string_view text) {
 
 std::string same_answer_text(std::string_view digest) { return "{\"same\":\"" + std::string(digest) + "\"}"; }
 
-std::string resource_answer_text(std::string_view path) {
-    return "{\"resource\":" + nlohmann::json(std::string(path)).dump() + "}";
-}
-
 }  // namespace vorlane

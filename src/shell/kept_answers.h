@@ -2,11 +2,10 @@
 
 // Large answers are kept here and fetched by their page, so that no single
 // step of the main loop hands a webview a vault of 160 MB, which holds every
-// window for seconds. A transport either serves a kept answer whole as a
-// resource of the page's own origin, which the webview reads in small steps,
-// or hands it out in pieces, one per message (both WebKitGTK, which reads a
-// resource 8 KiB to a step, and WebView2 do). The bridge script fetches it
-// and gives the page the same answer.
+// window for seconds. The transport hands a kept answer out in pieces, one
+// per message, all asked for at once (a resource of the page's own origin
+// would be read 8 KiB to a step of WebKitGTK's main loop, seconds for a
+// vault). The bridge script fetches it and gives the page the same answer.
 
 #include <cstddef>
 #include <cstdint>
@@ -90,10 +89,8 @@ private:
 std::string answer_digest(std::string_view text);
 
 // The answer a page is sent in place of a kept one, inside braces after the
-// transport's own members (`prefix`, e.g. `"id":7,`): {"pieces":{"id":…,"count":…}}
-// for one fetched in pieces, {"resource":"…"} for one fetched whole at `path`.
+// transport's own members (`prefix`, e.g. `"id":7,`): {"pieces":{"id":…,"count":…}}.
 std::string pieces_answer_text(const KeptAnswers::Kept& kept, std::string_view prefix = {});
-std::string resource_answer_text(std::string_view path);
 // The answer a page is sent in place of one it holds: {"same":"…"}.
 std::string same_answer_text(std::string_view digest);
 

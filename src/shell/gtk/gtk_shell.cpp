@@ -166,14 +166,8 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr)));
     webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_asset_scheme(
-        m_context.get(),
-        PageSource{context.assets, context.entry, [this] { return page_data(); },
-                   [this](WebKitWebView* view, std::uint64_t id) -> std::optional<std::string> {
-                       for (auto& window : m_windows)
-                           if (window->web_view() == view) return window->take_answer(id);
-                       return std::nullopt;
-                   }});
+    register_asset_scheme(m_context.get(),
+                          PageSource{context.assets, context.entry, [this] { return page_data(); }});
     watch_downloads(m_context.get(), *this);
 
     m_settings.reset(webkit_settings_new());

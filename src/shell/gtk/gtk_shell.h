@@ -49,18 +49,13 @@ std::string entry_uri(const std::string& entry);
 // The allow-list pattern for the bridge script ("vorlane://app/*").
 std::string app_uri_pattern();
 
-// Where the page fetches an answer kept for it (a path of its origin,
-// followed by the answer's id).
-inline constexpr std::string_view kKeptAnswerPath = "/.answer/";
-
-// What the scheme serves: the embedded page and its entry, the entry document
-// with what `page_data` gives at that moment (see Shell::set_page_data), and
-// the answers kept for the page in `view` (each handed out once).
+// What the scheme serves: the embedded page and its entry, and the entry
+// document with what `page_data` gives at that moment (see
+// Shell::set_page_data).
 struct PageSource {
     const AssetTable* assets = nullptr;
     std::string entry;
     std::function<std::string()> page_data;
-    std::function<std::optional<std::string>(WebKitWebView* view, std::uint64_t id)> take_answer;
 };
 // Registers the scheme that serves `page` on `context`, which keeps it.
 void register_asset_scheme(WebKitWebContext* context, PageSource page);
@@ -108,8 +103,6 @@ public:
     WebKitWebView* web_view() const { return m_view; }
     bool page_loaded() const { return m_loaded; }
     const KeptAnswers& kept_answers() const { return *m_kept; }
-    // The kept answer `id` of this window's page, handed out once.
-    std::optional<std::string> take_answer(std::uint64_t id) { return m_kept->take(id); }
 
 private:
     void on_main(std::function<void()> task);

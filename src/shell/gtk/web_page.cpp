@@ -3,7 +3,6 @@
 
 #include <sys/random.h>
 
-#include <charconv>
 #include <cstring>
 
 #include "shell/bridge_script.h"
@@ -59,20 +58,6 @@ void respond(WebKitURISchemeRequest* request, PageResponse response) {
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
-// An answer kept for the requesting page: its id after the path, handed out once.
-std::optional<PageResponse> kept_answer(const PageSource& page, WebKitURISchemeRequest* request,
-                                        std::string_view path, std::string_view method) {
-    if (!path.starts_with(kKeptAnswerPath)) return std::nullopt;
-    const std::string_view digits = path.substr(kKeptAnswerPath.size());
-    std::uint64_t id = 0;
-    const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    std::optional<std::string> text;
-    if (failed == std::errc() && end == digits.data() + digits.size() && method == "GET" && page.take_answer)
-        text = page.take_answer(webkit_uri_scheme_request_get_web_view(request), id);
-    if (!text) return serve_page_path(*page.assets, page.entry, method, std::nullopt);  // a 404
-    return PageResponse{200, "OK", "application/json", std::move(*text)};
-}
-
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const auto* page = static_cast<const PageSource*>(data);
     const char* uri_text = webkit_uri_scheme_request_get_uri(request);
@@ -81,9 +66,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     if (uri && is_same_origin(uri)) path = g_uri_get_path(uri);
     const char* method_text = webkit_uri_scheme_request_get_http_method(request);
     const std::string_view method = method_text ? method_text : "GET";
-    if (path)
-        if (auto answer = kept_answer(*page, request, *path, method))
-            return respond(request, std::move(*answer));
     PageResponse response = serve_page_path(*page->assets, page->entry, method, path);
     // The document comes with what its first frame is drawn with.
     if (response.status == 200 && response.content_type == "text/html" && page->page_data)
