@@ -47,6 +47,15 @@ protected:
     bool entry_shows(const testing::GtkEntryApp& entry, const std::string& state) {
         return testing::eventually([&] { return testing::gtk_entry_state(*session, entry) == state; });
     }
+
+    // "Running" in "She was Running late" swapped for "sprint" by a paste.
+    void expect_running_swapped(const testing::GtkEntryApp& entry) {
+        auto result = swap(entry, "Running", "sprint", true, false);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
+        EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
+            << testing::gtk_entry_state(*session, entry);
+    }
 };
 
 TEST_F(SwapTest, PastesTheAdaptedWordOverTheSelectionAndRestoresTheClipboard) {
@@ -54,11 +63,7 @@ TEST_F(SwapTest, PastesTheAdaptedWordOverTheSelectionAndRestoresTheClipboard) {
     ASSERT_NE(entry.window, 0u);
     focus_elsewhere();
 
-    auto result = swap(entry, "Running", "sprint", true, false);
-    ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
-    EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
-        << testing::gtk_entry_state(*session, entry);
+    expect_running_swapped(entry);
     EXPECT_EQ(windows->foreground_window(), static_cast<NativeWindow>(entry.window));
     expect_users_clipboard_back();
 }
@@ -141,11 +146,7 @@ TEST_F(SwapTest, TheClipboardIsPutBackOnlyAfterTheSlowPasteFetchedTheWord) {
         SCOPED_TRACE(delay);
         auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15, delay);
         ASSERT_NE(entry.window, 0u);
-        auto result = swap(entry, "Running", "sprint", true, false);
-        ASSERT_TRUE(result.ok()) << result.error();
-        EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
-        EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
-            << testing::gtk_entry_state(*session, entry);
+        expect_running_swapped(entry);
         expect_users_clipboard_back();
         session->end(entry.pid);
     }
@@ -178,11 +179,7 @@ TEST_F(SwapTest, ACrowdedClipboardStillGetsItsTextBack) {
     ASSERT_TRUE(session->wait_output(crowded, "READY", 5s));
     auto entry = testing::start_gtk_entry(*session, "She was Running late", 8, 15);
     ASSERT_NE(entry.window, 0u);
-    auto result = swap(entry, "Running", "sprint", true, false);
-    ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(*result, (SwapResult{"swapped", "Sprinting"}));
-    EXPECT_TRUE(entry_shows(entry, "STATE 17 17 She was Sprinting late"))
-        << testing::gtk_entry_state(*session, entry);
+    expect_running_swapped(entry);
     EXPECT_EQ(testing::xclip_out(*session, "UTF8_STRING"), "the user's text");
     session->end(crowded);
 }
