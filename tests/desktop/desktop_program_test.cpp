@@ -322,7 +322,8 @@ TEST_F(DesktopProgram, KilledInTheMiddleOfACaptureTheUsersClipboardComesBack) {
     ASSERT_EQ(kill(program, SIGKILL), 0);
     session->end(program);
 
-    EXPECT_TRUE(session->wait_output(app, "CLEARED", 10s)) << "the keeper took the clipboard";
+    // The copier hears of it once it has answered the request it is sitting on (3 s).
+    EXPECT_TRUE(session->wait_output(app, "CLEARED", 20s)) << "the keeper took the clipboard";
     EXPECT_TRUE(testing::xclip_out(*session, "UTF8_STRING") == users_text)
         << testing::xclip_out(*session, "UTF8_STRING");
     EXPECT_TRUE(testing::xclip_out(*session, "image/png") == picture);

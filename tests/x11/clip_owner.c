@@ -38,9 +38,18 @@ static char* read_file(const char* path, long* size) {
     return bytes;
 }
 
+// A requestor that went away while we were slow to answer (killed, say)
+// makes our reply fail; an application carries on, and so does this one.
+static int ignore_errors(Display* d, XErrorEvent* e) {
+    (void)d;
+    (void)e;
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);
     if (!d) return 1;
+    XSetErrorHandler(ignore_errors);
     int delay_ms = 0, silent = 0, many = 0, copier = 0, text_last = 0;
     Item* items = calloc((size_t)argc + 1, sizeof(Item));
     int count = 0;
