@@ -20,8 +20,33 @@ function fontLicences(): Plugin {
   };
 }
 
+// The text face is fetched with the document instead of when the first layout
+// asks for it, so the first frame can be drawn with it (see main.tsx).
+function preloadTextFace(): Plugin {
+  return {
+    name: "vorlane-preload-text-face",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(_html, context) {
+        const face = Object.keys(context.bundle ?? {}).find((name) =>
+          /\/inter-latin-wght-normal-[^/]*\.woff2$/.test(name),
+        );
+        if (!face) return [];
+        return [
+          {
+            tag: "link",
+            attrs: { rel: "preload", href: `/${face}`, as: "font", type: "font/woff2", crossorigin: "" },
+            injectTo: "head-prepend",
+          },
+        ];
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), fontLicences()],
+  plugins: [react(), fontLicences(), preloadTextFace()],
   // Root-absolute asset paths: the shell serves the page at the root of its own origin.
   base: "/",
   resolve: { alias: { "@fonts/": `${modules}@fontsource-variable/` } },
@@ -30,6 +55,10 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     target: "es2021",
+    // The engines the page runs in (WebKitGTK, WebView2). An older target has
+    // the font stacks' system-ui spelled out as ten more families, each one a
+    // font look-up before the page's first frame.
+    cssTarget: ["chrome110", "safari16"],
     // Nothing inlined as data: URLs — the page's policy allows only its own origin.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },

@@ -629,32 +629,45 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.2fx one host                                   goal >= 5x\n", "  8 hosts / 1 host",
                 eight_hosts / one_host);
 
-    // Eight hosts on one userdata.db, each looking up words no other look-up
-    // used, so every look-up must add one history row.
-    {
+    // Hosts on one userdata.db, each looking up words no other look-up used,
+    // so every look-up adds one history row. The base is one host doing the
+    // same: words new to its caches (the rates above repeat 200 warm words,
+    // and a fresh word costs more to find), so the ratio shows what sharing
+    // the file costs and nothing else.
+    struct SharedRun {
+        double rate = 0;
+        long asked = 0, added = 0;
+    };
+    auto fresh_rate = [&](int count, int offset) {
         HostSandbox shared;
         std::vector<std::unique_ptr<HostProcess>> hosts;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < count; ++i) {
             hosts.push_back(std::make_unique<HostProcess>(shared, host_args, exe));
             (void)ask_lookup(*hosts.back(), "house");
         }
-        const auto fresh = frequent_words(lexicon, 60000, 2000);
+        const auto fresh = frequent_words(lexicon, 30000, offset);
         const std::int64_t before = history_sequence(shared.userdata());
         std::atomic<std::size_t> next{0};
         std::atomic<long> asked{0};
-        double rate = throughput(8, seconds, [&](int w, long) {
+        SharedRun run;
+        run.rate = throughput(count, seconds, [&](int w, long) {
             std::size_t k = next++;
             if (k >= fresh.size()) return;
             (void)ask_lookup(*hosts[static_cast<std::size_t>(w)], fresh[k]);
             ++asked;
         });
         for (auto& host_i : hosts) end_host(*host_i);
-        const std::int64_t added = history_sequence(shared.userdata()) - before;
-        std::printf("%-44s %10.1f /s  %6.2fx one host                       goal >= 3x\n",
-                    "8 hosts, one shared userdata.db", rate, rate / one_host);
-        std::printf("%-44s %10ld look-ups, %ld history rows added, %ld lost   goal 0 lost\n",
-                    "  history under sharing", static_cast<long>(asked), static_cast<long>(added),
-                    static_cast<long>(asked - added));
-    }
+        run.asked = asked;
+        run.added = static_cast<long>(history_sequence(shared.userdata()) - before);
+        return run;
+    };
+    const SharedRun alone = fresh_rate(1, 2000);
+    const SharedRun eight = fresh_rate(8, 32000);
+    std::printf("%-44s %10.1f /s\n", "1 host, words new to it", alone.rate);
+    std::printf("%-44s %10.1f /s  %6.2fx one host on new words        goal >= 3x\n",
+                "8 hosts, one shared userdata.db", eight.rate, eight.rate / alone.rate);
+    std::printf("%-44s %10.2fx one host on the 200 warm words\n", "", eight.rate / one_host);
+    std::printf("%-44s %10ld look-ups, %ld history rows added, %ld lost   goal 0 lost\n",
+                "  history under sharing", eight.asked, eight.added, eight.asked - eight.added);
     return 0;
 }

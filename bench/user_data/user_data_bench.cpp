@@ -5,6 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -99,64 +103,115 @@ DbState fresh_state(const fs::path& root) {
     return state;
 }
 
+// Processes writing history to one file, each with its connection kept open
+// as the native host keeps it, every write a word new to the table. Returns
+// writes per second across all of them.
+double shared_history_rate(const fs::path& userdata, int processes, double seconds) {
+    std::vector<pid_t> children;
+    std::vector<int> pipes;
+    for (int p = 0; p < processes; ++p) {
+        int fds[2];
+        if (pipe(fds) != 0) return 0;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            set_user_connection_reuse(true);
+            DbState state;
+            state.userdata_path = userdata;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            long done = 0;
+            while (std::chrono::steady_clock::now() < until)
+                if (record_lookup_history(state, "p" + std::to_string(p) + "w" + std::to_string(done)))
+                    ++done;
+            (void)!write(fds[1], &done, sizeof done);
+            _exit(0);
+        }
+        close(fds[1]);
+        children.push_back(pid);
+        pipes.push_back(fds[0]);
+    }
+    long total = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        long done = 0;
+        if (read(pipes[i], &done, sizeof done) == sizeof done) total += done;
+        close(pipes[i]);
+        waitpid(children[i], nullptr, 0);
+    }
+    return static_cast<double>(total) / seconds;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "sharing": only the processes sharing one file (for a profiler).
+    const bool sharing_only = argc > 1 && std::string(argv[1]) == "sharing";
     // Under the build folder, on the same disk as a user's data would be.
     const fs::path root = fs::path(VORLANE_BINARY_DIR) / "bench-user-data";
 
-    std::printf("per-operation connections (open + statement + close), by knob:\n");
-    const Knob knobs[] = {
-        {"FULL,   checkpoint on close", "FULL", true, 0, false},
-        {"NORMAL, checkpoint on close", "NORMAL", true, 0, false},
-        {"FULL,   no close checkpoint, 64 pages", "FULL", false, 64, false},
-        {"NORMAL, no close checkpoint, 64 pages", "NORMAL", false, 64, false},
-        {"NORMAL, no close checkpoint, 1000 pages", "NORMAL", false, 0, false},
-        {"NORMAL, idle keeper connection open", "NORMAL", true, 0, true},
-    };
-    for (const auto& k : knobs) {
-        DbState state = fresh_state(root);
-        const std::string path = state.userdata_path.string();
-        sqlite3* keeper = k.keeper ? raw_open(path, k) : nullptr;
-        int i = 0;
-        auto reads = bench::time_calls(kIterations, [&] { raw_read(path, k); });
-        auto writes = bench::time_calls(kIterations, [&] { raw_history_write(path, k, i++); });
-        sqlite3_close(keeper);
-        std::printf("  %-42s stowed test %7.1f us   history write %7.1f us  (medians)\n", k.label,
-                    reads.median_us, writes.median_us);
-    }
+    if (!sharing_only) {
+        std::printf("per-operation connections (open + statement + close), by knob:\n");
+        const Knob knobs[] = {
+            {"FULL,   checkpoint on close", "FULL", true, 0, false},
+            {"NORMAL, checkpoint on close", "NORMAL", true, 0, false},
+            {"FULL,   no close checkpoint, 64 pages", "FULL", false, 64, false},
+            {"NORMAL, no close checkpoint, 64 pages", "NORMAL", false, 64, false},
+            {"NORMAL, no close checkpoint, 1000 pages", "NORMAL", false, 0, false},
+            {"NORMAL, idle keeper connection open", "NORMAL", true, 0, true},
+        };
+        for (const auto& k : knobs) {
+            DbState state = fresh_state(root);
+            const std::string path = state.userdata_path.string();
+            sqlite3* keeper = k.keeper ? raw_open(path, k) : nullptr;
+            int i = 0;
+            auto reads = bench::time_calls(kIterations, [&] { raw_read(path, k); });
+            auto writes = bench::time_calls(kIterations, [&] { raw_history_write(path, k, i++); });
+            sqlite3_close(keeper);
+            std::printf("  %-42s stowed test %7.1f us   history write %7.1f us  (medians)\n", k.label,
+                        reads.median_us, writes.median_us);
+        }
 
-    std::printf("the program's operations:\n");
-    DbState state = fresh_state(root);
-    int n = 0;
-    bench::print_figures("  open_user_database + close", bench::time_calls(kIterations, [&] {
-                             auto db = open_user_database(state.userdata_path);
-                         }));
-    bench::print_figures("  record_lookup_history", bench::time_calls(kIterations, [&] {
-                             (void)record_lookup_history(state, "word" + std::to_string(n++ % 60));
-                         }));
-    bench::print_figures("  is_word_stowed", bench::time_calls(kIterations, [&] {
-                             (void)is_word_stowed(state.userdata_path, "stowed7");
-                         }));
-    // The look-up's custom-word check: its own connection and one query.
-    auto custom_check = [&] {
-        auto db = open_user_database(state.userdata_path);
-        auto q = db->prepare(
-            "SELECT id, word, pos, definition, synonyms, created_at\n"
-            "             FROM custom_words WHERE word = ?1 COLLATE NOCASE LIMIT 1");
-        (void)q->bind_text(1, "serendipity");
-        (void)q->step();
-    };
-    bench::print_figures("  custom-word check (open + query)", bench::time_calls(kIterations, custom_check));
-    bench::print_figures("  look-up user-data steps (all three)", bench::time_calls(kIterations, [&] {
-                             custom_check();
-                             (void)record_lookup_history(state, "word" + std::to_string(n++ % 60));
-                             (void)is_word_stowed(state.userdata_path, "stowed7");
-                         }));
-    bench::print_figures("  toggle_stowed_entry (FULL, twice)", bench::time_calls(kIterations / 4, [&] {
-                             (void)toggle_stowed_entry(state.userdata_path, "toggled", std::nullopt, "d", {},
-                                                       std::nullopt, std::nullopt);
-                         }));
+        std::printf("the program's operations:\n");
+        DbState state = fresh_state(root);
+        int n = 0;
+        bench::print_figures("  open_user_database + close", bench::time_calls(kIterations, [&] {
+                                 auto db = open_user_database(state.userdata_path);
+                             }));
+        bench::print_figures("  record_lookup_history", bench::time_calls(kIterations, [&] {
+                                 (void)record_lookup_history(state, "word" + std::to_string(n++ % 60));
+                             }));
+        bench::print_figures("  is_word_stowed", bench::time_calls(kIterations, [&] {
+                                 (void)is_word_stowed(state.userdata_path, "stowed7");
+                             }));
+        // The look-up's custom-word check: its own connection and one query.
+        auto custom_check = [&] {
+            auto db = open_user_database(state.userdata_path);
+            auto q = db->prepare(
+                "SELECT id, word, pos, definition, synonyms, created_at\n"
+                "             FROM custom_words WHERE word = ?1 COLLATE NOCASE LIMIT 1");
+            (void)q->bind_text(1, "serendipity");
+            (void)q->step();
+        };
+        bench::print_figures("  custom-word check (open + query)",
+                             bench::time_calls(kIterations, custom_check));
+        bench::print_figures("  look-up user-data steps (all three)", bench::time_calls(kIterations, [&] {
+                                 custom_check();
+                                 (void)record_lookup_history(state, "word" + std::to_string(n++ % 60));
+                                 (void)is_word_stowed(state.userdata_path, "stowed7");
+                             }));
+        bench::print_figures("  toggle_stowed_entry (FULL, twice)", bench::time_calls(kIterations / 4, [&] {
+                                 (void)toggle_stowed_entry(state.userdata_path, "toggled", std::nullopt, "d",
+                                                           {}, std::nullopt, std::nullopt);
+                             }));
+    }
+    {
+        const DbState shared = fresh_state(root);
+        const double one = shared_history_rate(shared.userdata_path, 1, 1.0);
+        const double eight = shared_history_rate(shared.userdata_path, 8, 1.0);
+        std::printf("history writes, connections kept open (as the native host):\n");
+        std::printf("  1 process                              %9.0f /s  (%.1f us each)\n", one, 1e6 / one);
+        std::printf("  8 processes on one file                %9.0f /s  %.2fx one process\n", eight,
+                    eight / one);
+    }
     fs::remove_all(root);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,15 @@ constexpr int kBackgroundCheckpointPages = 512;
 // Past this, a commit truncates the log itself (another process's readers
 // can keep a passive checkpoint from ever letting the log start over).
 constexpr int kLogLimitPages = 4096;
+// A background checkpoint waits for a pause this long in the process's
+// commits: its fsyncs stall the file system's journal, and with it the log
+// writes of look-ups running meanwhile (runs of three or four look-ups of
+// 2-10 ms every 512 pages, where one takes 0.3 ms). In a pause it is done
+// before the next burst. It waits no longer once the log holds this many
+// pages, so that a process never idle still starts its log over before a
+// commit has to.
+constexpr std::chrono::milliseconds kCheckpointPause{10};
+constexpr int kCheckpointAnywayPages = 2048;
 // A log that started over is cut back to this size.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 4194304";
 
@@ -43,6 +53,11 @@ void truncate_log(sqlite3* db, const char* schema) {
 
 void request_background_checkpoint(const char* path);
 bool background_checkpoints_enabled();
+
+// The last commit of this process and the log's size then, for the pause a
+// background checkpoint waits for.
+std::atomic<std::chrono::steady_clock::rep> g_last_commit{0};
+std::atomic<int> g_log_pages{0};
 
 // How far a checkpoint got is kept only in the shared-memory index, which the
 // next first connection rebuilds from the log with nothing marked as copied.
@@ -54,6 +69,8 @@ bool background_checkpoints_enabled();
 // keeps its connections open keeps the index, so there the background
 // checkpoint suffices.
 int checkpoint_when_full(void*, sqlite3* db, const char* schema, int pages) {
+    g_last_commit = std::chrono::steady_clock::now().time_since_epoch().count();
+    g_log_pages = pages;
     if (!background_checkpoints_enabled()) {
         if (pages >= kAutoCheckpointPages) truncate_log(db, schema);
     } else if (pages >= kLogLimitPages) {
@@ -101,12 +118,22 @@ public:
     }
 
 private:
+    // False when stopped meanwhile.
+    bool wait_for_pause(std::unique_lock<std::mutex>& lock) {
+        using Clock = std::chrono::steady_clock;
+        for (;;) {
+            const auto quiet = Clock::now() - Clock::time_point(Clock::duration(g_last_commit.load()));
+            if (quiet >= kCheckpointPause || g_log_pages.load() >= kCheckpointAnywayPages) return true;
+            if (m_wake.wait_for(lock, kCheckpointPause - quiet, [&] { return m_stopping; })) return false;
+        }
+    }
+
     void run() {
         std::vector<std::pair<std::string, sqlite::Connection>> connections;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
-            if (m_stopping) break;
+            if (m_stopping || !wait_for_pause(lock)) break;
             std::vector<std::string> paths;
             paths.swap(m_pending);
             lock.unlock();

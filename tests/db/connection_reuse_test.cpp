@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "db/database.h"
 #include "db/user_connections.h"
 #include "db/user_data.h"
@@ -122,6 +125,46 @@ TEST_F(ConnectionReuseTest, KeptConnectionsKeepTheLogBoundedAndTheEndFoldsItIn) 
     set_user_connection_reuse(false);
     EXPECT_EQ(scalar(state.userdata_path, "SELECT SUM(LENGTH(data)) FROM bulk"),
               std::to_string(kCommits * 16384));
+}
+
+// A background checkpoint waits for a pause in the commits (its fsyncs would
+// stall the look-ups meanwhile), and with one it folds the log in with no
+// further commit: the next writer starts the log over.
+TEST_F(ConnectionReuseTest, APauseAfterABurstOfCommitsFoldsTheLogIn) {
+    DbState state = open();
+    exec(state.userdata_path, "CREATE TABLE bulk(n INTEGER, data BLOB)");
+    // Some 1,000 pages: past the request, short of a checkpoint without a pause.
+    for (int i = 0; i < 200; ++i) {
+        auto db = open_user_database(state.userdata_path, Durability::normal);
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec("INSERT INTO bulk VALUES (" + std::to_string(i) + ", zeroblob(16384))").ok());
+    }
+    // The log's length after one more commit, by a connection of our own.
+    auto pages_after_a_commit = [&] {
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open(state.userdata_path.string().c_str(), &raw), SQLITE_OK);
+        int pages = -1;
+        sqlite3_wal_hook(
+            raw,
+            [](void* out, sqlite3*, const char*, int n) {
+                *static_cast<int*>(out) = n;
+                return SQLITE_OK;
+            },
+            &pages);
+        sqlite3_busy_timeout(raw, 1000);
+        EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO bulk VALUES (-1, x'00')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        return pages;
+    };
+    int pages = 0;
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pages = pages_after_a_commit();
+        if (pages < 100) break;
+    }
+    EXPECT_LT(pages, 100) << "the log was not folded in during the pause";
+    finish_user_database(state.userdata_path);
 }
 
 }  // namespace
