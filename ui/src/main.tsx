@@ -26,6 +26,13 @@ const once = () => {
   if (rendered) return;
   rendered = true;
   render();
+  // The other faces while the page waits to be shown: a first card drawn
+  // with fallbacks for its examples and phonetics would be laid out again
+  // as each came. The sample text picks the subsets phonetics need.
+  window.setTimeout(() => {
+    for (const face of ['italic 1em "Inter"', '1em "JetBrains Mono"'])
+      document.fonts.load(face, "aˈə").catch(() => {});
+  }, 0);
 };
 setTimeout(once, kFaceWaitMs);
 document.fonts.load('1em "Inter"').then(once, once);
