@@ -90,6 +90,16 @@ int checkpoint_when_full(void*, sqlite3* db, const char* schema, int pages) {
 
 bool still_usable(const sqlite::Connection& db);
 
+// The first commit after a checkpoint starts the log over, and starting over
+// syncs the log's new header: an fsync in a look-up, the slowest of its
+// round (1-3 ms). A commit here takes that turn, one that writes the file's
+// header unchanged. Busy means another writer has taken it already.
+void start_log_over(sqlite::Connection& db) {
+    auto version = db.prepare("PRAGMA user_version");
+    if (!version || !version->step().value_or(false)) return;
+    (void)db.exec("PRAGMA user_version = " + std::to_string(version->column_int64(0)));
+}
+
 // Passive checkpoints on a thread of their own, each database through a
 // connection of the thread's own. Started on the first request.
 class Checkpointer {
@@ -157,8 +167,11 @@ private:
                 }
                 // Passive: copies what no reader still needs and never makes
                 // a writer wait; a busy answer only postpones it.
-                (void)sqlite3_wal_checkpoint_v2(it->second.handle(), "main", SQLITE_CHECKPOINT_PASSIVE,
-                                                nullptr, nullptr);
+                int log = 0, copied = 0;
+                if (sqlite3_wal_checkpoint_v2(it->second.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &log,
+                                              &copied) == SQLITE_OK &&
+                    log > 0 && copied == log)
+                    start_log_over(it->second);
             }
             lock.lock();
         }
