@@ -5,6 +5,7 @@
 // libatspi is not thread-safe: one session at a time, on its own main context.
 
 #include <atspi/atspi.h>
+#include <unistd.h>
 #include <cstdlib>
 
 #include <chrono>
@@ -317,6 +318,10 @@ public:
                 continue;
             }
             if (pid != 0 && static_cast<long>(app_pid) != pid) continue;
+            // Never our own windows (nothing is captured there). Asked, our
+            // own bridge would answer on this thread, in the middle of GTK's
+            // work on the main one: that corrupted the heap.
+            if (static_cast<long>(app_pid) == static_cast<long>(getpid())) continue;
             if (AtspiAccessible* found = find_focused(app.ptr, visited, deadline))
                 return std::make_unique<AtspiElement>(GObjectRef<AtspiAccessible>(found));
         }
