@@ -24,6 +24,7 @@
 #include "db/settings.h"
 #include "db/sqlite.h"
 #include "db/user_connections.h"
+#include "platform/accessibility.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
 #include "x11/x_session.h"
@@ -261,9 +262,18 @@ TEST_F(DesktopProgram, CtrlRightClickOpensTheCardAndASwapReplacesTheWordKeepingT
     ASSERT_GT(owner, 0);
     auto entry = testing::start_gtk_entry(*session, "a quick fox", 2, 7);
     ASSERT_NE(entry.window, 0u);
-    // The entry joins the accessibility tree a moment after its window maps;
-    // read before that, it is captured by the copy alone, as not editable.
-    std::this_thread::sleep_for(1500ms);
+    // The entry joins the accessibility tree a while after its window maps
+    // (seconds on a crowded machine); read before that, it is captured by the
+    // copy alone, as not editable.
+    const auto accessibility = make_system_accessibility();
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto read = accessibility->open_session();
+            auto focused = read ? read->focused_element() : nullptr;
+            return focused && focused->is_read_only() == false;
+        },
+        20s))
+        << "the entry never showed as editable";
     xdotool({"mousemove", "--sync", "--window", std::to_string(entry.window), "40", "15"});
     xdotool({"keydown", "ctrl"});
     xdotool({"click", "3"});

@@ -24,6 +24,18 @@ HostJson parse(const std::optional<std::string>& body) {
     return body ? HostJson::parse(*body) : HostJson();
 }
 
+// The host's background checkpoint commits on its own, so a test writing
+// beside a running host waits for the lock as the dashboard would.
+sqlite3* open_userdata(const HostSandbox& box) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(box.userdata().c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
 // Closing the input is the browser's normal goodbye: the host ends with 0 and
 // has written nothing beyond its answers.
 void expect_clean_end(HostProcess& host) {
@@ -174,8 +186,8 @@ TEST(HostProcess, SeedsThePausedApplicationsUnderTheirLinuxNames) {
     EXPECT_EQ(parse(host.ask(R"({"id":1,"action":"ping"})"))["ok"], true);
     expect_clean_end(host);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    sqlite3* db = open_userdata(box);
+    ASSERT_NE(db, nullptr);
     std::map<std::string, std::string> seeded;
     sqlite3_stmt* rows = nullptr;
     ASSERT_EQ(
@@ -196,8 +208,8 @@ TEST(HostProcess, SeedsThePausedApplicationsUnderTheirLinuxNames) {
 }
 
 void set_setting(const HostSandbox& box, const std::string& key, const std::string& value) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    sqlite3* db = open_userdata(box);
+    ASSERT_NE(db, nullptr);
     std::string sql = "INSERT OR REPLACE INTO settings (key, value) VALUES ('" + key + "', '" + value + "')";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
@@ -210,8 +222,8 @@ TEST(HostProcess, LargeVaultsAndOversizedTextsKeepTheSidebarWorking) {
     HostSandbox box;
     HostProcess host(box);
     ASSERT_TRUE(host.ask(R"({"action":"ping"})"));  // creates the database
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    sqlite3* db = open_userdata(box);
+    ASSERT_NE(db, nullptr);
     std::string sql = "BEGIN;";
     for (int i = 1; i <= 4000; ++i)
         sql += "INSERT INTO stowed_words (word, definition, created_at) VALUES ('word" + std::to_string(i) +
@@ -259,8 +271,8 @@ TEST(HostProcess, ListingALargeVaultReadsOnlyTheRowsThatFit) {
     HostSandbox box;
     HostProcess host(box);
     ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    sqlite3* db = open_userdata(box);
+    ASSERT_NE(db, nullptr);
     EXPECT_EQ(
         sqlite3_exec(db,
                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -332,8 +344,8 @@ TEST(HostProcess, UnreadableSettingsFallBackToTheDefaults) {
     ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
     set_setting(box, "theme", "dark");
     EXPECT_EQ(parse(host.ask(R"({"action":"ping"})"))["data"]["settings"]["theme"], "dark");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(box.userdata().c_str(), &db), SQLITE_OK);
+    sqlite3* db = open_userdata(box);
+    ASSERT_NE(db, nullptr);
     EXPECT_EQ(sqlite3_exec(db, "DROP TABLE settings", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     auto ping = parse(host.ask(R"({"id":1,"action":"ping"})"));

@@ -2,9 +2,11 @@
 // CLIPBOARD selection (with the user's clipboard put back as it was) and the
 // AT-SPI read of a GTK entry.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "capture/clipboard_capture.h"
@@ -321,6 +323,56 @@ TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) 
     // Read without touching the clipboard.
     EXPECT_EQ(clipboard->sequence_number(), before);
     EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
+}
+
+// A program whose main thread runs the default main context (GTK's): a read
+// holds that loop still from start to end, since libatspi dispatches its
+// replies and cache updates there too, and still finds the entry editable.
+TEST_F(SelectionTest, AtspiReadsHoldTheMainLoopStill) {
+    start(true);
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    std::atomic<bool> reading = false;
+    std::atomic<int> ticks = 0, ticks_while_reading = 0;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    struct Counters {
+        std::atomic<bool>* reading;
+        std::atomic<int>* ticks;
+        std::atomic<int>* during;
+    } counters{&reading, &ticks, &ticks_while_reading};
+    const guint tick = g_timeout_add(
+        1,
+        [](gpointer data) -> gboolean {
+            auto* c = static_cast<Counters*>(data);
+            ++*c->ticks;
+            if (*c->reading) ++*c->during;
+            return G_SOURCE_CONTINUE;
+        },
+        &counters);
+    std::thread main_thread([&] { g_main_loop_run(loop); });
+    ASSERT_TRUE(testing::eventually([&] { return ticks > 0; }, 5s));
+
+    int editable_reads = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto read = accessibility->open_session();
+        ASSERT_TRUE(read);
+        reading = true;
+        if (auto focused = read->focused_element()) {
+            if (focused->is_read_only() == false) ++editable_reads;
+            auto range = focused->selection();
+            EXPECT_TRUE(range && range->text(100) == "bravo");
+        }
+        reading = false;
+        read.reset();
+        const int before = ticks;
+        EXPECT_TRUE(testing::eventually([&] { return ticks > before; }, 5s)) << "the loop runs again";
+    }
+    g_main_loop_quit(loop);
+    main_thread.join();
+    g_source_remove(tick);
+    g_main_loop_unref(loop);
+    EXPECT_EQ(editable_reads, 5);
+    EXPECT_EQ(ticks_while_reading, 0);
 }
 
 class BrowserTest : public testing::CaptureFixture, public ::testing::WithParamInterface<bool> {};

@@ -2,13 +2,17 @@
 // foreground application's tree (matched by process id); roles give the
 // element's kind (text and entry roles a text field, the document roles a
 // document) and the editable / read-only states the read-only answer.
-// libatspi is not thread-safe: one session at a time, on its own main context.
+// libatspi is not thread-safe, and it hands every connection it opens to the
+// default main context, which GTK runs on the main thread: a read runs only
+// while that context is held still (see ContextHold).
 
 #include <atspi/atspi.h>
 #include <unistd.h>
 #include <cstdlib>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -22,7 +26,79 @@ namespace vorlane {
 namespace {
 
 std::mutex g_atspi_mutex;
-GMainContext* g_atspi_context = nullptr;
+// How long a read waits for the main thread to stand still: longer, and the
+// program's own windows were frozen anyway.
+constexpr auto kHoldWait = std::chrono::seconds(1);
+
+// Keeps the default main context from being run for the length of a read.
+// Where nobody runs it (a program without a main loop), the reading thread
+// owns it. Where GTK runs it, its thread is parked in a callback until the
+// read ends: replies, cache updates and our own bridge's answers are then
+// dispatched on the reading thread alone, never on two at once. A main
+// thread that does not come within kHoldWait means no read.
+class ContextHold {
+public:
+    ContextHold() = default;
+    ContextHold(const ContextHold&) = delete;
+    ContextHold& operator=(const ContextHold&) = delete;
+    ~ContextHold() { release(); }
+
+    bool hold() {
+        GMainContext* context = g_main_context_default();
+        if (g_main_context_acquire(context)) {
+            m_owned = true;
+            return true;
+        }
+        m_park = std::make_shared<Park>();
+        auto* ref = new std::shared_ptr<Park>(m_park);
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_HIGH);
+        g_source_set_callback(source, &ContextHold::park_here, ref,
+                              [](gpointer p) { delete static_cast<std::shared_ptr<Park>*>(p); });
+        g_source_attach(source, context);
+        g_source_unref(source);
+        std::unique_lock lock(m_park->mutex);
+        if (m_park->changed.wait_for(lock, kHoldWait, [&] { return m_park->parked; })) return true;
+        m_park->done = true;  // the callback, when it comes, returns at once
+        m_park.reset();
+        return false;
+    }
+
+    bool owned() const { return m_owned; }
+
+private:
+    struct Park {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool parked = false;
+        bool done = false;
+    };
+
+    static gboolean park_here(gpointer data) {
+        Park& park = **static_cast<std::shared_ptr<Park>*>(data);
+        std::unique_lock lock(park.mutex);
+        if (!park.done) {
+            park.parked = true;
+            park.changed.notify_all();
+            park.changed.wait(lock, [&] { return park.done; });
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    void release() {
+        if (m_owned) g_main_context_release(g_main_context_default());
+        m_owned = false;
+        if (m_park) {
+            std::lock_guard lock(m_park->mutex);
+            m_park->done = true;
+            m_park->changed.notify_all();
+        }
+        m_park.reset();
+    }
+
+    bool m_owned = false;
+    std::shared_ptr<Park> m_park;
+};
 
 constexpr int kMaxVisited = 4000;
 constexpr auto kSearchBudget = std::chrono::milliseconds(400);
@@ -43,18 +119,14 @@ bool bus_reachable() {
                           .has_value();
 }
 
-// Called under g_atspi_mutex. A bus that is not there yet is asked for again
-// at the next read: the accessibility bus often comes up with the first
-// accessible application, after this program started.
+// Called under g_atspi_mutex with the context held. A bus that is not there
+// yet is asked for again at the next read: the accessibility bus often comes
+// up with the first accessible application, after this program started.
 bool ensure_initialised() {
     static bool ready = false;
     if (ready) return true;
     if (!bus_reachable()) return false;
-    if (!g_atspi_context) {
-        g_atspi_context = g_main_context_new();
-        atspi_set_main_context(g_atspi_context);
-        atspi_set_timeout(800, 2000);
-    }
+    atspi_set_timeout(800, 2000);
     const int rc = atspi_init();
     ready = rc == 0 || rc == 1;
     return ready;
@@ -285,12 +357,15 @@ AtspiAccessible* find_focused(AtspiAccessible* app, int& visited,
 
 class AtspiSession final : public AccessibilitySession {
 public:
-    explicit AtspiSession(std::unique_lock<std::mutex> lock) : m_lock(std::move(lock)) {}
+    AtspiSession(std::unique_lock<std::mutex> lock, std::unique_ptr<ContextHold> hold)
+        : m_lock(std::move(lock)), m_hold(std::move(hold)) {}
 
     std::unique_ptr<AccessibleElement> focused_element() override {
-        // Let queued accessibility events update the caches first.
-        GMainContext* context = g_atspi_context;
-        while (context && g_main_context_iteration(context, FALSE)) {
+        // Let queued accessibility events update the caches first (a parked
+        // main thread has dispatched them already).
+        if (m_hold->owned()) {
+            while (g_main_context_iteration(g_main_context_default(), FALSE)) {
+            }
         }
         const long pid = x11::active_window().pid;
         GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -329,15 +404,18 @@ public:
     }
 
 private:
+    // Released after the hold, which is released first (members go in reverse).
     std::unique_lock<std::mutex> m_lock;
+    std::unique_ptr<ContextHold> m_hold;
 };
 
 class AtspiAccessibility final : public Accessibility {
 public:
     std::unique_ptr<AccessibilitySession> open_session() override {
         std::unique_lock lock(g_atspi_mutex);
-        if (!ensure_initialised()) return nullptr;
-        return std::make_unique<AtspiSession>(std::move(lock));
+        auto hold = std::make_unique<ContextHold>();
+        if (!hold->hold() || !ensure_initialised()) return nullptr;
+        return std::make_unique<AtspiSession>(std::move(lock), std::move(hold));
     }
 };
 
