@@ -10,7 +10,7 @@ interleaved rounds:
   server);
 - a second start (handed over, exec to exit);
 - a drag selection in xterm to the pill mapped, and Alt+D to the card drawn,
-  both the first of the process;
+  both the first of the process, then Alt+D to a card shown before;
 - PSS of each process (main, web, network) idle and after 50 look-ups.
 
 "Drawn" is read off the screen for every program alike: the window's pixels
@@ -431,6 +431,18 @@ class Bench:
             if card is not None:
                 out.setdefault("card", []).append(card)
             run("xdotool", "key", "Escape")
+            wait(lambda: not x.mapped("Vorlane Lookup"), 2, step=0.005)
+
+            # A card again, its view shown before: what Artha's hot key does
+            # with its window, drawn once and brought back.
+            self.select_word(3)
+            time.sleep(0.4)
+            t2 = time.monotonic()
+            run("xdotool", "key", "alt+d")
+            _, card = settle(x, "Vorlane Lookup", t2, timeout=5, quiet=0.5)
+            if card is not None:
+                out.setdefault("card_again", []).append(card)
+            run("xdotool", "key", "Escape")
 
             for i in range(LOOKUPS):
                 self.select_word(i)
@@ -650,6 +662,8 @@ def main():
     line("drag release to the first pill", "pill", [[] for _ in peers], "   (budget 75 ms settle + 45 ms)")
     line("Alt+D to the first card drawn", "card", [[] if p != "artha" else ar.get("card", []) for p in peers],
          "   (goal <= Artha, with its own hot key)")
+    line("Alt+D to a card shown before", "card_again",
+         [[] if p != "artha" else ar.get("card", []) for p in peers], "   (Artha's window too was drawn before)")
     for key, label in (("pss_dashboard", "PSS, the dashboard's page only"), ("pss_idle", "PSS idle, all pages"),
                        ("pss_used", f"PSS after {LOOKUPS} look-ups")):
         if not any(out.get(key) for out in ours.values()):
