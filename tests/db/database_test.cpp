@@ -142,6 +142,7 @@ TEST_F(OpenDatabasesTest, ExistingWorldReadableFilesAreTightened) {
         {
             sqlite3* raw = nullptr;
             ASSERT_EQ(sqlite3_open(state->userdata_path.c_str(), &raw), SQLITE_OK);
+            sqlite3_busy_timeout(raw, 5000);  // beside the background checkpoint, as any writer
             ASSERT_EQ(
                 sqlite3_exec(raw, "PRAGMA journal_mode = WAL; INSERT INTO lookup_history (word) VALUES ('x')",
                              nullptr, nullptr, nullptr),
