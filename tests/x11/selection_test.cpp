@@ -4,9 +4,11 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "capture/clipboard_capture.h"
@@ -325,6 +327,46 @@ TEST_F(SelectionTest, AtspiReadsTheEntrySelectionAndItsLineWithoutTheClipboard) 
     EXPECT_EQ(session->read_output(owner).find("CLEARED"), std::string::npos);
 }
 
+// The default main context run on a thread of its own, as GTK runs it on
+// the program's main thread, with a 1 ms timer that counts its turns.
+class TickingLoop {
+public:
+    TickingLoop() : m_loop(g_main_loop_new(nullptr, FALSE)) {
+        m_tick = g_timeout_add(1, &TickingLoop::on_tick, this);
+        m_thread = std::thread([this] { g_main_loop_run(m_loop); });
+    }
+    ~TickingLoop() {
+        g_main_loop_quit(m_loop);
+        m_thread.join();
+        g_source_remove(m_tick);
+        g_main_loop_unref(m_loop);
+    }
+    TickingLoop(const TickingLoop&) = delete;
+    TickingLoop& operator=(const TickingLoop&) = delete;
+
+    // Whether the loop turns within `timeout` from now.
+    bool turns(std::chrono::milliseconds timeout = 5000ms) {
+        const int before = ticks;
+        return testing::eventually([&] { return ticks > before; }, timeout);
+    }
+
+    std::atomic<bool> reading = false;
+    std::atomic<int> ticks = 0;
+    std::atomic<int> ticks_while_reading = 0;
+
+private:
+    static gboolean on_tick(gpointer data) {
+        auto* self = static_cast<TickingLoop*>(data);
+        ++self->ticks;
+        if (self->reading) ++self->ticks_while_reading;
+        return G_SOURCE_CONTINUE;
+    }
+
+    GMainLoop* m_loop;
+    guint m_tick = 0;
+    std::thread m_thread;
+};
+
 // A program whose main thread runs the default main context (GTK's): a read
 // holds that loop still from start to end, since libatspi dispatches its
 // replies and cache updates there too, and still finds the entry editable.
@@ -332,47 +374,53 @@ TEST_F(SelectionTest, AtspiReadsHoldTheMainLoopStill) {
     start(true);
     auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
     ASSERT_NE(entry.window, 0u);
-    std::atomic<bool> reading = false;
-    std::atomic<int> ticks = 0, ticks_while_reading = 0;
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    struct Counters {
-        std::atomic<bool>* reading;
-        std::atomic<int>* ticks;
-        std::atomic<int>* during;
-    } counters{&reading, &ticks, &ticks_while_reading};
-    const guint tick = g_timeout_add(
-        1,
-        [](gpointer data) -> gboolean {
-            auto* c = static_cast<Counters*>(data);
-            ++*c->ticks;
-            if (*c->reading) ++*c->during;
-            return G_SOURCE_CONTINUE;
-        },
-        &counters);
-    std::thread main_thread([&] { g_main_loop_run(loop); });
-    ASSERT_TRUE(testing::eventually([&] { return ticks > 0; }, 5s));
+    TickingLoop loop;
+    ASSERT_TRUE(loop.turns());
 
     int editable_reads = 0;
     for (int i = 0; i < 5; ++i) {
         auto read = accessibility->open_session();
         ASSERT_TRUE(read);
-        reading = true;
+        loop.reading = true;
         if (auto focused = read->focused_element()) {
             if (focused->is_read_only() == false) ++editable_reads;
             auto range = focused->selection();
             EXPECT_TRUE(range && range->text(100) == "bravo");
         }
-        reading = false;
+        loop.reading = false;
         read.reset();
-        const int before = ticks;
-        EXPECT_TRUE(testing::eventually([&] { return ticks > before; }, 5s)) << "the loop runs again";
+        EXPECT_TRUE(loop.turns()) << "the loop runs again";
     }
-    g_main_loop_quit(loop);
-    main_thread.join();
-    g_source_remove(tick);
-    g_main_loop_unref(loop);
     EXPECT_EQ(editable_reads, 5);
-    EXPECT_EQ(ticks_while_reading, 0);
+    EXPECT_EQ(loop.ticks_while_reading, 0);
+}
+
+// An application that has hung holds the loop only as long as libatspi waits
+// for one answer, and the read gives up with nothing.
+TEST_F(SelectionTest, AReadOfAHungApplicationHoldsTheLoopOnlyForOneCallsTimeout) {
+    start(true);
+    auto entry = testing::start_gtk_entry(*session, "alpha bravo charlie", 6, 11);
+    ASSERT_NE(entry.window, 0u);
+    TickingLoop loop;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            auto read = accessibility->open_session();
+            auto focused = read ? read->focused_element() : nullptr;
+            return focused != nullptr;
+        },
+        10s));
+    std::this_thread::sleep_for(2s);  // past the allowance libatspi gives a new application
+    ASSERT_EQ(kill(entry.pid, SIGSTOP), 0);
+    const auto began = std::chrono::steady_clock::now();
+    {
+        auto read = accessibility->open_session();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->focused_element(), nullptr);
+    }
+    const auto held = std::chrono::steady_clock::now() - began;
+    kill(entry.pid, SIGCONT);
+    EXPECT_LT(held, 2s) << "one call's 800 ms, and the search's own work";
+    EXPECT_TRUE(loop.turns());
 }
 
 class BrowserTest : public testing::CaptureFixture, public ::testing::WithParamInterface<bool> {};
