@@ -421,28 +421,23 @@ class Bench:
             if wait(lambda: x.mapped("Vorlane Pill"), 5, step=0.001):
                 out.setdefault("pill", []).append((time.monotonic() - t1) * 1000)
 
-            # The first card of the process: Alt+D over a selected word.
-            self.select_word(2)
-            time.sleep(0.4)
-            x.mapped("Vorlane Lookup")
-            t2 = time.monotonic()
-            run("xdotool", "key", "alt+d")
-            _, card = settle(x, "Vorlane Lookup", t2, timeout=5, quiet=0.5)
-            if card is not None:
-                out.setdefault("card", []).append(card)
-            run("xdotool", "key", "Escape")
-            wait(lambda: not x.mapped("Vorlane Lookup"), 2, step=0.005)
+            def time_card(word, key):
+                """Alt+D over a selected word, to its card drawn."""
+                self.select_word(word)
+                time.sleep(0.4)
+                x.mapped("Vorlane Lookup")  # its ids looked up before the clock starts
+                t2 = time.monotonic()
+                run("xdotool", "key", "alt+d")
+                _, card = settle(x, "Vorlane Lookup", t2, timeout=5, quiet=0.5)
+                if card is not None:
+                    out.setdefault(key, []).append(card)
+                run("xdotool", "key", "Escape")
+                wait(lambda: not x.mapped("Vorlane Lookup"), 2, step=0.005)
 
+            time_card(2, "card")  # the first card of the process
             # A card again, its view shown before: what Artha's hot key does
             # with its window, drawn once and brought back.
-            self.select_word(3)
-            time.sleep(0.4)
-            t2 = time.monotonic()
-            run("xdotool", "key", "alt+d")
-            _, card = settle(x, "Vorlane Lookup", t2, timeout=5, quiet=0.5)
-            if card is not None:
-                out.setdefault("card_again", []).append(card)
-            run("xdotool", "key", "Escape")
+            time_card(3, "card_again")
 
             for i in range(LOOKUPS):
                 self.select_word(i)

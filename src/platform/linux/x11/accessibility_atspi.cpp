@@ -50,13 +50,9 @@ public:
             return true;
         }
         m_park = std::make_shared<Park>();
-        auto* ref = new std::shared_ptr<Park>(m_park);
-        GSource* source = g_idle_source_new();
-        g_source_set_priority(source, G_PRIORITY_HIGH);
-        g_source_set_callback(source, &ContextHold::park_here, ref,
-                              [](gpointer p) { delete static_cast<std::shared_ptr<Park>*>(p); });
-        g_source_attach(source, context);
-        g_source_unref(source);
+        g_main_context_invoke_full(context, G_PRIORITY_HIGH, &ContextHold::park_here,
+                                   new std::shared_ptr<Park>(m_park),
+                                   [](gpointer p) { delete static_cast<std::shared_ptr<Park>*>(p); });
         std::unique_lock lock(m_park->mutex);
         if (m_park->changed.wait_for(lock, kHoldWait, [&] { return m_park->parked; })) return true;
         m_park->done = true;  // the callback, when it comes, returns at once
@@ -394,8 +390,8 @@ public:
             }
             if (pid != 0 && static_cast<long>(app_pid) != pid) continue;
             // Never our own windows (nothing is captured there). Asked, our
-            // own bridge would answer on this thread, in the middle of GTK's
-            // work on the main one: that corrupted the heap.
+            // own bridge would have to answer with GTK's thread parked or
+            // busy; answered on this thread, it once corrupted the heap.
             if (static_cast<long>(app_pid) == static_cast<long>(getpid())) continue;
             if (AtspiAccessible* found = find_focused(app.ptr, visited, deadline))
                 return std::make_unique<AtspiElement>(GObjectRef<AtspiAccessible>(found));
