@@ -645,24 +645,34 @@ int main(int argc, char** argv) {
             hosts.push_back(std::make_unique<HostProcess>(shared, host_args, exe));
             (void)ask_lookup(*hosts.back(), "house");
         }
-        const auto fresh = frequent_words(lexicon, 30000, offset);
+        const auto fresh = frequent_words(lexicon, 50000, offset);
         const std::int64_t before = history_sequence(shared.userdata());
         std::atomic<std::size_t> next{0};
         std::atomic<long> asked{0};
+        // Hosts that ran out of new words count until the words ran out.
+        std::atomic<double> ran_out_us{0};
         SharedRun run;
-        run.rate = throughput(count, seconds, [&](int w, long) {
+        const auto start = Clock::now();
+        (void)throughput(count, seconds, [&](int w, long) {
             std::size_t k = next++;
-            if (k >= fresh.size()) return;
+            if (k >= fresh.size()) {
+                if (k == fresh.size()) ran_out_us = us_since(start);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
             (void)ask_lookup(*hosts[static_cast<std::size_t>(w)], fresh[k]);
             ++asked;
         });
+        const double spent_us = ran_out_us > 0 ? ran_out_us.load() : us_since(start);
+        run.rate = static_cast<double>(asked) / (spent_us / 1e6);
         for (auto& host_i : hosts) end_host(*host_i);
         run.asked = asked;
         run.added = static_cast<long>(history_sequence(shared.userdata()) - before);
         return run;
     };
-    const SharedRun alone = fresh_rate(1, 2000);
-    const SharedRun eight = fresh_rate(8, 32000);
+    // Each run has a userdata.db of its own, so both may take the same words.
+    const SharedRun alone = fresh_rate(1, 0);
+    const SharedRun eight = fresh_rate(8, 0);
     std::printf("%-44s %10.1f /s\n", "1 host, words new to it", alone.rate);
     std::printf("%-44s %10.1f /s  %6.2fx one host on new words        goal >= 3x\n",
                 "8 hosts, one shared userdata.db", eight.rate, eight.rate / alone.rate);

@@ -9,6 +9,7 @@
 
 #include "core/unicode.h"
 #include "db/json_forms.h"
+#include "db/pending_history.h"
 #include "db/phrase.h"
 #include "db/ranking.h"
 #include "db/suggestions.h"
@@ -70,7 +71,7 @@ struct CustomEntry {
 // is left open when the look-up ends.
 class UserDataSteps {
 public:
-    explicit UserDataSteps(const DbState& db) : m_db(db) {}
+    UserDataSteps(const DbState& db, PendingHistory* history) : m_db(db), m_history(history) {}
 
     // The connection inside the read, or nullptr when it cannot be opened.
     sqlite::Connection* reading() {
@@ -88,18 +89,25 @@ public:
     }
 
     // The stowed test (false on any failure), which ends the read, then the
-    // history write of `history_word` when there is one (its failure ignored).
+    // history write of `history_word` when there is one (its failure
+    // ignored), or the word handed to the pending history.
     bool finish(std::optional<std::string_view> history_word, std::string_view stowed_word) {
         sqlite::Connection* db = reading();
         if (db == nullptr) return false;
         auto stowed = is_word_stowed(*db, stowed_word);
         m_read.reset();
-        if (history_word) (void)record_lookup_history(*db, *history_word);
+        if (history_word) {
+            if (m_history)
+                m_history->record(*history_word);
+            else
+                (void)record_lookup_history(*db, *history_word);
+        }
         return stowed.ok() && *stowed;
     }
 
 private:
     const DbState& m_db;
+    PendingHistory* m_history;
     std::optional<sqlite::Connection> m_connection;
     // After the connection: the read ends before the connection goes back.
     std::optional<sqlite::Transaction> m_read;
@@ -350,7 +358,7 @@ std::vector<std::string> gather_freq_synonyms(const std::vector<Sense>& senses) 
 }
 
 Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
-                                 std::optional<std::string_view> context) {
+                                 std::optional<std::string_view> context, PendingHistory* history) {
     const auto start = Clock::now();
 
     // Text from other applications may carry broken UTF-8; it is repaired
@@ -380,7 +388,7 @@ Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
     if (word_count == 1) result.code_tokens = identifier_parts(trimmed);
     result.query = std::string(trimmed);
 
-    UserDataSteps user_data(db);
+    UserDataSteps user_data(db, history);
     if (auto custom = find_custom_word(user_data, cleaned)) {
         result.lookup_ms = rounded_ms(start);
         result.is_stowed = user_data.finish(custom->word, custom->word);

@@ -35,9 +35,14 @@ inline constexpr std::size_t kFreqSenses = 4;
 inline constexpr std::size_t kFreqSynonymsPerSense = 6;
 inline constexpr std::size_t kMaxFreqSynonyms = 24;
 
+class PendingHistory;
+
 // `text` is what was selected or typed; `context` the sentence around it.
+// With `history` the look-up's history write is left to it, to be made
+// after the answer.
 Result<LookupResult> lookup_text(const DbState& db, std::string_view text,
-                                 std::optional<std::string_view> context = std::nullopt);
+                                 std::optional<std::string_view> context = std::nullopt,
+                                 PendingHistory* history = nullptr);
 
 // The steps, exposed for their tests and benchmarks.
 

@@ -38,10 +38,27 @@ int Connection::BusyWait::handler(void* self, int attempt) {
     auto now = std::chrono::steady_clock::now();
     if (attempt == 0) wait->started = now;
     if (now - wait->started >= wait->limit) return 0;
+    if (wait->give_up != nullptr && (*wait->give_up)()) {
+        wait->gave_up = true;
+        return 0;
+    }
     const int shift = attempt < 5 ? attempt : 5;
     std::this_thread::sleep_for(
         std::min(std::chrono::microseconds(50 << shift), std::chrono::microseconds(200)));
     return 1;
+}
+
+Connection::BusyGiveUp::BusyGiveUp(Connection& connection, const std::function<bool()>* give_up) {
+    if (give_up == nullptr || !connection.m_busy) return;
+    m_wait = connection.m_busy.get();
+    m_wait->give_up = give_up;
+    m_wait->gave_up = false;
+}
+
+Connection::BusyGiveUp::~BusyGiveUp() {
+    if (m_wait == nullptr) return;
+    m_wait->give_up = nullptr;
+    m_wait->gave_up = false;
 }
 
 Connection::~Connection() {

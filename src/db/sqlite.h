@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -83,7 +84,24 @@ public:
     struct BusyWait {
         std::chrono::milliseconds limit{0};
         std::chrono::steady_clock::time_point started;
+        const std::function<bool()>* give_up = nullptr;
+        bool gave_up = false;
         static int handler(void* self, int attempt);
+    };
+
+    // While it lives, the connection's busy wait also ends, before each
+    // poll, once `give_up` answers true (nullptr: the wait is as set).
+    class BusyGiveUp {
+    public:
+        BusyGiveUp(Connection& connection, const std::function<bool()>* give_up);
+        ~BusyGiveUp();
+        BusyGiveUp(const BusyGiveUp&) = delete;
+        BusyGiveUp& operator=(const BusyGiveUp&) = delete;
+        // Whether a wait ended because `give_up` answered true.
+        bool gave_up() const { return m_wait != nullptr && m_wait->gave_up; }
+
+    private:
+        BusyWait* m_wait = nullptr;
     };
 
 private:

@@ -246,25 +246,55 @@ Status record_lookup_history(const DbState& state, std::string_view word) {
 Status record_lookup_history(sqlite::Connection& db, std::string_view word) {
     std::string_view trimmed = unicode::trim_white_space(word);
     if (trimmed.empty()) return {};
+    return record_lookup_history(db, std::span<const std::string_view>(&trimmed, 1));
+}
+
+Status record_lookup_history(sqlite::Connection& db, std::span<const std::string> words) {
+    std::vector<std::string_view> views(words.begin(), words.end());
+    return record_lookup_history(db, std::span<const std::string_view>(views));
+}
+
+Status record_lookup_history(sqlite::Connection& db, std::span<const std::string_view> words) {
     // Both statements are prepared before the write lock is taken: parsing
     // them would otherwise be most of the time other writers wait for.
     auto upsert = VORLANE_TRY(
         db.prepare("INSERT INTO lookup_history (word, looked_up_at)\n"
                    "             VALUES (?1, CURRENT_TIMESTAMP)\n"
                    "             ON CONFLICT(word) DO UPDATE SET looked_up_at = CURRENT_TIMESTAMP"));
-    VORLANE_TRY(upsert.bind_text(1, trimmed));
     auto trim = db.prepare(
         "DELETE FROM lookup_history WHERE id NOT IN (\n"
         "                SELECT id FROM lookup_history ORDER BY looked_up_at DESC, id DESC LIMIT 50\n"
         "            )");
-    // The upsert and its trim commit together: one write lock and one log
-    // commit per look-up instead of two, which is what hosts sharing the file
+    // Each upsert and its trim commit together: one write lock and one log
+    // commit per write instead of two, which is what hosts sharing the file
     // queue for. IMMEDIATE takes the write lock up front, inside the busy
     // wait, so the write never meets a snapshot it cannot upgrade.
     auto transaction = VORLANE_TRY(sqlite::Transaction::begin(db, "IMMEDIATE"));
-    VORLANE_TRY(upsert.run());
-    if (trim) (void)trim->run();  // a failed trim is ignored
-    return transaction.commit();
+    const auto upsert_one = [&](std::string_view word) -> Status {
+        VORLANE_TRY(upsert.bind_text(1, word));
+        Status done = upsert.run();
+        (void)upsert.reset();
+        return done;
+    };
+    bool written = false;
+    Status failure;
+    for (std::string_view word : words) {
+        std::string_view trimmed = unicode::trim_white_space(word);
+        if (trimmed.empty()) continue;
+        // One word's failure leaves the others' rows to commit.
+        if (Status done = upsert_one(trimmed); !done) {
+            failure = std::move(done);
+            continue;
+        }
+        written = true;
+        if (trim) {  // a failed trim is ignored
+            (void)trim->run();
+            (void)trim->reset();
+        }
+    }
+    if (!written) return failure;
+    VORLANE_TRY(transaction.commit());
+    return failure;
 }
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,11 @@ Status record_lookup_history(const DbState& db, std::string_view word);
 // The same on a connection the caller holds (the look-up's own, opened with
 // the history's Durability::normal), outside any transaction of its own.
 Status record_lookup_history(sqlite::Connection& db, std::string_view word);
+// Several words in one transaction, in their order, each with its upsert and
+// trim; a word that fails leaves the others to commit, and the last failure
+// is returned.
+Status record_lookup_history(sqlite::Connection& db, std::span<const std::string> words);
+Status record_lookup_history(sqlite::Connection& db, std::span<const std::string_view> words);
 
 Result<std::vector<RecentLookup>> query_recent_lookups(const std::filesystem::path& userdata_path);
 

@@ -5,6 +5,7 @@
 // shape; this does the work. Records come back in their host JSON form.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ public:
                                      const std::string& style) = 0;
     // Starts the desktop program detached; the error is the whole answer text.
     virtual Status launch_desktop() = 0;
+    // After each answer: work left until the answer was sent (the look-ups'
+    // history). Where it would wait for another process, it stops once
+    // `request_waiting` answers true and goes on after the next answer.
+    virtual void after_answer(const std::function<bool()>& request_waiting) { (void)request_waiting; }
 };
 
 }  // namespace vorlane

@@ -8,7 +8,10 @@
 
 namespace vorlane {
 
-void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend) {
+void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend,
+                           const std::function<bool()>& request_waiting) {
+    const std::function<bool()> never = [] { return false; };
+    const std::function<bool()>& waiting = request_waiting ? request_waiting : never;
     for (;;) {
         // Memory running out while a request is read ends the host cleanly
         // (its frame cannot be skipped unread); once read, it only fails
@@ -31,8 +34,8 @@ void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& ba
                 ? dispatch_native_action(request->action, request->payload, request->id, backend)
                 : make_error_response("INVALID_JSON", "Malformed request: " + request.error(), std::nullopt);
         auto body = serialize_within_browser_limit(response);
-        if (!body) continue;
-        if (!write_frame(out, *body)) return;
+        if (body && !write_frame(out, *body)) return;
+        backend.after_answer(waiting);
     }
 }
 

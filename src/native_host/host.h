@@ -17,7 +17,10 @@ namespace vorlane {
 
 // Answers framed requests from `in` on `out`, one after another, until the
 // input ends, a frame is unusable or an answer cannot be written.
-void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend);
+// `request_waiting` tells whether the next request (or the input's end) can
+// be read without waiting; without it none ever counts as waiting.
+void serve_native_requests(const ByteReader& in, std::FILE* out, HostBackend& backend,
+                           const std::function<bool()>& request_waiting = {});
 
 // The platform services the host's actions use.
 struct HostPorts {

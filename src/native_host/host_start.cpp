@@ -12,19 +12,28 @@
 #include "db/database.h"
 #include "db/locations.h"
 #include "db/lookup.h"
+#include "db/pending_history.h"
 #include "db/records.h"
 #include "db/settings.h"
 #include "db/user_connections.h"
 #include "db/user_data.h"
+#include "platform/host_registration.h"
 
 namespace vorlane {
 namespace {
 
 class ProgramBackend final : public HostBackend {
 public:
-    ProgramBackend(const HostPorts& ports, DbState state) : m_ports(ports), m_db(std::move(state)) {}
+    ProgramBackend(const HostPorts& ports, DbState state)
+        : m_ports(ports), m_db(std::move(state)), m_history(m_db.userdata_path) {}
     // The browser closed the channel: leave userdata.db holding everything.
-    ~ProgramBackend() override { finish_user_database(m_db.userdata_path); }
+    ~ProgramBackend() override {
+        m_history.write();
+        finish_user_database(m_db.userdata_path);
+    }
+    void after_answer(const std::function<bool()>& request_waiting) override {
+        m_history.write(request_waiting);
+    }
 
     AppSettings settings_or_defaults() override {
         auto settings = load_settings(m_db.userdata_path);
@@ -53,6 +62,7 @@ public:
         return items;
     }
     Result<HostJson> list_recent() override {
+        m_history.write();  // this host's own look-ups are in the list
         return build_recent_lookups_json(VORLANE_TRY(query_recent_lookups(m_db.userdata_path)));
     }
     Status delete_stowed(std::int64_t id) override {
@@ -85,11 +95,13 @@ public:
 private:
     const HostPorts& m_ports;
     DbState m_db;
+    // Look-ups are answered before their history is written.
+    PendingHistory m_history;
 };
 
 Result<HostJson> ProgramBackend::lookup(const std::string& word, const std::optional<std::string>& context) {
-    return build_lookup_result_json(VORLANE_TRY(
-        lookup_text(m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt)));
+    return build_lookup_result_json(VORLANE_TRY(lookup_text(
+        m_db, word, context ? std::optional<std::string_view>(*context) : std::nullopt, &m_history)));
 }
 // The context-AI requests run to their end on the host's one thread; requests
 // that arrive meanwhile wait in the pipe.
@@ -122,7 +134,7 @@ void run_native_host(const HostPorts& ports) {
         if (body) (void)write_frame(stdout, *body);
         return;
     }
-    serve_native_requests(stream_reader(stdin), stdout, **backend);
+    serve_native_requests(stream_reader(stdin), stdout, **backend, &native_host_request_waiting);
 }
 
 }  // namespace vorlane

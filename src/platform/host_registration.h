@@ -31,7 +31,13 @@ public:
 
 std::unique_ptr<BrowserHostEntries> make_system_browser_host_entries(const KnownFolders& folders);
 
-// Makes standard input and output carry bytes unchanged, before any frame is read.
+// Makes standard input and output carry bytes unchanged, before any frame
+// is read. Standard input is read unbuffered, so that a request the host has
+// not read yet is always still in the pipe, where
+// native_host_request_waiting sees it.
 void prepare_native_host_stdio();
+
+// Whether standard input holds bytes (or has ended), so a read would not wait.
+bool native_host_request_waiting();
 
 }  // namespace vorlane

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "db/pending_history.h"
+#include "db/user_connections.h"
 #include "db/user_db_fixture.h"
 
 namespace vorlane {
@@ -211,6 +215,68 @@ TEST_F(UserDataTest, HistoryKeepsFirstCasingAndTheNewestFifty) {
         "CREATE TRIGGER keep_history BEFORE DELETE ON lookup_history BEGIN SELECT RAISE(ABORT, 'kept'); END");
     EXPECT_TRUE(record_lookup_history(state, "w52").ok());
     EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "51");
+}
+
+// Words written together come out as the same writes one by one would
+// leave them: in their order, trimmed, the table cut to the newest fifty.
+TEST_F(UserDataTest, HistoryWordsWrittenTogetherKeepTheirOrderAndTheNewestFifty) {
+    auto db = open_user_database(state.userdata_path, Durability::normal);
+    ASSERT_TRUE(db.ok()) << db.error();
+    std::vector<std::string> words{" first ", "  "};
+    for (int i = 0; i < 60; ++i) words.push_back("w" + std::to_string(i));
+    ASSERT_TRUE(record_lookup_history(*db, words).ok());
+    Words listed = recent();
+    ASSERT_EQ(listed.size(), 50u);
+    EXPECT_EQ(listed.front(), "w59");
+    EXPECT_EQ(listed.back(), "w10");
+    EXPECT_EQ(scalar(state.userdata_path, "SELECT COUNT(*) FROM lookup_history"), "50");
+}
+
+// The host's history: written after the answer; a write that meets another
+// writer's lock stops waiting once a request waits, keeps its words for the
+// next write, and past the cap waits as any write does.
+TEST_F(UserDataTest, PendingHistoryStopsWaitingForALockWhenARequestWaits) {
+    auto other = open_user_database(state.userdata_path);
+    ASSERT_TRUE(other.ok()) << other.error();
+    {
+        PendingHistory history(state.userdata_path);
+        history.record("  alpha ");
+        history.record("   ");
+        history.record("beta");
+        EXPECT_EQ(history.waiting(), 2u);
+
+        ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+        int polls = 0;
+        const std::function<bool()> request_after_three_polls = [&] { return ++polls >= 3; };
+        const auto start = std::chrono::steady_clock::now();
+        history.write(request_after_three_polls);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400))
+            << "not the time-out";
+        EXPECT_EQ(polls, 3);
+        EXPECT_EQ(history.waiting(), 2u);
+        ASSERT_TRUE(other->exec("COMMIT").ok());
+
+        history.record("gamma");
+        history.write(request_after_three_polls);
+        EXPECT_TRUE(history.empty());
+        EXPECT_EQ(recent(), (Words{"gamma", "beta", "alpha"}));
+
+        // At the cap the words wait for the lock however many requests wait.
+        ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+        for (std::size_t i = 0; i < PendingHistory::kMaxWaiting; ++i) history.record("c" + std::to_string(i));
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            (void)other->exec("COMMIT");
+        });
+        const std::function<bool()> always = [] { return true; };
+        history.write(always);
+        release.join();
+        EXPECT_TRUE(history.empty());
+        EXPECT_EQ(recent().front(), "c63");
+
+        history.record("delta");
+    }  // what is left is written as the history goes
+    EXPECT_EQ(recent().front(), "delta");
 }
 
 TEST_F(UserDataTest, CustomWordsUpsertIgnoringAsciiCase) {

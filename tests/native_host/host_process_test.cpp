@@ -501,6 +501,31 @@ TEST(DesktopStart, WithoutADisplayItSaysItNeedsAnX11SessionAndTouchesNothing) {
         << "nothing registered";
 }
 
+// A look-up is answered before its history is written. A write that meets
+// another process's write lock waits only until the next request comes, so
+// that request is answered at once, and both words are written together once
+// the lock is free.
+TEST(HostProcess, AHistoryWriteWaitingForTheLockHoldsUpNoRequest) {
+    HostSandbox box;
+    HostProcess host(box);
+    ASSERT_TRUE(host.ask(R"({"action":"ping"})"));
+    sqlite3* db = open_userdata(box);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(host.ask(R"({"action":"lookup","payload":{"word":"run"}})"));
+    ASSERT_TRUE(host.send(R"({"action":"lookup","payload":{"word":"bank"}})"));
+    // Under the history's 500 ms busy wait: a host that waited it out first
+    // would answer only after it.
+    EXPECT_TRUE(host.answer(300ms)) << "the second look-up waited for the first one's history";
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto recent = parse(host.ask(R"({"action":"list_recent"})"))["data"]["items"];
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0]["word"], "bank");
+    EXPECT_EQ(recent[1]["word"], "run");
+    expect_clean_end(host);
+}
+
 TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
     HostSandbox box;
     {

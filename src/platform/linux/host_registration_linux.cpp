@@ -3,7 +3,11 @@
 
 #include "platform/host_registration.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <system_error>
 
 namespace vorlane {
@@ -46,6 +50,12 @@ void prepare_native_host_stdio() {
     // A browser that closes the pipe must end the host through the failed
     // write, never kill it in the middle of one.
     std::signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+bool native_host_request_waiting() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 0) != 0;  // readable, ended or failed: nothing to wait for
 }
 
 }  // namespace vorlane

@@ -48,6 +48,14 @@ void prepare_native_host_stdio() {
     // Text mode would turn the frames' 0x0A bytes into CR LF and stop at 0x1A.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+bool native_host_request_waiting() {
+    DWORD available = 0;
+    // A pipe that failed or closed has nothing to wait for either.
+    if (!PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr)) return true;
+    return available > 0;
 }
 
 }  // namespace vorlane
