@@ -22,9 +22,9 @@ void PendingHistory::write(const std::function<bool()>& give_up) {
         m_waiting.clear();
         return;
     }
-    const bool may_wait = give_up && m_waiting.size() < kMaxWaiting;
-    sqlite::Connection::BusyGiveUp scope(*db, may_wait ? &give_up : nullptr);
-    if (!record_lookup_history(*db, m_waiting) && may_wait && scope.gave_up()) return;
+    const bool may_give_up = give_up && m_waiting.size() < kMaxWaiting;
+    sqlite::Connection::BusyGiveUp scope(*db, may_give_up ? &give_up : nullptr);
+    if (!record_lookup_history(*db, m_waiting) && may_give_up && scope.gave_up()) return;
     m_waiting.clear();
 }
 
