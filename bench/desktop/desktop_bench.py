@@ -18,7 +18,9 @@ are sampled while it settles, and it counts as drawn from the first sample
 within 0.5 % of the settled picture (a blinking caret is below that).
 
 A bare WebKitGTK window with a trivial page (floor_main.c) is timed the same
-way (FLOOR=0 leaves it out): the floor under the start with WebKitGTK.
+way (FLOOR=0 leaves it out): the floor under the start with WebKitGTK; and a
+bare WebKitGTK card on the same hot key, timed as the program's card is, as
+the program shows its card and warmed at start: the floor under the card.
 Prints figures; asserts nothing."""
 
 import ctypes
@@ -41,6 +43,10 @@ BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux-release"
 OTHERS = sys.argv[2:]
 PROBE = os.path.join(BUILD, "libvorlane-timeline-probe.so")
 FLOOR = os.path.join(BUILD, "vorlane-bench-webkit-floor")
+CARD_TITLE = "WebKit card floor"
+# The card floor as the program shows its card, and warmed at start
+# (floor_main.c).
+CARD_VARIANTS = [[], ["--warm"]]
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
 LOOKUPS = int(os.environ.get("LOOKUPS", "50"))
 WORDS = "pick the quick brown fox over lazy dogs with great care".split()
@@ -187,8 +193,11 @@ def watch(x, title, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
     mapped_at = None
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        now = time.monotonic()
         frame = x.sample(title)
+        # Timed at its reply: the server may hold a request a while (a window
+        # manager grabs it as it maps a window), and the picture is the one
+        # on the screen when the server answered.
+        now = time.monotonic()
         if frame is not None:
             if mapped_at is None:
                 mapped_at = now
@@ -369,6 +378,21 @@ class Bench:
         x, y = self.word_at(i)
         run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "40", "1")
 
+    def time_card(self, title, word, out, key):
+        """Alt+D over a selected word, to its card drawn."""
+        x = self.x
+        self.select_word(word)
+        time.sleep(0.4)
+        x.mapped(title)  # its ids looked up before the clock starts
+        t2 = time.monotonic()
+        run("xdotool", "key", "alt+d")
+        _, card = settle(x, title, t2, timeout=5, quiet=0.5)
+        if card is not None:
+            out.setdefault(key, []).append(card)
+        run("xdotool", "key", "Escape")
+        wait(lambda: not x.mapped(title), 2, step=0.005)
+        return t2
+
     # ---- Vorlane
 
     def vorlane_round(self, build, out):
@@ -421,23 +445,10 @@ class Bench:
             if wait(lambda: x.mapped("Vorlane Pill"), 5, step=0.001):
                 out.setdefault("pill", []).append((time.monotonic() - t1) * 1000)
 
-            def time_card(word, key):
-                """Alt+D over a selected word, to its card drawn."""
-                self.select_word(word)
-                time.sleep(0.4)
-                x.mapped("Vorlane Lookup")  # its ids looked up before the clock starts
-                t2 = time.monotonic()
-                run("xdotool", "key", "alt+d")
-                _, card = settle(x, "Vorlane Lookup", t2, timeout=5, quiet=0.5)
-                if card is not None:
-                    out.setdefault(key, []).append(card)
-                run("xdotool", "key", "Escape")
-                wait(lambda: not x.mapped("Vorlane Lookup"), 2, step=0.005)
-
-            time_card(2, "card")  # the first card of the process
+            self.time_card("Vorlane Lookup", 2, out, "card")  # the first card of the process
             # A card again, its view shown before: what Artha's hot key does
             # with its window, drawn once and brought back.
-            time_card(3, "card_again")
+            self.time_card("Vorlane Lookup", 3, out, "card_again")
 
             for i in range(LOOKUPS):
                 self.select_word(i)
@@ -529,6 +540,32 @@ class Bench:
             prog.wait()
             time.sleep(0.3)
 
+    def card_floor_round(self, args, out):
+        """The floor's hot-key card (floor_main.c --card): Alt+D to the first
+        card drawn and to a card shown before, as the program's card is
+        timed, with the floor's own marks on the way."""
+        x = self.x
+        x.forget()
+        marks = f"{self.home}/card-marks.txt"
+        if os.path.exists(marks):
+            os.unlink(marks)
+        env = dict(self.env, FLOOR_MARKS=marks)
+        prog = subprocess.Popen([FLOOR, "--card", *args], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+        try:
+            if "Ready" not in prog.stdout.readline():
+                print("desktop: the card floor did not start", " ".join(args))
+                return
+            # Idle a while, as the program's card is before its first look-up.
+            time.sleep(2.0)
+            for word, key in ((2, "card"), (3, "card_again")):
+                t2 = self.time_card(CARD_TITLE, word, out, key)
+                out.setdefault(key + "_marks", []).append(card_marks(marks, t2))
+        finally:
+            prog.kill()
+            prog.wait()
+            time.sleep(0.3)
+
     def bridge_lookups(self):
         """lookup_word timed through the real bridge by the benchmark's page
         (bench_main.cpp), in a run of its own."""
@@ -548,6 +585,25 @@ class Bench:
             if name:
                 return name
         return None
+
+
+def card_marks(path, t0):
+    """The card floor's marks after t0, in ms from it: the first of each
+    kind, and the last draw of the view."""
+    seen = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                what, ns = line.rstrip("\n").split("\t")
+                at = (int(ns) / 1e9 - t0) * 1000
+                if at < 0 or at > 1000:  # before the next showing
+                    continue
+                seen.setdefault(what, at)
+                if what == "draw":
+                    seen["last draw"] = at
+    except (OSError, ValueError):
+        pass
+    return seen
 
 
 def load_average():
@@ -585,7 +641,8 @@ def main():
               "the figures stand alone")
     bench = Bench()
     ours = {name: {} for name in names}
-    results = {name: {} for name in peers + (["floor"] if floor else [])}
+    cards = [("card floor " + " ".join(v)).strip() for v in CARD_VARIANTS] if floor else []
+    results = {name: {} for name in peers + (["floor"] if floor else []) + cards}
     loads = [load_average()]
     lookup = None
     try:
@@ -604,6 +661,8 @@ def main():
                     bench.artha_round(results[name])
                 elif name == "floor":
                     bench.floor_round(results[name])
+                elif name in cards:
+                    bench.card_floor_round(CARD_VARIANTS[cards.index(name)], results[name])
             loads.append(load_average())
         lookup = bench.bridge_lookups()
     finally:
@@ -682,6 +741,27 @@ def main():
         print(f"  bare WebKitGTK window, trivial page: mapped {fmt(fl.get('mapped', [])).strip()}, "
               f"drawn {fmt(fl.get('drawn', [])).strip()}, PSS {fmt([p['total'] for p in idle], 'MiB').strip()} "
               f"({parts}), USS {fmt([p['uss'] for p in idle], 'MiB').strip()}")
+    for name in cards:
+        fc = results[name]
+        label = "warmed at start, mapped once off the screen" if "--warm" in name else "as the program shows its card"
+        print(f"  bare WebKitGTK card ({label}), hot key Alt+D; ratios: Vorlane's over the floor's, "
+              "the floor's over Artha's")
+        for key, what in (("card", "to the first card drawn"), ("card_again", "to a card shown before")):
+            values = fc.get(key, [])
+            ratios = [f"{r} Vorlane" for r in [ratio_text(ours[names[0]].get(key, []), values)] if r]
+            ratios += [f"{r} Artha" for r in [ratio_text(values, ar.get("card", []))] if r]
+            spread = f" ({min(values):.0f}-{max(values):.0f})" if values else ""
+            print(f"    {what:32s}{fmt(values)}{spread:12s}   " + ", ".join(ratios))
+            steps = [m for m in fc.get(key + "_marks", []) if m]
+            if steps:
+                # The view's first draw after the map is its old picture, the
+                # page's render of the new text comes with a later one.
+                parts = [f"{label} {median([m[k] for m in steps if k in m]):.0f}"
+                         for k, label in (("key", "key in"), ("shown", "shown"), ("map", "mapped"),
+                                          ("script", "text put in"), ("draw", "view drawn first"),
+                                          ("last draw", "last"))
+                         if any(k in m for m in steps)]
+                print(f"      {'its marks, ms from the clock':30s}" + ", ".join(parts))
     if lookup:
         print(f"  lookup_word through the bridge     median {lookup['median_us']:.0f} us, "
               f"p99 {lookup['p99_us']:.0f} us, max {lookup['max_us']:.0f} us")
