@@ -2,6 +2,7 @@
 
 #include "app/events.h"
 #include "db/lookup.h"
+#include "db/pending_history.h"
 #include "window_ext/foreground.h"
 #include "window_ext/placement.h"
 
@@ -24,10 +25,14 @@ void show_window_at(ShellWindow& window, std::int32_t x, std::int32_t y) {
 }
 
 void show_popover_for_selection(const AppServices& services, AppState& state, CapturedSelection selection) {
+    // The look-up's history is written once the card is on its way: a
+    // commit that folds the log into the file syncs it, and the card would
+    // wait for that.
+    PendingHistory history(state.db_state->userdata_path);
     PopoverData data;
     std::optional<std::string_view> context;
     if (selection.context_sentence) context = *selection.context_sentence;
-    if (auto found = lookup_text(*state.db_state, selection.selected_text, context))
+    if (auto found = lookup_text(*state.db_state, selection.selected_text, context, &history))
         data.lookup = std::move(found).value();
     hide_pill(services.shell);
     auto* popover = services.shell.window(kPopoverLabel);
