@@ -58,6 +58,9 @@ const ignore = (p: Promise<unknown>) => {
   p.catch(() => {});
 };
 
+/** The window's height for the card: its rendered height, to the next whole pixel, and the margin. */
+const windowHeightFor = (card: HTMLElement) => Math.ceil(card.getBoundingClientRect().height) + 18;
+
 /** 1 to 5 from the digit row or the keypad, Shift or not (Shift+1 types "!"), else 0. */
 export function numberKey(e: Pick<KeyboardEvent, "key" | "code">): number {
   if (/^[1-5]$/.test(e.key)) return Number(e.key);
@@ -293,9 +296,14 @@ export function PopoverView() {
     return () => window.clearTimeout(quickTimer.current);
   }, [query, quickSearch, applyLookup, loadRecent]);
 
-  // The body would otherwise keep the last card's scroll position.
+  // The body would otherwise keep the last card's scroll position. A new
+  // card's height also goes to the window at once: the card's window is
+  // shown while its page renders, and the observer below reports only on
+  // the frame after the first one drawn there, so the card showed first at
+  // the last card's height.
   useLayoutEffect(() => {
     if (bodyRef.current) bodyRef.current.scrollTop = 0;
+    if (cardSerial > 0 && cardRef.current) ignore(commands.resizePopoverHeight(windowHeightFor(cardRef.current)));
   }, [cardSerial]);
 
   // A finished rewrite can land under the fold of a full-height card: scroll the body to it.
@@ -311,8 +319,7 @@ export function PopoverView() {
     const observer = new ResizeObserver(() => {
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(() => {
-        const height = Math.ceil(card.getBoundingClientRect().height) + 18;
-        ignore(commands.resizePopoverHeight(height));
+        ignore(commands.resizePopoverHeight(windowHeightFor(card)));
       });
     });
     observer.observe(card);

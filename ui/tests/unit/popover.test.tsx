@@ -255,6 +255,25 @@ describe("a new card", () => {
   });
 });
 
+describe("the window's height", () => {
+  it("a new card's height goes to the window at once, not after a frame a hidden window does not draw", async () => {
+    const frames = vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+    const box = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ height: 300.2 } as DOMRect);
+    try {
+      const fake = popover();
+      await openCard(fake, {});
+      expect(fake.callsOf("resize_popover_height")).toEqual([{ height: 319 }]);
+      box.mockReturnValue({ height: 120 } as DOMRect);
+      await fake.emit("popover-data", { quick_search: false, selection: selection("bright"), lookup: lookup("bright") });
+      await settle();
+      expect(fake.callsOf("resize_popover_height")).toEqual([{ height: 319 }, { height: 138 }]);
+    } finally {
+      frames.mockRestore();
+      box.mockRestore();
+    }
+  });
+});
+
 describe("a card made when it is first shown", () => {
   it("a card whose page is still starting when its data is sent shows that data once it mounts", async () => {
     const fake = popover();
