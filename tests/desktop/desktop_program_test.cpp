@@ -88,7 +88,20 @@ protected:
             << session->read_output(program);
         // Every page has loaded once it has reported itself.
         EXPECT_TRUE(testing::eventually([&] { return reports("loaded").size() == 3; }, 30s));
+        wait_warmed();
         return program;
+    }
+
+    // The pill and the card are shown once at start where no screen is, for
+    // the cost of a first showing, and hidden again: a test that looks for
+    // them on the screen waits for that first.
+    void wait_warmed() {
+        for (const char* title : {"Vorlane Pill", "Vorlane Lookup"})
+            EXPECT_TRUE(testing::eventually([&] { return warmed(window(title)); }, 20s)) << title;
+    }
+    static bool warmed(const WindowInfo& w) { return w.id != 0 && !w.mapped && w.x + w.width <= 0; }
+    static bool on_screen(const WindowInfo& w) {
+        return w.mapped && w.x + w.width > 0 && w.y + w.height > 0 && w.x < 1280 && w.y < 800;
     }
 
     // What the pages reported of `kind`, oldest first.
@@ -168,7 +181,22 @@ protected:
 };
 
 TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
-    start_program();
+    program = session->spawn({VORLANE_E2E_PROGRAM}, true);
+    // Until the pill and the card have been warmed, neither is ever seen on
+    // the screen.
+    bool pill_warmed = false;
+    bool card_warmed = false;
+    for (const auto end = std::chrono::steady_clock::now() + 40s;
+         !(pill_warmed && card_warmed) && std::chrono::steady_clock::now() < end;) {
+        const auto pill = window("Vorlane Pill");
+        const auto card = window("Vorlane Lookup");
+        EXPECT_FALSE(on_screen(pill)) << pill.x << "," << pill.y;
+        EXPECT_FALSE(on_screen(card)) << card.x << "," << card.y;
+        pill_warmed = warmed(pill);
+        card_warmed = warmed(card);
+    }
+    ASSERT_TRUE(pill_warmed && card_warmed) << session->read_output(program);
+    ASSERT_TRUE(session->wait_output(program, "[Vorlane] Ready in System Tray", 30s));
     ASSERT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 10s));
     const auto dashboard = window("Vorlane");
     EXPECT_EQ(dashboard.width, 920);
@@ -615,6 +643,7 @@ TEST_F(RealDesktopProgram, AWordStowedFromTheCardAppearsInTheVault) {
     const auto dashboard = window("Vorlane");
     // The dashboard's page has loaded and listed the (empty) vault.
     std::this_thread::sleep_for(1500ms);
+    wait_warmed();
 
     xdotool({"windowactivate", "--sync", std::to_string(term_window)});
     ASSERT_TRUE(session->wait_active(term_window));

@@ -111,6 +111,9 @@ private:
     void open_events();
     void present(bool focus);
     void refresh_visible();
+    void warm_up();
+    void end_warm_up();
+    static void on_warmed(GObject* view, GAsyncResult* result, gpointer self);
     void send_window_event(WindowEventKind kind, bool* prevented = nullptr);
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
@@ -146,6 +149,8 @@ private:
     guint m_load_timer = 0;
     int m_load_retries = 0;
     bool m_activate_on_map = false;
+    bool m_warming = false;  // mapped off every monitor once, for its first showing's cost
+    GCancellable* m_warm_cancel = nullptr;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?
     bool m_events_open = false;          // events go straight to the page
     std::deque<std::string> m_held;      // events sent before that

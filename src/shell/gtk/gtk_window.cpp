@@ -81,6 +81,10 @@ GtkShellWindow::~GtkShellWindow() {
     // Windows live as long as the process; a shell torn down in a test
     // disconnects its callbacks so nothing reaches a freed window.
     if (m_load_timer) g_source_remove(m_load_timer);
+    if (m_warm_cancel) {
+        g_cancellable_cancel(m_warm_cancel);
+        g_object_unref(m_warm_cancel);
+    }
     if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     if (m_view) {
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_view);
@@ -251,7 +255,60 @@ void GtkShellWindow::on_main(std::function<void()> task) {
 }
 
 void GtkShellWindow::refresh_visible() {
-    m_visible.store(m_pending_show.has_value() || gtk_widget_get_visible(GTK_WIDGET(m_window)));
+    m_visible.store(m_pending_show.has_value() ||
+                    (gtk_widget_get_visible(GTK_WIDGET(m_window)) && !m_warming));
+}
+
+// A window's first showing costs GTK's first show, the window manager's first
+// map and the page's first frame in the window: about 60 ms more than any
+// later showing, which the first pill and the first card paid. A window not shown
+// at start takes that cost once its page has loaded: shown where no monitor
+// is, as an override-redirect window, which no window manager places, lists
+// or focuses, until its page has drawn twice; then hidden and made an
+// ordinary window again for its real showings.
+void GtkShellWindow::warm_up() {
+    GtkWidget* widget = GTK_WIDGET(m_window);
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window) || gtk_widget_get_visible(widget)) return;
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkRectangle screens{0, 0, 0, 0};
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+        gdk_rectangle_union(&screens, &area, &screens);
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(m_window, &width, &height);
+    m_warming = true;
+    gdk_window_set_override_redirect(gdk_window, TRUE);
+    gtk_window_move(m_window, screens.x - width - 64, screens.y - height - 64);
+    gtk_widget_show(widget);
+    if (!m_warm_cancel) m_warm_cancel = g_cancellable_new();
+    webkit_web_view_call_async_javascript_function(
+        m_view, "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)))", -1,
+        nullptr, nullptr, nullptr, m_warm_cancel, on_warmed, this);
+}
+
+void GtkShellWindow::on_warmed(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    if (JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    // Cancelled: the window is gone.
+    const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    if (!gone) static_cast<GtkShellWindow*>(self)->end_warm_up();
+}
+
+void GtkShellWindow::end_warm_up() {
+    if (!m_warming) return;
+    m_warming = false;
+    GtkWidget* widget = GTK_WIDGET(m_window);
+    gtk_widget_hide(widget);
+    if (GdkWindow* gdk_window = gtk_widget_get_window(widget))
+        gdk_window_set_override_redirect(gdk_window, FALSE);
+    refresh_visible();
 }
 
 void GtkShellWindow::show(bool focus) {
@@ -270,6 +327,7 @@ void GtkShellWindow::show(bool focus) {
 }
 
 void GtkShellWindow::present(bool focus) {
+    end_warm_up();
     GtkWidget* widget = GTK_WIDGET(m_window);
     const bool was_visible = gtk_widget_get_visible(widget);
     if (focus && m_def.focusable) {
@@ -298,6 +356,7 @@ void GtkShellWindow::present(bool focus) {
 void GtkShellWindow::hide() {
     on_main([this] {
         if (!m_window) return;
+        end_warm_up();
         m_pending_show.reset();
         m_activate_on_map = false;
         gtk_widget_hide(GTK_WIDGET(m_window));
@@ -309,7 +368,7 @@ void GtkShellWindow::hide() {
 
 void GtkShellWindow::set_focus() {
     on_main([this] {
-        if (!m_window || !m_def.focusable) return;
+        if (!m_window || !m_def.focusable || m_warming) return;
         if (m_pending_show) {
             m_pending_show = true;
             return;
@@ -449,6 +508,8 @@ void GtkShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     if (auto pending = window->m_pending_show) {
         window->m_pending_show.reset();
         window->present(*pending);
+    } else if (!window->m_def.visible) {
+        window->warm_up();
     }
 }
 
