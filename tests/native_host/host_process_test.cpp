@@ -535,19 +535,38 @@ TEST(HostProcess, SeveralHostsShareOneUserDatabase) {
     constexpr int kHosts = 4, kWords = 25;
     std::vector<std::thread> threads;
     std::vector<int> stowed(kHosts, 0);
+    std::vector<std::vector<std::string>> refused(kHosts);
     for (int h = 0; h < kHosts; ++h) {
         threads.emplace_back([&, h] {
             HostProcess host(box);
             for (int w = 0; w < kWords; ++w) {
                 std::string word = "word" + std::to_string(h) + "x" + std::to_string(w);
-                auto answer = host.ask(R"({"action":"toggle_stow","payload":{"word":")" + word + "\"}}");
-                if (answer == R"({"ok":true,"data":{"is_stowed":true}})") ++stowed[h];
+                // A write may wait out the 500 ms for the lock on a machine
+                // whose disk syncs slowly; it must then say so, and change
+                // nothing, so that stowing again (as the user would) stows it
+                // once.
+                for (int attempt = 0; attempt < 20; ++attempt) {
+                    auto answer = host.ask(R"({"action":"toggle_stow","payload":{"word":")" + word + "\"}}");
+                    if (answer == R"({"ok":true,"data":{"is_stowed":true}})") {
+                        ++stowed[h];
+                        break;
+                    }
+                    std::string text = answer.value_or("(no answer)");
+                    if (text.find("DB_ERROR") == std::string::npos ||
+                        text.find("database is locked") == std::string::npos) {
+                        refused[h].push_back(std::move(text));
+                        break;
+                    }
+                }
                 host.ask(R"({"action":"lookup","payload":{"word":"run"}})");
             }
         });
     }
     for (auto& t : threads) t.join();
-    for (int h = 0; h < kHosts; ++h) EXPECT_EQ(stowed[h], kWords) << "host " << h;
+    for (int h = 0; h < kHosts; ++h) {
+        EXPECT_EQ(stowed[h], kWords) << "host " << h;
+        for (const auto& text : refused[h]) ADD_FAILURE() << "host " << h << " answered " << text;
+    }
     HostProcess reader(box);
     auto items = parse(reader.ask(R"({"action":"list_stowed"})"))["data"]["items"];
     EXPECT_EQ(items.size(), static_cast<std::size_t>(kHosts * kWords));
