@@ -20,7 +20,8 @@ within 0.5 % of the settled picture (a blinking caret is below that).
 A bare WebKitGTK window with a trivial page (floor_main.c) is timed the same
 way (FLOOR=0 leaves it out): the floor under the start with WebKitGTK; and a
 bare WebKitGTK card on the same hot key, timed as the program's card is, as
-the program shows its card and warmed at start: the floor under the card.
+the program shows its card, warmed at start, and warmed and sized to its
+text: the floor under the card.
 Prints figures; asserts nothing."""
 
 import ctypes
@@ -44,9 +45,9 @@ OTHERS = sys.argv[2:]
 PROBE = os.path.join(BUILD, "libvorlane-timeline-probe.so")
 FLOOR = os.path.join(BUILD, "vorlane-bench-webkit-floor")
 CARD_TITLE = "WebKit card floor"
-# The card floor as the program shows its card, and warmed at start
-# (floor_main.c).
-CARD_VARIANTS = [[], ["--warm"]]
+# The card floor as the program shows its card, warmed at start, and warmed
+# and taking its content's height as the program's card does (floor_main.c).
+CARD_VARIANTS = [[], ["--warm"], ["--warm", "--fit"]]
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
 LOOKUPS = int(os.environ.get("LOOKUPS", "50"))
 WORDS = "pick the quick brown fox over lazy dogs with great care".split()
@@ -744,6 +745,8 @@ def main():
     for name in cards:
         fc = results[name]
         label = "warmed at start, mapped once off the screen" if "--warm" in name else "as the program shows its card"
+        if "--fit" in name:
+            label += ", sized to its text"
         print(f"  bare WebKitGTK card ({label}), hot key Alt+D; ratios: Vorlane's over the floor's, "
               "the floor's over Artha's")
         for key, what in (("card", "to the first card drawn"), ("card_again", "to a card shown before")):
@@ -758,7 +761,8 @@ def main():
                 # page's render of the new text comes with a later one.
                 parts = [f"{label} {median([m[k] for m in steps if k in m]):.0f}"
                          for k, label in (("key", "key in"), ("shown", "shown"), ("map", "mapped"),
-                                          ("script", "text put in"), ("draw", "view drawn first"),
+                                          ("script", "text put in"), ("height", "height in"),
+                                          ("draw", "view drawn first"),
                                           ("last draw", "last"))
                          if any(k in m for m in steps)]
                 print(f"      {'its marks, ms from the clock':30s}" + ", ".join(parts))

@@ -11,7 +11,10 @@
 // and shows and presents it, as the program shows its card; Escape hides it
 // (gtk_widget_hide). It prints "Ready" once the page has loaded and the key is
 // grabbed. With --warm the window is mapped once at start where no screen is,
-// until its page has drawn, and hidden again before "Ready".
+// until its page has drawn, and hidden again before "Ready". With --fit the
+// card takes its content's height, as the program's card does: each look-up's
+// text is of another length, the page reports its height as it puts the text
+// in, and the window is resized to it.
 // FLOOR_MARKS=path writes when each step happened, on the monotonic clock.
 
 #include <X11/Xlib.h>
@@ -65,6 +68,7 @@ typedef struct {
     GtkWindow* window;
     WebKitWebView* view;
     gboolean activate_on_map;
+    gboolean fit;
     guint looks;
     FILE* marks;
 } Card;
@@ -91,11 +95,15 @@ static void put_new_text(Card* card) {
     // enough that the new picture differs from the one shown before.
     static const char* words[] = {"quick", "brown", "lazy", "great"};
     const char* word = words[card->looks++ % G_N_ELEMENTS(words)];
+    // Fitted, consecutive cards differ in height: one to four senses.
     char* script = g_strdup_printf(
         "document.getElementById('word').textContent = '%s';"
-        "document.getElementById('sense').textContent = 'Look-up %u: %s, as in a %s fox, a %s dog and a %s "
-        "day; the sense of %s that this card shows, over several lines of text.'",
-        word, card->looks, word, word, word, word, word);
+        "document.getElementById('sense').textContent = ('Look-up %u: %s, as in a %s fox, a %s dog and a %s "
+        "day; the sense of %s that this card shows, over several lines of text. ').repeat(%u);%s",
+        word, card->looks, word, word, word, word, word, card->fit ? card->looks % 4 + 1 : 1,
+        card->fit ? "window.webkit.messageHandlers.height.postMessage("
+                    "Math.ceil(document.getElementById('card').getBoundingClientRect().height));"
+                  : "");
     webkit_web_view_evaluate_javascript(card->view, script, -1, NULL, NULL, NULL, on_script_done, card);
     g_free(script);
 }
@@ -117,6 +125,18 @@ static void show_card(Card* card) {
     card->activate_on_map = !gtk_widget_get_visible(widget);
     gtk_window_present_with_time(card->window, server_time(card));
     mark(card, "shown");
+}
+
+// As the program sizes its card: the request changes with the size, since GTK
+// ignores a resize of a window the user cannot resize otherwise.
+static void on_height(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer data) {
+    (void)content;
+    Card* card = data;
+    const int height =
+        CLAMP(jsc_value_to_int32(webkit_javascript_result_get_js_value(result)), 120, kCardHeight);
+    mark(card, "height");
+    gtk_widget_set_size_request(GTK_WIDGET(card->window), kCardWidth, height);
+    gtk_window_resize(card->window, kCardWidth, height);
 }
 
 static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data) {
@@ -226,11 +246,12 @@ static void on_card_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer 
     }
 }
 
-static int start_card(gboolean warmed) {
+static int start_card(gboolean warmed, gboolean fit) {
     static Card card;
     static Start start;
     start.card = &card;
     start.warm = warmed;
+    card.fit = fit;
     const char* marks = g_getenv("FLOOR_MARKS");
     if (marks && *marks) card.marks = fopen(marks, "w");
 
@@ -247,6 +268,11 @@ static int start_card(gboolean warmed) {
     gtk_window_set_skip_pager_hint(card.window, TRUE);
     gtk_window_set_type_hint(card.window, GDK_WINDOW_TYPE_HINT_UTILITY);
     card.view = configured_view();
+    if (fit) {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(card.view);
+        g_signal_connect(content, "script-message-received::height", G_CALLBACK(on_height), &card);
+        webkit_user_content_manager_register_script_message_handler(content, "height");
+    }
     gtk_container_add(GTK_CONTAINER(card.window), GTK_WIDGET(card.view));
     gtk_widget_show(GTK_WIDGET(card.view));
     g_signal_connect(card.view, "load-changed", G_CALLBACK(on_card_loaded), &start);
@@ -257,9 +283,9 @@ static int start_card(gboolean warmed) {
     webkit_web_view_load_html(
         card.view,
         "<!doctype html><html><body style=\"margin:0;background:#fafafa;color:#18181b;font:16px sans-serif\">"
-        "<div style=\"height:56px;background:#18181b\"></div><div style=\"padding:0 20px\">"
-        "<h1 id=\"word\" style=\"font-size:28px\">card</h1>"
-        "<p id=\"sense\">A trivial page, made before its first look-up.</p></div></body></html>",
+        "<div id=\"card\" style=\"display:flow-root\"><div style=\"height:56px;background:#18181b\"></div>"
+        "<div style=\"padding:0 20px\"><h1 id=\"word\" style=\"font-size:28px\">card</h1>"
+        "<p id=\"sense\">A trivial page, made before its first look-up.</p></div></div></body></html>",
         NULL);
     gtk_main();
     return 0;
@@ -269,6 +295,14 @@ int main(int argc, char** argv) {
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     g_setenv("JSC_useJIT", "0", FALSE);
     gtk_init(&argc, &argv);
-    if (argc > 1 && !strcmp(argv[1], "--card")) return start_card(argc > 2 && !strcmp(argv[2], "--warm"));
+    if (argc > 1 && !strcmp(argv[1], "--card")) {
+        gboolean warm = FALSE;
+        gboolean fit = FALSE;
+        for (int i = 2; i < argc; ++i) {
+            warm = warm || !strcmp(argv[i], "--warm");
+            fit = fit || !strcmp(argv[i], "--fit");
+        }
+        return start_card(warm, fit);
+    }
     return start_floor();
 }
