@@ -109,10 +109,11 @@ bool bus_reachable() {
         address && std::string_view(address) != kNoSessionBusAddress)
         return true;
     // Without a session bus the accessibility bus can still be announced on the root window.
-    auto display = x11::open_display();
-    return display && x11::get_property(display.get(), DefaultRootWindow(display.get()),
-                                        x11::intern(display.get(), "AT_SPI_BUS"))
-                          .has_value();
+    const x11::QueryDisplay query;
+    Display* display = query.get();
+    return display &&
+           x11::get_property(display, DefaultRootWindow(display), x11::intern(display, "AT_SPI_BUS"))
+               .has_value();
 }
 
 // Called under g_atspi_mutex with the context held. A bus that is not there

@@ -19,9 +19,10 @@ public:
     }
 
     std::uint32_t window_process_id(NativeWindow window) override {
-        auto display = x11::open_display();
+        const x11::QueryDisplay query;
+        Display* display = query.get();
         if (!display || window == 0) return 0;
-        auto pid = x11::get_cardinal(display.get(), static_cast<Window>(window), "_NET_WM_PID");
+        auto pid = x11::get_cardinal(display, static_cast<Window>(window), "_NET_WM_PID");
         return pid ? static_cast<std::uint32_t>(*pid) : 0;
     }
 

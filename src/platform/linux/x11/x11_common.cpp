@@ -50,6 +50,15 @@ DisplayPtr open_display() {
     return DisplayPtr(display);
 }
 
+QueryDisplay::QueryDisplay() {
+    static std::mutex mutex;
+    // Never closed: threads may still ask while the process exits.
+    static auto* shared = new DisplayPtr;
+    m_lock = std::unique_lock(mutex);
+    if (!*shared || display_lost(shared->get())) *shared = open_display();
+    m_display = shared->get();
+}
+
 bool display_lost(Display* display) {
     std::lock_guard lock(g_lost_mutex);
     return g_lost.count(display) != 0;

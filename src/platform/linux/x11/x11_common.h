@@ -1,12 +1,13 @@
 #pragma once
 
-// Small Xlib helpers shared by the X11 adapters. Every adapter opens its own
-// connection and uses it from one thread at a time.
+// Small Xlib helpers shared by the X11 adapters. A connection is used from one
+// thread at a time: each adapter's own, or the shared query connection.
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,22 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // handler that ignores protocol errors (windows vanish under us all the time)
 // instead of Xlib's default one, which ends the process.
 DisplayPtr open_display();
+
+// The process's connection for one-off queries (a property, the pointer, the
+// monitors), held by one caller at a time for the guard's life; null without
+// a display. It stays open: a new connection and its extensions' set-up cost
+// more than the queries, several times over in each capture. Requests that
+// select input, send events or wait for them keep their own connection.
+class QueryDisplay {
+public:
+    QueryDisplay();
+    Display* get() const { return m_display; }
+    explicit operator bool() const { return m_display != nullptr; }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    Display* m_display = nullptr;
+};
 
 // True once the connection broke (the server went away). Xlib then answers
 // every call at once without talking to the server; loops over a connection

@@ -30,54 +30,57 @@ Window current_active(Display* display) {
 
 ActiveWindow active_window() {
     ActiveWindow out;
-    auto display = open_display();
+    const QueryDisplay query;
+    Display* display = query.get();
     if (!display) return out;
-    Window window = current_active(display.get());
+    Window window = current_active(display);
     if (window == None) return out;
     out.window = window;
-    out.pid = window_pid(display.get(), window);
+    out.pid = window_pid(display, window);
     out.process_name = process_name_of(out.pid);
     return out;
 }
 
 std::vector<ClientWindow> client_windows() {
     std::vector<ClientWindow> out;
-    auto display = open_display();
+    const QueryDisplay query;
+    Display* display = query.get();
     if (!display) return out;
-    Window root = DefaultRootWindow(display.get());
-    auto stacking = get_cardinals(display.get(), root, "_NET_CLIENT_LIST_STACKING");
+    Window root = DefaultRootWindow(display);
+    auto stacking = get_cardinals(display, root, "_NET_CLIENT_LIST_STACKING");
     if (stacking.empty()) {
-        stacking = get_cardinals(display.get(), root, "_NET_CLIENT_LIST");
+        stacking = get_cardinals(display, root, "_NET_CLIENT_LIST");
     }
     // The stacking list runs bottom to top.
     std::reverse(stacking.begin(), stacking.end());
     for (unsigned long id : stacking) {
         ClientWindow client;
         client.window = id;
-        client.pid = window_pid(display.get(), id);
+        client.pid = window_pid(display, id);
         client.process_name = process_name_of(client.pid);
-        client.title = window_title(display.get(), id);
+        client.title = window_title(display, id);
         out.push_back(std::move(client));
     }
     return out;
 }
 
 std::optional<Point> pointer_position() {
-    auto display = open_display();
+    const QueryDisplay query;
+    Display* display = query.get();
     if (!display) return std::nullopt;
     Window root_return = None, child = None;
     int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(display.get(), DefaultRootWindow(display.get()), &root_return, &child, &root_x,
-                       &root_y, &win_x, &win_y, &mask))
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root_return, &child, &root_x, &root_y, &win_x,
+                       &win_y, &mask))
         return std::nullopt;
     return Point{root_x, root_y};
 }
 
 std::optional<Rect> work_area_near(int x, int y) {
-    auto display = open_display();
-    if (!display) return std::nullopt;
-    Display* d = display.get();
+    const QueryDisplay query;
+    Display* d = query.get();
+    if (!d) return std::nullopt;
     Window root = DefaultRootWindow(d);
     std::vector<Rect> monitors;
     int count = 0;
@@ -88,8 +91,14 @@ std::optional<Rect> work_area_near(int x, int y) {
         XRRFreeMonitors(info);
     }
     if (monitors.empty()) {
-        int screen = DefaultScreen(d);
-        monitors.push_back(Rect{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
+        // Asked of the server: the size the connection was opened with may
+        // be long out of date.
+        Window ignored = None;
+        int at_x = 0, at_y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(d, root, &ignored, &at_x, &at_y, &width, &height, &border, &depth))
+            return std::nullopt;
+        monitors.push_back(Rect{0, 0, static_cast<int>(width), static_cast<int>(height)});
     }
     // Nearest monitor: the one containing the point, else the least distance.
     const Rect* best = &monitors.front();
@@ -133,11 +142,12 @@ int window_scale() {
 bool window_exists(std::uint64_t window) {
     constexpr std::uint64_t kXidMask = 0x1FFFFFFF;
     if (window == 0 || (window & ~kXidMask) != 0) return false;
-    auto display = open_display();
+    const QueryDisplay query;
+    Display* display = query.get();
     if (!display) return false;
     // A request with a reply: Xlib answers 0 when the server sent BadWindow.
     XWindowAttributes attributes{};
-    return XGetWindowAttributes(display.get(), static_cast<Window>(window), &attributes) != 0;
+    return XGetWindowAttributes(display, static_cast<Window>(window), &attributes) != 0;
 }
 
 bool activate_window(std::uint64_t window, std::chrono::milliseconds wait) {
