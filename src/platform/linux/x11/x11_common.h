@@ -33,7 +33,6 @@ class QueryDisplay {
 public:
     QueryDisplay();
     Display* get() const { return m_display; }
-    explicit operator bool() const { return m_display != nullptr; }
 
 private:
     std::unique_lock<std::mutex> m_lock;

@@ -43,24 +43,27 @@ ActiveWindow active_window() {
 
 std::vector<ClientWindow> client_windows() {
     std::vector<ClientWindow> out;
-    const QueryDisplay query;
-    Display* display = query.get();
-    if (!display) return out;
-    Window root = DefaultRootWindow(display);
-    auto stacking = get_cardinals(display, root, "_NET_CLIENT_LIST_STACKING");
-    if (stacking.empty()) {
-        stacking = get_cardinals(display, root, "_NET_CLIENT_LIST");
+    {
+        const QueryDisplay query;
+        Display* display = query.get();
+        if (!display) return out;
+        Window root = DefaultRootWindow(display);
+        auto stacking = get_cardinals(display, root, "_NET_CLIENT_LIST_STACKING");
+        if (stacking.empty()) {
+            stacking = get_cardinals(display, root, "_NET_CLIENT_LIST");
+        }
+        // The stacking list runs bottom to top.
+        std::reverse(stacking.begin(), stacking.end());
+        for (unsigned long id : stacking) {
+            ClientWindow client;
+            client.window = id;
+            client.pid = window_pid(display, id);
+            client.title = window_title(display, id);
+            out.push_back(std::move(client));
+        }
     }
-    // The stacking list runs bottom to top.
-    std::reverse(stacking.begin(), stacking.end());
-    for (unsigned long id : stacking) {
-        ClientWindow client;
-        client.window = id;
-        client.pid = window_pid(display, id);
-        client.process_name = process_name_of(client.pid);
-        client.title = window_title(display, id);
-        out.push_back(std::move(client));
-    }
+    // Read from /proc with the shared connection free: a capture may be waiting for it.
+    for (auto& client : out) client.process_name = process_name_of(client.pid);
     return out;
 }
 
