@@ -32,6 +32,7 @@ ApplicationContext build_application_context(const AssetTable* page, std::string
     popover.transparent = true;
     popover.always_on_top = true;
     popover.skip_taskbar = true;
+    popover.sized_by_page = true;
 
     WindowDefinition dashboard;
     dashboard.label = "dashboard";

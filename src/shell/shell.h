@@ -56,6 +56,9 @@ struct WindowDefinition {
     bool shadow = false;
     bool file_drop = true;
     bool browser_accelerators = true;
+    // Its page sets the window's height (set_inner_size) to its content's,
+    // card after card.
+    bool sized_by_page = false;
 };
 
 struct AppIdentity {

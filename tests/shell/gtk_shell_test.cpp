@@ -100,7 +100,8 @@ ApplicationContext test_context() {
          .focused = true,
          .transparent = true,
          .always_on_top = true,
-         .skip_taskbar = true},
+         .skip_taskbar = true,
+         .sized_by_page = true},
         {.label = "dashboard",
          .title = "Vorlane",
          .width = 920,
@@ -750,6 +751,37 @@ TEST_F(GtkShellTest, PillAppearsWithoutFocusAndPopoverTakesIt) {
     popover->show(true);
     EXPECT_TRUE(pump_until([&] { return viewable(popover_window); }));
     EXPECT_EQ(xid("popover"), popover_window);
+}
+
+TEST_F(GtkShellTest, AWindowItsPageSizesIsCutToTheHeightAndItsViewKeepsTheTallest) {
+    build();
+    ShellWindow* popover = shell->window("popover");
+    popover->move_to(500, 150);
+    popover->show(false);
+    const Window window = xid("popover");
+    ASSERT_TRUE(pump_until([&] { return gtk_window("popover")->page_loaded() && viewable(window); }, 60s));
+    GtkWidget* view = GTK_WIDGET(gtk_window("popover")->web_view());
+    // The window's height, then the view's: a view grown with its window
+    // shows the new strip blank until the page has drawn at the new size.
+    auto heights = [&] { return std::pair{geometry(window).height, gtk_widget_get_allocated_height(view)}; };
+    using Heights = std::pair<int, int>;
+    popover->set_inner_size(376, 250);
+    EXPECT_TRUE(pump_until([&] {
+        return heights() == Heights{250, 420};
+    })) << heights().first
+        << " " << heights().second;
+    popover->set_inner_size(376, 440);
+    EXPECT_TRUE(pump_until([&] {
+        return heights() == Heights{440, 440};
+    })) << heights().first
+        << " " << heights().second;
+    popover->set_inner_size(376, 300);
+    EXPECT_TRUE(pump_until([&] {
+        return heights() == Heights{300, 440};
+    })) << heights().first
+        << " " << heights().second;
+    EXPECT_EQ(geometry(window).width, 376);
+    EXPECT_EQ(gtk_widget_get_allocated_width(view), 376);
 }
 
 class GtkShellTransparencyTest : public GtkShellTest, public ::testing::WithParamInterface<bool> {};

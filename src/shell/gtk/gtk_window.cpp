@@ -4,6 +4,7 @@
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro; ours is a type
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/format.h"
@@ -157,7 +158,21 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(m_view, &clear);
     }
-    gtk_container_add(GTK_CONTAINER(m_window), view);
+    if (m_def.sized_by_page) {
+        // The view keeps the tallest height its page asked for, under a
+        // window cut to the current one. A window grown over a view grown
+        // with it showed the new strip blank for a frame, until the page
+        // had drawn at the new size: a card taller than the last took
+        // 59 ms to its picture against 45 ms for one shorter.
+        GtkWidget* holder = gtk_layout_new(nullptr, nullptr);
+        m_view_height = m_def.height;
+        gtk_widget_set_size_request(view, m_def.width, m_view_height);
+        gtk_layout_put(GTK_LAYOUT(holder), view, 0, 0);
+        gtk_container_add(GTK_CONTAINER(m_window), holder);
+        gtk_widget_show(holder);
+    } else {
+        gtk_container_add(GTK_CONTAINER(m_window), view);
+    }
     gtk_widget_show(view);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
@@ -410,6 +425,10 @@ void GtkShellWindow::set_inner_size(std::int32_t width, std::int32_t height) {
         // size request changes with it.
         gtk_widget_set_size_request(GTK_WIDGET(m_window), width, height);
         gtk_window_resize(m_window, width, height);
+        if (m_view && m_view_height > 0) {
+            m_view_height = std::max(m_view_height, static_cast<int>(height));
+            gtk_widget_set_size_request(GTK_WIDGET(m_view), width, m_view_height);
+        }
     });
 }
 
