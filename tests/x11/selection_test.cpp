@@ -260,7 +260,9 @@ TEST_F(SelectionTest, HostileOwnersNeitherHoldTheCaptureNorLoseTheClipboard) {
             // Not saved whole in time: the owner keeps its clipboard.
             EXPECT_EQ(session->read_output(slow).find("CLEARED"), std::string::npos);
         }
-        if (std::string(c.name) != "10,000 targets") EXPECT_FALSE(text);
+        if (std::string(c.name) != "10,000 targets") {
+            EXPECT_FALSE(text);
+        }
         session->end(slow);
     }
 }

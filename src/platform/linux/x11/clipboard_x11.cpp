@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/clipboard.h"
 #include "platform/linux/x11/x11_clipboard_keeper.h"
@@ -50,6 +51,7 @@ public:
     bool empty() override {
         m_emptied = true;
         m_pending.clear();
+        m_pending_at.clear();
         return true;
     }
     bool write(std::string_view format, const ClipboardBytes& bytes) override;
@@ -71,14 +73,15 @@ private:
     }
     bool complete() override { return m_complete; }
     const ClipboardBytes* cached(std::string_view format);
+    // Found by name, not by a walk: a restore of an owner's thousands of
+    // targets would otherwise compare each with all before it.
     void add(x11::SelectionItem item) {
-        for (auto& existing : m_pending) {
-            if (existing.target == item.target) {
-                existing = std::move(item);
-                return;
-            }
+        const auto [at, added] = m_pending_at.try_emplace(item.target, m_pending.size());
+        if (added) {
+            m_pending.push_back(std::move(item));
+        } else {
+            m_pending[at->second] = std::move(item);
         }
-        m_pending.push_back(std::move(item));
     }
 
     X11Clipboard& m_clipboard;
@@ -87,6 +90,7 @@ private:
     bool m_emptied = false;
     bool m_complete = true;
     std::vector<x11::SelectionItem> m_pending;
+    std::unordered_map<std::string, std::size_t> m_pending_at;  // target -> index in m_pending
 };
 
 class X11Clipboard final : public Clipboard {
