@@ -90,9 +90,11 @@ TEST_F(GestureTest, DragAndDoubleClickOverXtermSelectAtTheReleasePoint) {
     xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "click", "1"});
     expect_quiet();
 
-    // A drag across the first words.
-    xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "mousedown", "1"});
-    xdotool({"mousemove", "--window", std::to_string(window), "90", "8", "mouseup", "1"});
+    // A drag across the first words, from one client: from two, the server
+    // could still be working through the first one's press and motion once
+    // the second's release was in, leaving the pointer back at the start.
+    xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "mousedown", "1", "mousemove",
+             "--window", std::to_string(window), "90", "8", "mouseup", "1"});
     // The server may still hold xdotool's fake input when it exits: ask where
     // the pointer is only once the release has been seen.
     auto event = next_event();
