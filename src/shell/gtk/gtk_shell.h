@@ -143,7 +143,7 @@ private:
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     bool m_transparent = false;
-    int m_view_height = 0;         // kept by a window its page sizes: the tallest asked for
+    int m_view_height = 0;         // sized by its page: the view's, the tallest asked for
     bool m_loaded = false;         // shows go straight through (loaded, or waited long enough)
     bool m_page_finished = false;  // the page's load finished since it was last (re)started
     std::string m_uri;

@@ -160,10 +160,9 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
     }
     if (m_def.sized_by_page) {
         // The view keeps the tallest height its page asked for, under a
-        // window cut to the current one. A window grown over a view grown
-        // with it showed the new strip blank for a frame, until the page
-        // had drawn at the new size: a card taller than the last took
-        // 59 ms to its picture against 45 ms for one shorter.
+        // window cut to the current one: a view grown with its window
+        // showed the new strip blank for a frame, until the page had drawn
+        // at the new size.
         GtkWidget* holder = gtk_layout_new(nullptr, nullptr);
         m_view_height = m_def.height;
         gtk_widget_set_size_request(view, m_def.width, m_view_height);
@@ -425,7 +424,7 @@ void GtkShellWindow::set_inner_size(std::int32_t width, std::int32_t height) {
         // size request changes with it.
         gtk_widget_set_size_request(GTK_WIDGET(m_window), width, height);
         gtk_window_resize(m_window, width, height);
-        if (m_view && m_view_height > 0) {
+        if (m_view && m_def.sized_by_page) {
             m_view_height = std::max(m_view_height, static_cast<int>(height));
             gtk_widget_set_size_request(GTK_WIDGET(m_view), width, m_view_height);
         }

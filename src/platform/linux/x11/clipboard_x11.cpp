@@ -203,8 +203,7 @@ private:
 X11ClipboardSession::~X11ClipboardSession() {
     if (!m_emptied) return;
     bool excluded = false;
-    for (const auto& item : m_pending)
-        for (const char* name : kExclusionNames) excluded = excluded || item.target == name;
+    for (const char* name : kExclusionNames) excluded = excluded || m_pending_at.contains(name);
     if (excluded) m_pending.push_back({kManagerHintTarget, {kManagerHintTarget, 8, kManagerHintValue}});
     if (auto* owner = m_clipboard.owner()) owner->publish(std::move(m_pending));
 }
