@@ -255,6 +255,10 @@ test("card: quick search focuses its field and looks the typed word up", async (
   await v.page.keyboard.type("happy", { delay: 10 });
   await v.page.waitForSelector("text=enjoying or showing");
   // How many calls a typist makes depends on the pauses (the unit tests pin that down); the last one is the word.
+  // A pause mid-word is answered with the same fixture, so the text can come before the word's own call.
+  await v.page
+    .waitForFunction(() => window.__calls.filter((x) => x.command === "lookup_word").at(-1)?.args.word === "happy", null, { timeout: 2000 })
+    .catch(() => {});
   const lookups = await calls(v.page, "lookup_word");
   check(lookups.at(-1)?.args.word === "happy", JSON.stringify(lookups));
   check(!includes(await text(v.page), "Explain in context"), "no explain link while offline");
