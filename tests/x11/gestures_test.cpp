@@ -18,6 +18,7 @@
 #include "platform/linux/x11/x11_keys.h"
 #include "x11/x_session.h"
 // Xlib's key names (macros only).
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace vorlane {
@@ -63,6 +64,18 @@ protected:
         return event;
     }
 
+    // Where a point of a window lies on the root, as xdotool's --window finds it.
+    x11::Point on_root(unsigned long window, int x, int y) {
+        Display* display = XOpenDisplay(nullptr);
+        x11::Point at{};
+        Window child = None;
+        if (display) {
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &at.x, &at.y, &child);
+            XCloseDisplay(display);
+        }
+        return at;
+    }
+
     // Nothing more arrives within a moment.
     void expect_quiet() {
         auto event = next_event(400ms);
@@ -95,13 +108,21 @@ TEST_F(GestureTest, DragAndDoubleClickOverXtermSelectAtTheReleasePoint) {
     // the second's release was in, leaving the pointer back at the start.
     xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "mousedown", "1", "mousemove",
              "--window", std::to_string(window), "90", "8", "mouseup", "1"});
-    // The server may still hold xdotool's fake input when it exits: ask where
-    // the pointer is only once the release has been seen.
+    // xdotool moves by warping, and the server replays each warp's motion
+    // from its input queue after it has handled the buttons, which XTest
+    // delivers at once: just after the release the pointer can be back at the
+    // press for a moment. So the release point is worked out from the window,
+    // as xdotool does, and the pointer must come to rest there.
     auto event = next_event();
     ASSERT_TRUE(event);
-    auto release = x11::pointer_position();
-    ASSERT_TRUE(release);
-    EXPECT_EQ(*event, (TriggerEvent{TriggerKind::MouseSelection, release->x, release->y}));
+    const auto release = on_root(window, 90, 8);
+    EXPECT_EQ(*event, (TriggerEvent{TriggerKind::MouseSelection, release.x, release.y}));
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            auto at = x11::pointer_position();
+            return at && at->x == release.x && at->y == release.y;
+        },
+        2s));
     expect_quiet();
     // The drag reached xterm: it selected the text.
     auto primary = session->run({"xclip", "-o", "-selection", "primary"});
