@@ -11,7 +11,7 @@ std::string serialize_popover_data(const PopoverData& data) {
 }
 
 void emit_popover_data(Shell& shell, const PopoverData& data) {
-    shell.events().emit("popover-data", serialize_popover_data(data));
+    shell.events().emit(kPopoverDataEvent, serialize_popover_data(data));
 }
 
 std::string serialize_page_data(const AppSettings& settings) {

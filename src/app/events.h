@@ -19,6 +19,11 @@ struct PopoverData {
     std::optional<LookupResult> lookup;
 };
 
+inline constexpr const char* kPopoverDataEvent = "popover-data";
+// The same payload: a sample card the card's page draws off screen before its
+// first showing (see warm_up_card_with_a_sample).
+inline constexpr const char* kPopoverWarmUpEvent = "popover-warm-up";
+
 // {"quick_search":...,"selection":...,"lookup":...}, compact, in that order.
 std::string serialize_popover_data(const PopoverData& data);
 

@@ -65,6 +65,24 @@ void show_quick_search_popover(const AppServices& services, AppState& state) {
     show_window_at(*popover, at.x, at.y);
 }
 
+void warm_up_card_with_a_sample(Shell& shell, std::shared_ptr<const DbState> db) {
+    auto* popover = shell.window(kPopoverLabel);
+    if (!popover) return;
+    popover->set_warm_up_event(kPopoverWarmUpEvent, [db = std::move(db)] {
+        // An editable selection: the card draws its swap controls too.
+        PopoverData data;
+        CapturedSelection selection;
+        selection.selected_text = "quick";
+        selection.is_editable = true;
+        data.selection = std::move(selection);
+        PendingHistory history(db->userdata_path);
+        if (auto found = lookup_text(*db, data.selection->selected_text, std::nullopt, &history))
+            data.lookup = std::move(found).value();
+        history.drop();
+        return serialize_popover_data(data);
+    });
+}
+
 void bring_dashboard_forward(Shell& shell) {
     if (auto* dashboard = shell.window(kDashboardLabel)) {
         dashboard->show(true);

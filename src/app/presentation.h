@@ -32,6 +32,12 @@ void show_popover_for_selection(const AppServices& services, AppState& state, Ca
 // centred for the size the card has on that monitor.
 void show_quick_search_popover(const AppServices& services, AppState& state);
 
+// The card's page is sent a card as it warms up, before its first showing,
+// where the shell has that: the first card the user asks for then finds the
+// page's code and text warm, and comes as soon as the ones after it. A sample
+// look-up, with no history.
+void warm_up_card_with_a_sample(Shell& shell, std::shared_ptr<const DbState> db);
+
 // Shows, restores and focuses the dashboard, if there is one.
 void bring_dashboard_forward(Shell& shell);
 

@@ -46,6 +46,7 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
 
     // Window styles (non-activating top-most pill, tool windows) are part of
     // the windows' definitions, applied by the shell when it creates them.
+    warm_up_card_with_a_sample(shell, db);
     if (shell.window(kPopoverLabel))
         shell.set_window_event_handler(kPopoverLabel, [&services, &shared](const WindowEvent& event) {
             return on_popover_window_event(services, shared, event);

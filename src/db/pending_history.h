@@ -31,6 +31,9 @@ public:
     // Keeps the word's history write for the next write(); a blank word is
     // dropped.
     void record(std::string_view word);
+    // Forgets the waiting words: a look-up the program makes for its own use
+    // leaves no history.
+    void drop() { m_waiting.clear(); }
     bool empty() const { return m_waiting.empty(); }
     std::size_t waiting() const { return m_waiting.size(); }
 

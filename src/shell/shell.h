@@ -106,6 +106,15 @@ public:
     virtual void set_inner_size(std::int32_t width, std::int32_t height) = 0;
     // Begins a move drag with the last button press.
     virtual void start_dragging() = 0;
+    // A shell that draws a hidden window once off screen after its page has
+    // loaded, to take a first showing's cost early, sends its page this event
+    // then, so that the page's first real showing finds its code and text
+    // warm as well. The payload is made then, on the main thread. Shells
+    // without that warm-up ignore it.
+    virtual void set_warm_up_event(std::string name, std::function<std::string()> payload) {
+        (void)name;
+        (void)payload;
+    }
 };
 
 enum class WindowEventKind {

@@ -124,6 +124,16 @@ protected:
         return out;
     }
 
+    long long history_rows() {
+        auto db = sqlite::Connection::open(userdata(), sqlite::kReadOnly);
+        if (!db) return -1;
+        (void)db->set_busy_timeout(500);
+        auto rows = db->prepare("SELECT COUNT(*) FROM lookup_history");
+        if (!rows) return -1;
+        auto row = rows->step();
+        return row && *row ? rows->column_int64(0) : -1;
+    }
+
     // The program's windows with this title (GDK's hidden 10 x 10 client
     // leader, which carries the program's name, left out).
     std::vector<WindowInfo> windows_named(const std::string& title) {
@@ -196,6 +206,13 @@ TEST_F(DesktopProgram, StartsWithThreeWindowsAndOnlyTheDashboardShownCentred) {
         card_warmed = warmed(card);
     }
     ASSERT_TRUE(pill_warmed && card_warmed) << session->read_output(program);
+    // The card warmed up with a real look-up, which left no history.
+    ASSERT_TRUE(testing::eventually([&] { return !reports("popover-warm-up").empty(); }, 5s));
+    const json warm = reports("popover-warm-up").front();
+    EXPECT_EQ(warm["lookup"]["query"], "quick");
+    EXPECT_FALSE(warm["lookup"]["senses"].empty());
+    EXPECT_TRUE(reports("popover-data").empty());
+    EXPECT_EQ(history_rows(), 0);
     ASSERT_TRUE(session->wait_output(program, "[Vorlane] Ready in System Tray", 30s));
     ASSERT_TRUE(testing::eventually([&] { return window("Vorlane").mapped; }, 10s));
     const auto dashboard = window("Vorlane");

@@ -179,6 +179,9 @@ protected:
             call.responder.resolve(nullptr);
         } else if (call.command == "got_event") {
             events.emplace_back(args.value("label", ""), args.value("payload", json()));
+            // Where its window was as the page heard it.
+            const Window window = xid(call.label.c_str());
+            heard_where.push_back(window != 0 ? Heard{viewable(window), geometry(window)} : Heard{});
             call.responder.resolve(nullptr);
         } else if (call.command == "echo") {
             if (args.is_object() && args.contains("value")) {
@@ -311,6 +314,11 @@ protected:
     std::map<std::string, bool> pill_made_at_ready;  // had the pill its page when this label's page called?
     std::vector<Report> reports;
     std::vector<std::pair<std::string, json>> events;
+    struct Heard {
+        bool viewable = false;
+        Geometry where;
+    };
+    std::vector<Heard> heard_where;
     std::map<std::string, int> calls;
     std::vector<std::thread> threads;
     bool off_main = false;
@@ -577,6 +585,32 @@ TEST_F(GtkShellTest, HiddenWindowsAreMadeOnFirstUseOrOnceTheShownPageCallsAndGet
         return g.x == 300 && g.y == 200;
     })) << geometry(popover).x
         << "," << geometry(popover).y;
+}
+
+TEST_F(GtkShellTest, AHiddenWindowsPageHearsItsWarmUpEventWhileDrawnOffScreenOnceAndNoOtherPageDoes) {
+    shell = make_system_shell();
+    auto built = shell->build(test_context(), [this](Invocation& call) { return handle(call); });
+    ASSERT_TRUE(built) << built.error();
+    int made = 0;
+    shell->window("pill")->set_warm_up_event("ping", [&made] {
+        ++made;
+        return std::string(R"({"warm":true})");
+    });
+    ASSERT_TRUE(pump_until([&] { return !events.empty(); }, 60s)) << page_states();
+    EXPECT_EQ(events[0].first, "pill");
+    EXPECT_EQ(events[0].second, json({{"warm", true}}));
+    EXPECT_TRUE(heard_where[0].viewable) << "drawn as it was heard";
+    EXPECT_LE(heard_where[0].where.x + heard_where[0].where.width, 0) << "where no monitor is";
+    const Window pill = xid("pill");
+    EXPECT_TRUE(pump_until([&] { return !viewable(pill); })) << "hidden again";
+    pump_for(500ms);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(made, 1);
+    // Its first real showing sends nothing again.
+    shell->window("pill")->show(false);
+    ASSERT_TRUE(pump_until([&] { return viewable(pill); }));
+    pump_for(300ms);
+    EXPECT_EQ(events.size(), 1u);
 }
 
 TEST_F(GtkShellTest, RefusesCallsFromFramesAndOtherPagesAndKeepsItsOrigin) {

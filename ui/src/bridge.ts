@@ -192,6 +192,9 @@ export interface UpdateInfo {
 export interface BackendEvents {
   "selection-detected": CapturedSelection;
   "popover-data": PopoverData;
+  // A sample card, drawn while the card's window is off screen before its
+  // first showing, so the first real card finds the page warm.
+  "popover-warm-up": PopoverData;
   "settings-updated": AppSettings;
   "dashboard-tab": string;
   "confirm-exit": null;
@@ -246,6 +249,7 @@ export function startSettings(): AppSettings | null {
 const EVENT_NAMES: BackendEventName[] = [
   "selection-detected",
   "popover-data",
+  "popover-warm-up",
   "settings-updated",
   "dashboard-tab",
   "confirm-exit",

@@ -342,12 +342,16 @@ void GtkShell::set_window_event_handler(std::string_view label, WindowEventHandl
     }
 }
 
-void GtkShell::emit(const std::string& event, const std::string& payload_json) {
+std::string GtkShell::event_script(const std::string& event, const std::string& payload_json) const {
     const auto literal = [](const std::string& text) {
         return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     };
-    std::string script = "(() => { const f = window[" + literal(m_dispatch_name) + "]; if (f) f(" +
-                         literal(event) + ", " + literal(payload_json) + "); })();";
+    return "(() => { const f = window[" + literal(m_dispatch_name) + "]; if (f) f(" + literal(event) + ", " +
+           literal(payload_json) + "); })();";
+}
+
+void GtkShell::emit(const std::string& event, const std::string& payload_json) {
+    std::string script = event_script(event, payload_json);
     auto deliver = [this, script = std::move(script)] {
         for (auto& window : m_windows) window->deliver(script);
     };

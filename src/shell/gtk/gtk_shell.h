@@ -84,6 +84,7 @@ public:
     void move_to(std::int32_t x, std::int32_t y) override;
     void set_inner_size(std::int32_t width, std::int32_t height) override;
     void start_dragging() override;
+    void set_warm_up_event(std::string name, std::function<std::string()> payload) override;
 
     // ---- main thread
     // Creates the window and its web view; `related` shares its web process.
@@ -152,6 +153,8 @@ private:
     bool m_activate_on_map = false;
     bool m_warming = false;  // mapped off every monitor once, for its first showing's cost
     GCancellable* m_warm_cancel = nullptr;
+    std::string m_warm_event;  // sent to the page as it warms up, when set
+    std::function<std::string()> m_warm_payload;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?
     bool m_events_open = false;          // events go straight to the page
     std::deque<std::string> m_held;      // events sent before that
@@ -216,6 +219,8 @@ public:
     std::string page_data() const;
     const CommandHandler& command_handler() const { return m_command_handler; }
     const std::string& dispatch_name() const { return m_dispatch_name; }
+    // The script that hands one event to a page's listeners.
+    std::string event_script(const std::string& event, const std::string& payload_json) const;
     GtkShellWindow* gtk_window(std::string_view label);
     TrayService* tray() { return m_tray.get(); }
 

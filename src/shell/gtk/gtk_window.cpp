@@ -278,8 +278,9 @@ void GtkShellWindow::refresh_visible() {
 // later showing, which the first pill and the first card paid. A window not shown
 // at start takes that cost once its page has loaded: shown where no monitor
 // is, as an override-redirect window, which no window manager places, lists
-// or focuses, until its page has drawn twice; then hidden and made an
-// ordinary window again for its real showings.
+// or focuses, until its page has drawn twice, with the warm-up event its
+// program gave it, if any; then hidden and made an ordinary window again for
+// its real showings.
 void GtkShellWindow::warm_up() {
     GtkWidget* widget = GTK_WIDGET(m_window);
     GdkWindow* gdk_window = gtk_widget_get_window(widget);
@@ -298,6 +299,8 @@ void GtkShellWindow::warm_up() {
     gdk_window_set_override_redirect(gdk_window, TRUE);
     gtk_window_move(m_window, screens.x - width - 64, screens.y - height - 64);
     gtk_widget_show(widget);
+    // Before the frames waited for below, so the page draws with it.
+    if (m_warm_payload) deliver(m_shell.event_script(m_warm_event, m_warm_payload()));
     if (!m_warm_cancel) m_warm_cancel = g_cancellable_new();
     webkit_web_view_call_async_javascript_function(
         m_view, "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)))", -1,
@@ -313,6 +316,13 @@ void GtkShellWindow::on_warmed(GObject* view, GAsyncResult* result, gpointer sel
     const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error) g_error_free(error);
     if (!gone) static_cast<GtkShellWindow*>(self)->end_warm_up();
+}
+
+void GtkShellWindow::set_warm_up_event(std::string name, std::function<std::string()> payload) {
+    on_main([this, name = std::move(name), payload = std::move(payload)]() mutable {
+        m_warm_event = std::move(name);
+        m_warm_payload = std::move(payload);
+    });
 }
 
 void GtkShellWindow::end_warm_up() {

@@ -21,6 +21,11 @@ bridge.listen("selection-detected", (selection) => {
   if (bridge.label === "pill") report("selection-detected", selection);
 });
 
+// The sample card the card's window warms up with: only reported.
+bridge.listen("popover-warm-up", (data) => {
+  if (bridge.label === "popover") report("popover-warm-up", data);
+});
+
 bridge.listen("popover-data", (data) => {
   if (bridge.label !== "popover") return;
   report("popover-data", data);

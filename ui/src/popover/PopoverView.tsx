@@ -20,6 +20,7 @@ import {
   type CapturedSelection,
   type ContextExplanation,
   type LookupResult,
+  type PopoverData,
   type RecentLookup,
   type RewriteResult,
 } from "../bridge";
@@ -261,7 +262,7 @@ export function PopoverView() {
 
   useBackendEvent("settings-updated", (s) => setProvider(s.ai_provider));
 
-  useBackendEvent("popover-data", (data) => {
+  const showCard = (data: PopoverData) => {
     setCardSerial((n) => n + 1);
     setQuickSearch(data.quick_search);
     setSelection(data.selection);
@@ -279,7 +280,10 @@ export function PopoverView() {
     } else {
       setQuery("");
     }
-  });
+  };
+  useBackendEvent("popover-data", showCard);
+  // Drawn off screen, by the same path, so the first real card finds it warm.
+  useBackendEvent("popover-warm-up", showCard);
 
   // Quick search: one look-up after a 60 ms pause in typing.
   useEffect(() => {

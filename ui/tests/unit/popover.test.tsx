@@ -283,4 +283,17 @@ describe("a card made when it is first shown", () => {
     await settle();
     expect(screen.getByRole("heading", { name: "lucid" })).toBeTruthy();
   });
+
+  it("the sample card its window warms up with is drawn by the same path, and the first real card replaces it", async () => {
+    const fake = popover();
+    listenEarly();
+    await fake.emit("popover-warm-up", { quick_search: false, selection: selection("quick"), lookup: lookup("quick") });
+    render(<PopoverView />);
+    await settle();
+    expect(screen.getByRole("heading", { name: "quick" })).toBeTruthy();
+    await fake.emit("popover-data", { quick_search: false, selection: selection("lucid"), lookup: lookup("lucid") });
+    await settle();
+    expect(screen.getByRole("heading", { name: "lucid" })).toBeTruthy();
+    expect(screen.queryByRole("heading", { name: "quick" })).toBeNull();
+  });
 });
