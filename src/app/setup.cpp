@@ -46,7 +46,6 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
 
     // Window styles (non-activating top-most pill, tool windows) are part of
     // the windows' definitions, applied by the shell when it creates them.
-    warm_up_card_with_a_sample(shell, db);
     if (shell.window(kPopoverLabel))
         shell.set_window_event_handler(kPopoverLabel, [&services, &shared](const WindowEvent& event) {
             return on_popover_window_event(services, shared, event);
@@ -58,6 +57,7 @@ Result<std::shared_ptr<AppState>> setup_app(const AppServices& services, const s
         dashboard->show(true);
         dashboard->set_focus();
     }
+    warm_up_card_with_a_sample(shell, db);
 
     VORLANE_TRY(build_tray(services, shared, settings.trigger_pill, tray_icon_png));
     register_global_shortcut(services, shared, settings.global_shortcut);
