@@ -352,6 +352,20 @@ bool contains_kind(const std::vector<WindowEventKind>& list, WindowEventKind kin
 
 // ---------------------------------------------------------------- bridge
 
+TEST_F(GtkShellTest, ItsOwnProcessLoadsNoGLDriverWhileEveryPageLoadsAndTheEnvironmentIsLeftAsItWas) {
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    unsetenv("GDK_GL");
+    build();  // every page has loaded and called
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        EXPECT_EQ(line.find("libLLVM"), std::string::npos) << line;
+        EXPECT_EQ(line.find("_dri.so"), std::string::npos) << line;
+    }
+    EXPECT_EQ(getenv("__EGL_VENDOR_LIBRARY_FILENAMES"), nullptr);
+    EXPECT_EQ(getenv("GDK_GL"), nullptr);
+}
+
 TEST_F(GtkShellTest, EveryCallGetsItsOneAnswer) {
     build();
     for (const auto& args : ready_args) {

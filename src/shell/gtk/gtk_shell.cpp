@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #undef Status  // Xlib's macro; ours is a type
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/format.h"
 #include "platform/linux/session_bus.h"
@@ -72,6 +74,47 @@ constexpr guint kFatalDialogSeconds = 300;
 // The windows not shown at start are made this long after the first call of
 // a page that is.
 constexpr guint kLaterWindowsAfterCallMs = 250;
+
+// Sets `name` to `value` for the life of the object, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = g_getenv(name)) m_old = old;
+        g_setenv(name, value, TRUE);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            g_setenv(m_name, m_old->c_str(), TRUE);
+        else
+            g_unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// This process draws nothing with OpenGL: its web views come drawn by the CPU
+// in shared memory (no hardware acceleration, no DMA-BUF renderer). Yet GDK's
+// GLX set-up and WebKit's EGL display would each load Mesa's driver, and with
+// it LLVM: some 24 MiB of this process. GDK is told to leave GL alone, and
+// EGL's loader, which reads its vendor list once, at the first EGL call, is
+// made to read an empty one here. The web process, started later with the
+// environment as it was, still gets its EGL display, which it cannot do without.
+bool open_gdk_without_gl() {
+    {
+        const ScopedEnv no_vendors("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null");
+        if (void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL)) {
+            using GetDisplay = void* (*)(void*);
+            if (auto get_display = reinterpret_cast<GetDisplay>(dlsym(egl, "eglGetDisplay")))
+                (void)get_display(nullptr);  // EGL_DEFAULT_DISPLAY
+        }
+    }
+    const ScopedEnv no_gl("GDK_GL", "disable");
+    return gtk_init_check(nullptr, nullptr);
+}
 
 GObjectPtr<GdkPixbuf> pixbuf_from_png(const std::string& png) {
     if (png.empty()) return nullptr;
@@ -151,8 +194,7 @@ Status GtkShell::build(const ApplicationContext& context, CommandHandler handler
         g_setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress, TRUE);
     }
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr))
-        return make_error("Couldn't open the X11 display (is DISPLAY set?)");
+    if (!open_gdk_without_gl()) return make_error("Couldn't open the X11 display (is DISPLAY set?)");
     if (!context.assets) return make_error("The application context has no embedded page");
 
     m_command_handler = std::move(handler);
