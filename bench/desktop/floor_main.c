@@ -1,5 +1,6 @@
 // The floors under the desktop program, with one WebKitGTK view configured as
-// the program's views are (no acceleration, no JIT, document-viewer cache).
+// the program's views are (no acceleration, no JIT, document-viewer cache, no
+// GL driver in its own process).
 // desktop_bench.py times them like the program.
 //
 // Without an argument: a bare window showing a trivial page once it has
@@ -19,9 +20,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
 
@@ -291,10 +294,26 @@ static int start_card(gboolean warmed, gboolean fit) {
     return 0;
 }
 
+// As the program opens GTK: GDK without GL, and EGL's loader given no vendor
+// for its first call, so this process does not load Mesa's driver and LLVM;
+// the web process, started later, gets the environment as it was.
+static void open_gtk_without_gl(int* argc, char*** argv) {
+    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", 1);
+    void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (egl) {
+        void* (*get_display)(void*) = (void* (*)(void*))dlsym(egl, "eglGetDisplay");
+        if (get_display) (void)get_display(NULL);
+    }
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    setenv("GDK_GL", "disable", 1);
+    gtk_init(argc, argv);
+    unsetenv("GDK_GL");
+}
+
 int main(int argc, char** argv) {
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     g_setenv("JSC_useJIT", "0", FALSE);
-    gtk_init(&argc, &argv);
+    open_gtk_without_gl(&argc, &argv);
     if (argc > 1 && !strcmp(argv[1], "--card")) {
         gboolean warm = FALSE;
         gboolean fit = FALSE;
