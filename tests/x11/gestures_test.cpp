@@ -14,11 +14,11 @@
 #include "platform/clipboard.h"
 #include "platform/input_hooks.h"
 #include "platform/keyboard.h"
+#include "platform/linux/x11/x11_common.h"
 #include "platform/linux/x11/x11_desktop.h"
 #include "platform/linux/x11/x11_keys.h"
 #include "x11/x_session.h"
 // Xlib's key names (macros only).
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace vorlane {
@@ -66,13 +66,11 @@ protected:
 
     // Where a point of a window lies on the root, as xdotool's --window finds it.
     x11::Point on_root(unsigned long window, int x, int y) {
-        Display* display = XOpenDisplay(nullptr);
         x11::Point at{};
         Window child = None;
-        if (display) {
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &at.x, &at.y, &child);
-            XCloseDisplay(display);
-        }
+        if (auto display = x11::open_display())
+            XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), x, y, &at.x, &at.y,
+                                  &child);
         return at;
     }
 
@@ -103,9 +101,8 @@ TEST_F(GestureTest, DragAndDoubleClickOverXtermSelectAtTheReleasePoint) {
     xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "click", "1"});
     expect_quiet();
 
-    // A drag across the first words, from one client: from two, the server
-    // could still be working through the first one's press and motion once
-    // the second's release was in, leaving the pointer back at the start.
+    // A drag across the first words, from one client, so its steps reach the
+    // server in order.
     xdotool({"mousemove", "--window", std::to_string(window), "10", "8", "mousedown", "1", "mousemove",
              "--window", std::to_string(window), "90", "8", "mouseup", "1"});
     // xdotool moves by warping, and the server replays each warp's motion
