@@ -10,7 +10,8 @@ interleaved rounds:
   server);
 - a second start (handed over, exec to exit);
 - a drag selection in xterm to the pill mapped, and Alt+D to the card drawn,
-  both the first of the process, then Alt+D to a card shown before;
+  both the first of the process, then Alt+D to a card shown before, and
+  whether that card's window showed the last card's picture before its own;
 - PSS of each process (main, web, network) idle and after 50 look-ups.
 
 "Drawn" is read off the screen for every program alike: the window's pixels
@@ -213,6 +214,13 @@ def watch(x, title, timeout=10.0, quiet=1.0, step=0.004, on_content=None):
     return mapped_at, frames
 
 
+def same_top(frame, other):
+    """Whether two pictures of one window agree (within 0.5 %) where both
+    reach: a card's window may show an old picture at its new height."""
+    n = min(len(frame), len(other))
+    return n > 0 and sum(a != b for a, b in zip(frame[:n], other[:n])) <= n // 200
+
+
 def drawn_at(frames):
     """The first sample within 0.5 % of the settled picture."""
     final = frames[-1][1]
@@ -340,6 +348,7 @@ class Bench:
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
         self.db = f"{home}/config/Vorlane/userdata.db"
+        self.last_picture = {}  # title -> its last card's settled picture
         self.seed_database()
         self.x = Display(self.display)
         self.term = subprocess.Popen(["xterm", "-geometry", "80x10+100+300", "-e", "sh", "-c",
@@ -380,16 +389,23 @@ class Bench:
         run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "40", "1")
 
     def time_card(self, title, word, out, key):
-        """Alt+D over a selected word, to its card drawn."""
+        """Alt+D over a selected word, to its card drawn; and whether the
+        window showed the last card's picture before its own (key_stale)."""
         x = self.x
         self.select_word(word)
         time.sleep(0.4)
         x.mapped(title)  # its ids looked up before the clock starts
         t2 = time.monotonic()
         run("xdotool", "key", "alt+d")
-        _, card = settle(x, title, t2, timeout=5, quiet=0.5)
-        if card is not None:
-            out.setdefault(key, []).append(card)
+        _, frames = watch(x, title, timeout=5, quiet=0.5)
+        if frames:
+            drawn = drawn_at(frames)
+            out.setdefault(key, []).append((drawn - t2) * 1000)
+            last = self.last_picture.get(title)
+            if last is not None:
+                out.setdefault(key + "_stale", []).append(
+                    any(same_top(frame, last) for at, frame in frames if at < drawn))
+            self.last_picture[title] = frames[-1][1]
         run("xdotool", "key", "Escape")
         wait(lambda: not x.mapped(title), 2, step=0.005)
         return t2
@@ -400,6 +416,7 @@ class Bench:
         executable = os.path.join(build, "vorlane")
         x = self.x
         x.forget()
+        self.last_picture.pop("Vorlane Lookup", None)  # a new process has shown no card
         timeline = f"{self.home}/timeline.txt"
         if os.path.exists(timeline):
             os.unlink(timeline)
@@ -547,6 +564,7 @@ class Bench:
         timed, with the floor's own marks on the way."""
         x = self.x
         x.forget()
+        self.last_picture.pop(CARD_TITLE, None)
         marks = f"{self.home}/card-marks.txt"
         if os.path.exists(marks):
             os.unlink(marks)
@@ -719,6 +737,13 @@ def main():
          "   (goal <= Artha, with its own hot key)")
     line("Alt+D to a card shown before", "card_again",
          [[] if p != "artha" else ar.get("card", []) for p in peers], "   (Artha's window too was drawn before)")
+
+    def stale_text(values):
+        return f"{sum(values)} of {len(values)}" if values else "-"
+
+    print(f"  {'  the last card shown first':34s}" +
+          "".join(f"{stale_text(column(n, 'card_again_stale')):>14}" for n in names) +
+          "   (its picture, before this card's own)")
     for key, label in (("pss_dashboard", "PSS, the dashboard's page only"), ("pss_idle", "PSS idle, all pages"),
                        ("pss_used", f"PSS after {LOOKUPS} look-ups")):
         if not any(out.get(key) for out in ours.values()):
@@ -755,6 +780,8 @@ def main():
             ratios += [f"{r} Artha" for r in [ratio_text(values, ar.get("card", []))] if r]
             spread = f" ({min(values):.0f}-{max(values):.0f})" if values else ""
             print(f"    {what:32s}{fmt(values)}{spread:12s}   " + ", ".join(ratios))
+            if fc.get(key + "_stale"):
+                print(f"      {'the last card shown first':30s}{stale_text(fc[key + '_stale'])}")
             steps = [m for m in fc.get(key + "_marks", []) if m]
             if steps:
                 # The view's first draw after the map is its old picture, the
