@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -831,6 +833,78 @@ TEST_F(GtkShellTest, AWindowItsPageSizesIsCutToTheHeightAndItsViewKeepsTheTalles
     EXPECT_EQ(geometry(window).width, 376);
     EXPECT_EQ(gtk_widget_get_allocated_width(view), 376);
 }
+
+// With a compositor and without one: the card's window is clear and
+// composited in the first, opaque in the second.
+class GtkShellShownAgainTest : public GtkShellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkShellShownAgainTest, AWindowItsPageSizesShowsNothingOfItsLastShowing) {
+    if (GetParam()) {
+        session->spawn({"xcompmgr"});
+        const Atom selection = x11::intern(display.get(), "_NET_WM_CM_S0");
+        ASSERT_TRUE(
+            testing::eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }, 10s));
+    }
+    build();
+    ShellWindow* popover = shell->window("popover");
+    const Window window = xid("popover");
+    // The middle of the window as it is drawn; nothing while it is hidden.
+    auto middle = [&]() -> std::optional<unsigned long> {
+        if (!viewable(window)) return std::nullopt;
+        const auto g = geometry(window);
+        XImage* image = XGetImage(display.get(), window, g.width / 2, g.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return std::nullopt;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    };
+    // What the page is given while the window is hidden, as a card is; and
+    // the page then busy a while, as a card's page is with its render.
+    auto paint = [&](const char* colour) {
+        gtk_window("popover")->run_script(
+            std::string("document.getElementById('card').style.background = '") + colour +
+            "'; for (const end = performance.now() + 40; performance.now() < end;) {}");
+    };
+    paint("rgb(255, 0, 0)");
+    popover->move_to(500, 150);
+    popover->show(true);
+    ASSERT_TRUE(pump_until([&] { return middle() == 0xFF0000UL; }, 60s)) << page_states();
+    unsigned long last = 0xFF0000;
+    for (const auto& [colour, pixel] : {std::pair{"rgb(0, 255, 0)", 0x00FF00UL},
+                                        {"rgb(0, 0, 255)", 0x0000FFUL},
+                                        {"rgb(255, 0, 0)", 0xFF0000UL}}) {
+        popover->hide();
+        ASSERT_TRUE(pump_until([&] { return !viewable(window); }));
+        // As a user takes a moment for the next card: what lay under the
+        // window has drawn itself again by then.
+        pump_for(300ms);
+        paint(colour);
+        popover->show(true);
+        std::vector<unsigned long> seen;
+        EXPECT_TRUE(pump_until([&] {
+            if (auto now = middle(); now && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+            return !seen.empty() && seen.back() == pixel;
+        })) << colour;
+        std::string pictures;
+        for (auto p : seen) pictures += " " + std::to_string(p);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), last), 0)
+            << colour << ": the last showing's picture:" << pictures;
+        EXPECT_TRUE(pump_until([&] { return x11::active_window().window == window; })) << "it takes the keys";
+        last = pixel;
+    }
+    // Hidden before its page has drawn, it stays hidden, and shown again it is drawn.
+    popover->hide();
+    ASSERT_TRUE(pump_until([&] { return !viewable(window); }));
+    popover->show(true);
+    popover->hide();
+    pump_for(500ms);
+    EXPECT_FALSE(viewable(window));
+    EXPECT_FALSE(popover->is_visible());
+    popover->show(true);
+    EXPECT_TRUE(pump_until([&] { return middle() == last; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, GtkShellShownAgainTest, ::testing::Values(false, true));
 
 class GtkShellTransparencyTest : public GtkShellTest, public ::testing::WithParamInterface<bool> {};
 

@@ -115,6 +115,17 @@ private:
     void warm_up();
     void end_warm_up();
     static void on_warmed(GObject* view, GAsyncResult* result, gpointer self);
+    void cover_until_drawn();
+    void uncover(bool redraw = true);
+    struct CoverCall {
+        GtkShellWindow* window;
+        unsigned serial;
+    };
+    static GtkShellWindow* answered_showing(GObject* view, GAsyncResult* result, gpointer call);
+    static void on_page_drew(GObject* view, GAsyncResult* result, gpointer call);
+    static void on_page_drew_twice(GObject* view, GAsyncResult* result, gpointer call);
+    static gboolean on_cover_overdue(gpointer self);
+    static gboolean on_view_draw(GtkWidget*, cairo_t*, gpointer self);
     void send_window_event(WindowEventKind kind, bool* prevented = nullptr);
     void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
@@ -153,6 +164,12 @@ private:
     bool m_activate_on_map = false;
     bool m_warming = false;  // mapped off every monitor once, for its first showing's cost
     GCancellable* m_warm_cancel = nullptr;
+    // Shown again, its view draws nothing until its page has drawn since.
+    bool m_covered = false;
+    bool m_page_drew = false;  // a frame of the page's since the showing
+    int m_covered_draws = 0;   // the view's draws held back since the showing
+    unsigned m_cover_serial = 0;
+    guint m_cover_timer = 0;
     std::string m_warm_event;  // sent to the page as it warms up, when set
     std::function<std::string()> m_warm_payload;
     std::optional<bool> m_pending_show;  // shown before its page loaded: with focus?

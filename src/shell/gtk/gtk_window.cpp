@@ -5,6 +5,7 @@
 #undef Status  // Xlib's macro; ours is a type
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/format.h"
@@ -25,6 +26,9 @@ constexpr int kPageLoadRetries = 3;
 // Events for a page that has not loaded yet: more than a start or a reload
 // ever sees; past it the oldest go.
 constexpr std::size_t kHeldEvents = 64;
+// A covered view is drawn by then even if its page has drawn nothing: a
+// busy page still shows what it has.
+constexpr std::chrono::milliseconds kCoverBound{250};
 
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
@@ -82,6 +86,7 @@ GtkShellWindow::~GtkShellWindow() {
     // Windows live as long as the process; a shell torn down in a test
     // disconnects its callbacks so nothing reaches a freed window.
     if (m_load_timer) g_source_remove(m_load_timer);
+    if (m_cover_timer) g_source_remove(m_cover_timer);
     if (m_warm_cancel) {
         g_cancellable_cancel(m_warm_cancel);
         g_object_unref(m_warm_cancel);
@@ -173,6 +178,7 @@ void GtkShellWindow::create(WebKitWebContext* context, WebKitSettings* settings,
         gtk_container_add(GTK_CONTAINER(m_window), view);
     }
     gtk_widget_show(view);
+    if (m_def.sized_by_page) g_signal_connect(view, "draw", G_CALLBACK(on_view_draw), this);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
@@ -307,6 +313,78 @@ void GtkShellWindow::warm_up() {
         nullptr, nullptr, nullptr, m_warm_cancel, on_warmed, this);
 }
 
+// A hidden view keeps the picture of its last showing, and its page draws
+// nothing while it is hidden: shown again, a card showed the last card's
+// word for a frame, until its page's frame with its own came. So the view
+// draws nothing (the window shows its clear or plain background) until that
+// frame is there. The page was given the card before the showing, so its
+// first frame since holds it; the view's first draw is the one the map asks
+// for, and a later one once the page has drawn is the frame's. At the latest
+// the view draws once the page has drawn a second frame, or after kCoverBound.
+void GtkShellWindow::cover_until_drawn() {
+    m_covered = true;
+    m_page_drew = false;
+    m_covered_draws = 0;
+    const unsigned serial = ++m_cover_serial;
+    if (!m_warm_cancel) m_warm_cancel = g_cancellable_new();
+    // A task after a frame's callbacks runs once the page has drawn it.
+    webkit_web_view_call_async_javascript_function(
+        m_view, "await new Promise(drawn => requestAnimationFrame(() => setTimeout(drawn)))", -1, nullptr,
+        nullptr, nullptr, m_warm_cancel, on_page_drew, new CoverCall{this, serial});
+    webkit_web_view_call_async_javascript_function(
+        m_view, "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)))", -1,
+        nullptr, nullptr, nullptr, m_warm_cancel, on_page_drew_twice, new CoverCall{this, serial});
+    if (m_cover_timer) g_source_remove(m_cover_timer);
+    m_cover_timer = g_timeout_add(static_cast<guint>(kCoverBound.count()), on_cover_overdue, this);
+}
+
+void GtkShellWindow::uncover(bool redraw) {
+    if (m_cover_timer) {
+        g_source_remove(m_cover_timer);
+        m_cover_timer = 0;
+    }
+    if (!m_covered) return;
+    m_covered = false;
+    if (redraw && m_view) gtk_widget_queue_draw(GTK_WIDGET(m_view));
+}
+
+// The page's answer for this showing, or nothing: cancelled (the window is
+// gone) or for an earlier showing. Any other error counts as drawn.
+GtkShellWindow* GtkShellWindow::answered_showing(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<CoverCall> call(static_cast<CoverCall*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    if (gone || call->serial != call->window->m_cover_serial) return nullptr;
+    return call->window;
+}
+
+void GtkShellWindow::on_page_drew(GObject* view, GAsyncResult* result, gpointer call) {
+    if (auto* window = answered_showing(view, result, call)) window->m_page_drew = true;
+}
+
+void GtkShellWindow::on_page_drew_twice(GObject* view, GAsyncResult* result, gpointer call) {
+    if (auto* window = answered_showing(view, result, call)) window->uncover();
+}
+
+gboolean GtkShellWindow::on_cover_overdue(gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    window->m_cover_timer = 0;
+    window->uncover();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkShellWindow::on_view_draw(GtkWidget*, cairo_t*, gpointer self) {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    if (!window->m_covered) return FALSE;
+    if (++window->m_covered_draws < 2 || !window->m_page_drew) return TRUE;
+    window->uncover(false);  // this draw shows it
+    return FALSE;
+}
+
 void GtkShellWindow::on_warmed(GObject* view, GAsyncResult* result, gpointer self) {
     GError* error = nullptr;
     if (JSCValue* value =
@@ -354,6 +432,7 @@ void GtkShellWindow::present(bool focus) {
     end_warm_up();
     GtkWidget* widget = GTK_WIDGET(m_window);
     const bool was_visible = gtk_widget_get_visible(widget);
+    if (m_def.sized_by_page && !was_visible) cover_until_drawn();
     if (focus && m_def.focusable) {
         gtk_window_set_accept_focus(m_window, TRUE);
         gtk_window_set_focus_on_map(m_window, TRUE);
@@ -381,6 +460,7 @@ void GtkShellWindow::hide() {
     on_main([this] {
         if (!m_window) return;
         end_warm_up();
+        uncover(false);
         m_pending_show.reset();
         m_activate_on_map = false;
         gtk_widget_hide(GTK_WIDGET(m_window));

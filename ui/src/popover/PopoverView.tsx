@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import {
   AlertCircle,
   ArrowLeft,
@@ -281,9 +282,12 @@ export function PopoverView() {
       setQuery("");
     }
   };
-  useBackendEvent("popover-data", showCard);
+  // Rendered before the event returns: the card's window is shown after
+  // the page's first frame since, which must hold this card.
+  const showCardNow = (data: PopoverData) => flushSync(() => showCard(data));
+  useBackendEvent("popover-data", showCardNow);
   // Drawn off screen, by the same path, so the first real card finds it warm.
-  useBackendEvent("popover-warm-up", showCard);
+  useBackendEvent("popover-warm-up", showCardNow);
 
   // Quick search: one look-up after a 60 ms pause in typing.
   useEffect(() => {

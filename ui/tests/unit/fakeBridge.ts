@@ -11,6 +11,8 @@ export interface FakeBridge {
   /** Makes a command fail with the given text. */
   fail(command: string, error: string): void;
   emit(event: string, payload: unknown): Promise<void>;
+  // As the shell delivers it: outside React, no render flushed after it.
+  emitBare(event: string, payload: unknown): void;
   bridge: VorlaneBridge;
 }
 
@@ -54,6 +56,9 @@ export function installFakeBridge(label: WindowLabel = "dashboard", platform?: "
       await act(async () => {
         for (const handler of listeners.get(event) ?? []) handler(payload);
       });
+    },
+    emitBare: (event, payload) => {
+      for (const handler of listeners.get(event) ?? []) handler(payload);
     },
     bridge,
   };

@@ -296,4 +296,22 @@ describe("a card made when it is first shown", () => {
     expect(screen.getByRole("heading", { name: "lucid" })).toBeTruthy();
     expect(screen.queryByRole("heading", { name: "quick" })).toBeNull();
   });
+
+  it("a card is in the page, with its height sent, when its event returns", async () => {
+    const fake = popover();
+    render(<PopoverView />);
+    await settle();
+    const sent = fake.callsOf("resize_popover_height").length;
+    const actEnvironment = Reflect.get(globalThis, "IS_REACT_ACT_ENVIRONMENT");
+    Reflect.set(globalThis, "IS_REACT_ACT_ENVIRONMENT", false);  // as in the shell
+    try {
+      for (const [event, word] of [["popover-warm-up", "quick"], ["popover-data", "lucid"]] as const) {
+        fake.emitBare(event, { quick_search: false, selection: selection(word), lookup: lookup(word) });
+        expect(screen.getByRole("heading", { name: word })).toBeTruthy();
+      }
+    } finally {
+      Reflect.set(globalThis, "IS_REACT_ACT_ENVIRONMENT", actEnvironment);
+    }
+    expect(fake.callsOf("resize_popover_height").length).toBe(sent + 2);
+  });
 });
