@@ -30,6 +30,18 @@ constexpr std::size_t kHeldEvents = 64;
 // busy page still shows what it has.
 constexpr std::chrono::milliseconds kCoverBound{250};
 
+// Ends an asynchronous call into the page; false when it was cancelled (the
+// window is gone). A call that failed otherwise has ended all the same.
+bool page_call_ended(GObject* view, GAsyncResult* result) {
+    GError* error = nullptr;
+    if (JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    return !cancelled;
+}
+
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED:
@@ -352,13 +364,7 @@ void GtkShellWindow::uncover(bool redraw) {
 // gone) or for an earlier showing. Any other error counts as drawn.
 GtkShellWindow* GtkShellWindow::answered_showing(GObject* view, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<CoverCall> call(static_cast<CoverCall*>(data));
-    GError* error = nullptr;
-    if (JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-        g_object_unref(value);
-    const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    if (error) g_error_free(error);
-    if (gone || call->serial != call->window->m_cover_serial) return nullptr;
+    if (!page_call_ended(view, result) || call->serial != call->window->m_cover_serial) return nullptr;
     return call->window;
 }
 
@@ -386,14 +392,7 @@ gboolean GtkShellWindow::on_view_draw(GtkWidget*, cairo_t*, gpointer self) {
 }
 
 void GtkShellWindow::on_warmed(GObject* view, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
-    if (JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-        g_object_unref(value);
-    // Cancelled: the window is gone.
-    const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    if (error) g_error_free(error);
-    if (!gone) static_cast<GtkShellWindow*>(self)->end_warm_up();
+    if (page_call_ended(view, result)) static_cast<GtkShellWindow*>(self)->end_warm_up();
 }
 
 void GtkShellWindow::set_warm_up_event(std::string name, std::function<std::string()> payload) {
