@@ -870,9 +870,11 @@ TEST_P(GtkShellShownAgainTest, AWindowItsPageSizesShowsNothingOfItsLastShowing) 
     popover->show(true);
     ASSERT_TRUE(pump_until([&] { return middle() == 0xFF0000UL; }, 60s)) << page_states();
     unsigned long last = 0xFF0000;
-    for (const auto& [colour, pixel] : {std::pair{"rgb(0, 255, 0)", 0x00FF00UL},
-                                        {"rgb(0, 0, 255)", 0x0000FFUL},
-                                        {"rgb(255, 0, 0)", 0xFF0000UL}}) {
+    for (const auto& next : {std::pair{"rgb(0, 255, 0)", 0x00FF00UL},
+                             {"rgb(0, 0, 255)", 0x0000FFUL},
+                             {"rgb(255, 0, 0)", 0xFF0000UL}}) {
+        const char* colour = next.first;
+        const unsigned long pixel = next.second;
         popover->hide();
         ASSERT_TRUE(pump_until([&] { return !viewable(window); }));
         // As a user takes a moment for the next card: what lay under the
