@@ -29,6 +29,10 @@ constexpr std::size_t kHeldEvents = 64;
 // A covered view is drawn by then even if its page has drawn nothing: a
 // busy page still shows what it has.
 constexpr std::chrono::milliseconds kCoverBound{250};
+// Answers once the page has drawn two frames from now: the first of them has
+// reached the view by then.
+constexpr const char* kAfterTwoFrames =
+    "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)))";
 
 // Ends an asynchronous call into the page; false when it was cancelled (the
 // window is gone). A call that failed otherwise has ended all the same.
@@ -320,9 +324,8 @@ void GtkShellWindow::warm_up() {
     // Before the frames waited for below, so the page draws with it.
     if (m_warm_payload) deliver(m_shell.event_script(m_warm_event, m_warm_payload()));
     if (!m_warm_cancel) m_warm_cancel = g_cancellable_new();
-    webkit_web_view_call_async_javascript_function(
-        m_view, "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)))", -1,
-        nullptr, nullptr, nullptr, m_warm_cancel, on_warmed, this);
+    webkit_web_view_call_async_javascript_function(m_view, kAfterTwoFrames, -1, nullptr, nullptr, nullptr,
+                                                   m_warm_cancel, on_warmed, this);
 }
 
 // A hidden view keeps the picture of its last showing, and its page draws
@@ -343,9 +346,9 @@ void GtkShellWindow::cover_until_drawn() {
     webkit_web_view_call_async_javascript_function(
         m_view, "await new Promise(drawn => requestAnimationFrame(() => setTimeout(drawn)))", -1, nullptr,
         nullptr, nullptr, m_warm_cancel, on_page_drew, new CoverCall{this, serial});
-    webkit_web_view_call_async_javascript_function(
-        m_view, "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)))", -1,
-        nullptr, nullptr, nullptr, m_warm_cancel, on_page_drew_twice, new CoverCall{this, serial});
+    webkit_web_view_call_async_javascript_function(m_view, kAfterTwoFrames, -1, nullptr, nullptr, nullptr,
+                                                   m_warm_cancel, on_page_drew_twice,
+                                                   new CoverCall{this, serial});
     if (m_cover_timer) g_source_remove(m_cover_timer);
     m_cover_timer = g_timeout_add(static_cast<guint>(kCoverBound.count()), on_cover_overdue, this);
 }

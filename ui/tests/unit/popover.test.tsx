@@ -275,10 +275,12 @@ describe("the window's height", () => {
 });
 
 describe("a card made when it is first shown", () => {
+  const cardOf = (word: string) => ({ quick_search: false, selection: selection(word), lookup: lookup(word) });
+
   it("a card whose page is still starting when its data is sent shows that data once it mounts", async () => {
     const fake = popover();
     listenEarly();
-    await fake.emit("popover-data", { quick_search: false, selection: selection("lucid"), lookup: lookup("lucid") });
+    await fake.emit("popover-data", cardOf("lucid"));
     render(<PopoverView />);
     await settle();
     expect(screen.getByRole("heading", { name: "lucid" })).toBeTruthy();
@@ -287,11 +289,11 @@ describe("a card made when it is first shown", () => {
   it("the sample card its window warms up with is drawn by the same path, and the first real card replaces it", async () => {
     const fake = popover();
     listenEarly();
-    await fake.emit("popover-warm-up", { quick_search: false, selection: selection("quick"), lookup: lookup("quick") });
+    await fake.emit("popover-warm-up", cardOf("quick"));
     render(<PopoverView />);
     await settle();
     expect(screen.getByRole("heading", { name: "quick" })).toBeTruthy();
-    await fake.emit("popover-data", { quick_search: false, selection: selection("lucid"), lookup: lookup("lucid") });
+    await fake.emit("popover-data", cardOf("lucid"));
     await settle();
     expect(screen.getByRole("heading", { name: "lucid" })).toBeTruthy();
     expect(screen.queryByRole("heading", { name: "quick" })).toBeNull();
@@ -306,7 +308,7 @@ describe("a card made when it is first shown", () => {
     Reflect.set(globalThis, "IS_REACT_ACT_ENVIRONMENT", false);  // as in the shell
     try {
       for (const [event, word] of [["popover-warm-up", "quick"], ["popover-data", "lucid"]] as const) {
-        fake.emitBare(event, { quick_search: false, selection: selection(word), lookup: lookup(word) });
+        fake.emitBare(event, cardOf(word));
         expect(screen.getByRole("heading", { name: word })).toBeTruthy();
       }
     } finally {
