@@ -1,11 +1,17 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
-import { listenEarly } from "./bridge";
+import { listenEarly, windowLabel } from "./bridge";
+import { startDashboardLoads } from "./dashboard/firstLoads";
 import "./index.css";
 
 // Before anything renders: events sent while the page starts wait for its views.
 listenEarly();
+try {
+  if (windowLabel() === "dashboard") startDashboardLoads();
+} catch {
+  // No bridge: the view asks, and shows why it cannot.
+}
 
 function render() {
   createRoot(document.getElementById("root")!).render(

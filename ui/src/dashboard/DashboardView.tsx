@@ -17,6 +17,7 @@ import {
 import { applyTheme } from "../frame/theme";
 import { useBackendEvent } from "../frame/useBackendEvent";
 import { THEME_PRESETS, type ThemeCategory } from "../presets";
+import { takeDashboardLoads } from "./firstLoads";
 import { ExitDialog, MessageStrip, NavRail, TitleBar, UpdateBanner } from "./frame";
 import { AboutTab } from "./tabs/AboutTab";
 import { ContextAiTab } from "./tabs/ContextAiTab";
@@ -88,6 +89,8 @@ export interface Dashboard {
   contentRef: RefObject<HTMLElement | null>;
   // vault
   stowedWords: StowedWord[];
+  /** Whether the vault has answered yet: until then it is not known to be empty. */
+  stowedWordsHeard: boolean;
   searchText: string;
   setSearchText: Setter<string>;
   vaultMode: "list" | "flashcards";
@@ -152,12 +155,21 @@ export function DashboardView() {
   const [updateMessage, setUpdateMessage] = useState<string | null>(null);
   const [updateBannerDismissed, setUpdateBannerDismissed] = useState(false);
 
-  const [stowedWords, setStowedWords] = useState<StowedWord[]>([]);
+  // What the page asked for as it started; answered, the first frame shows it.
+  const [first] = useState(takeDashboardLoads);
+  const [stowedWords, setStowedWords] = useState<StowedWord[]>(() =>
+    first?.stowed.settled?.ok ? first.stowed.settled.value : [],
+  );
+  const [stowedWordsHeard, setStowedWordsHeard] = useState(() => first?.stowed.settled != null);
+  // What of it the first render had: an answer that came after it is shown when the view mounts.
+  const [firstHad] = useState(() => ({ stowed: first?.stowed.settled != null, recent: first?.recent.settled != null }));
   const [searchText, setSearchText] = useState("");
   const [vaultMode, setVaultMode] = useState<"list" | "flashcards">("list");
   const [cardIndex, setCardIndex] = useState(0);
   const [cardRevealed, setCardRevealed] = useState(false);
-  const [recentLookups, setRecentLookups] = useState<RecentLookup[]>([]);
+  const [recentLookups, setRecentLookups] = useState<RecentLookup[]>(() =>
+    first?.recent.settled?.ok ? first.recent.settled.value : [],
+  );
 
   const [customWords, setCustomWords] = useState<CustomWord[]>([]);
   const [glossaryForm, setGlossaryForm] = useState<GlossaryForm>(EMPTY_GLOSSARY_FORM);
@@ -187,12 +199,19 @@ export function DashboardView() {
 
   // ------------------------------------------------------------ loads
 
-  const loadStowedWords = useCallback((search: string) => {
-    commands.listStowedWords(search === "" ? null : search).then(
-      (next) => setStowedWords((shown) => (sameWords(shown, next) ? shown : next)),
-      () => {},
+  const showStowedWords = useCallback((asked: Promise<StowedWord[]>) => {
+    asked.then(
+      (next) => {
+        setStowedWords((shown) => (sameWords(shown, next) ? shown : next));
+        setStowedWordsHeard(true);
+      },
+      () => setStowedWordsHeard(true),
     );
   }, []);
+  const loadStowedWords = useCallback(
+    (search: string) => showStowedWords(commands.listStowedWords(search === "" ? null : search)),
+    [showStowedWords],
+  );
   const loadRecentLookups = useCallback(() => {
     commands.listRecentLookups().then(setRecentLookups, () => {});
   }, []);
@@ -207,9 +226,15 @@ export function DashboardView() {
   }, []);
 
   useEffect(() => {
-    loadStowedWords("");
+    // The start's calls are not made again: their answers are waited for.
+    if (!first) {
+      loadStowedWords("");
+      loadRecentLookups();
+    } else {
+      if (!firstHad.stowed) showStowedWords(first.stowed.promise);
+      if (!firstHad.recent) first.recent.promise.then(setRecentLookups, () => {});
+    }
     loadCustomWords();
-    loadRecentLookups();
     loadPausedApps();
     loadRunningApps();
     commands.getPortableInfo().then(setPortableInfo, () => {});
@@ -220,11 +245,17 @@ export function DashboardView() {
         if (preset) setPresetCategory(preset.category);
       }, () => {});
     commands.getLexiconStats().then(setLexiconStats, () => {});
-  }, [start, loadStowedWords, loadCustomWords, loadRecentLookups, loadPausedApps, loadRunningApps]);
+  }, [first, firstHad, start, showStowedWords, loadStowedWords, loadCustomWords, loadRecentLookups, loadPausedApps, loadRunningApps]);
 
-  // The vault search asks the backend after a 100 ms pause in typing.
+  // The vault search asks the backend after a 100 ms pause in typing. The
+  // whole vault was asked for as the view started: not again 100 ms later.
+  const searchAsked = useRef(searchText);
   useEffect(() => {
-    const timer = window.setTimeout(() => loadStowedWords(searchText), SEARCH_DELAY_MS);
+    if (searchText === searchAsked.current) return;
+    const timer = window.setTimeout(() => {
+      searchAsked.current = searchText;
+      loadStowedWords(searchText);
+    }, SEARCH_DELAY_MS);
     return () => window.clearTimeout(timer);
   }, [searchText, loadStowedWords]);
 
@@ -309,6 +340,7 @@ export function DashboardView() {
     openExternal,
     contentRef,
     stowedWords,
+    stowedWordsHeard,
     searchText,
     setSearchText,
     vaultMode,

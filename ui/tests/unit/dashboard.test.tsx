@@ -1,6 +1,8 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
+import type { StowedWord } from "../../src/bridge";
 import { DashboardView, UPDATE_NOTIFY_KEY } from "../../src/dashboard/DashboardView";
+import { startDashboardLoads } from "../../src/dashboard/firstLoads";
 import { installFakeBridge, servePageData, settle, type FakeBridge } from "./fakeBridge";
 import { settings } from "./records";
 
@@ -257,5 +259,56 @@ describe("start", () => {
     await tab(fake, "ai");
     expect(screen.getByPlaceholderText("Paste Groq key (gsk_…)")).toBeTruthy();
     expect(fake.callsOf("get_settings")).toEqual([]);
+  });
+
+  const word: StowedWord = { id: 1, word: "lucid", selected_pos: "adj", definition: "clear", synonyms: [], context_sentence: null, source_app: null, created_at: "2026-12-01" };
+  const emptyText = "No stowed words yet.";
+  const flashcards = () => (screen.getByRole("button", { name: /Flashcards/ }) as HTMLButtonElement).disabled ? "off" : "on";
+
+  it.each([
+    ["nothing, it says the vault is empty", [], emptyText, "off", false],
+    ["a word, it shows its words", [word], null, "on", false],
+    ["nothing, asked as the page started, it says the vault is empty", [], emptyText, "off", true],
+    ["a word, asked as the page started, it shows its words", [word], null, "on", true],
+  ])("a vault not answered yet is not called empty; answered with %s", async (_what, answer, text, cards, early) => {
+    const fake = installFakeBridge("dashboard");
+    fake.answer("get_settings", settings());
+    let reply: (words: StowedWord[]) => void = () => {};
+    fake.answer("list_stowed_words", () => new Promise<StowedWord[]>((done) => (reply = done)));
+    if (early) startDashboardLoads();
+    render(<DashboardView />);
+    await settle();
+    expect(screen.queryByText(emptyText)).toBeNull();
+    await act(async () => reply(answer));
+    await settle();
+    expect(screen.queryByText(emptyText)?.textContent ?? null).toBe(text);
+    expect(flashcards()).toBe(cards);
+    expect(fake.callsOf("list_stowed_words")).toHaveLength(1);
+  });
+
+  it("the vault asked for as the page starts is in the first render and is asked for again only by a search", async () => {
+    const fake = installFakeBridge("dashboard");
+    fake.answer("get_settings", settings());
+    fake.answer("list_stowed_words", [word]);
+    fake.answer("list_recent_lookups", [{ word: "candor", looked_up_at: "2026-12-01" }]);
+    startDashboardLoads();
+    await settle();
+    render(<DashboardView />);
+    expect(flashcards()).toBe("on");
+    expect(screen.getByText("candor")).toBeTruthy();
+    const afterSearchDelay = async () => {
+      await act(async () => void (await new Promise((done) => setTimeout(done, 150))));
+      await settle();
+    };
+    await afterSearchDelay();
+    expect(fake.callsOf("list_stowed_words")).toEqual([{ search: null }]);
+    expect(fake.callsOf("list_recent_lookups")).toHaveLength(1);
+    // A search, then back to the whole vault.
+    const box = screen.getByPlaceholderText("Search saved words, definitions, or sentences…");
+    fireEvent.change(box, { target: { value: "lu" } });
+    await afterSearchDelay();
+    fireEvent.change(box, { target: { value: "" } });
+    await afterSearchDelay();
+    expect(fake.callsOf("list_stowed_words")).toEqual([{ search: null }, { search: "lu" }, { search: null }]);
   });
 });

@@ -98,12 +98,16 @@ export function StowedWordsTab({ d }: { d: Dashboard }) {
             />
           </div>
           {empty ? (
-            <div className="py-14 text-center">
-              <p className="text-[13.5px] font-medium text-vl-ink">No stowed words yet.</p>
-              <p className="mx-auto mt-1 max-w-sm text-[12px] text-vl-muted">
-                Highlight any word in Chrome, Word, or VS Code and click the bookmark icon to stow it here.
-              </p>
-            </div>
+            // Before the vault's first answer it is not known to be empty: a
+            // vault of words would first read "No stowed words yet."
+            d.stowedWordsHeard && (
+              <div className="py-14 text-center">
+                <p className="text-[13.5px] font-medium text-vl-ink">No stowed words yet.</p>
+                <p className="mx-auto mt-1 max-w-sm text-[12px] text-vl-muted">
+                  Highlight any word in Chrome, Word, or VS Code and click the bookmark icon to stow it here.
+                </p>
+              </div>
+            )
           ) : (
             <VaultList words={words} scrollRef={d.contentRef} onRemove={onRemove} />
           )}
