@@ -87,6 +87,7 @@ export interface Dashboard {
   openExternal: (url: string) => void;
   /** The scrolling content area around the active tab. */
   contentRef: RefObject<HTMLElement | null>;
+  contentArea: HTMLElement | null;
   // vault
   stowedWords: StowedWord[];
   /** Whether the vault has answered yet: until then it is not known to be empty. */
@@ -195,6 +196,13 @@ export function DashboardView() {
 
   const savedTimer = useRef<number | undefined>(undefined);
   const contentRef = useRef<HTMLElement>(null);
+  // The area as state too: a list in the page's first render is laid out before
+  // the area's ref is set, and is drawn again, before the first frame, once it is.
+  const [contentArea, setContentArea] = useState<HTMLElement | null>(null);
+  const placeContent = useCallback((area: HTMLElement | null) => {
+    contentRef.current = area;
+    setContentArea(area);
+  }, []);
   const keyMessageTimer = useRef<number | undefined>(undefined);
 
   // ------------------------------------------------------------ loads
@@ -339,6 +347,7 @@ export function DashboardView() {
     persistSettings,
     openExternal,
     contentRef,
+    contentArea,
     stowedWords,
     stowedWordsHeard,
     searchText,
@@ -437,7 +446,7 @@ export function DashboardView() {
           onToggleAlerts={toggleUpdateAlerts}
           openExternal={openExternal}
         />
-        <main ref={contentRef} className="relative min-w-0 flex-1 overflow-y-auto">
+        <main ref={placeContent} className="relative min-w-0 flex-1 overflow-y-auto">
           {activeTab === "about" && <DotFieldCanvas />}
           <div className="relative z-10 px-8 py-6">
             {bannerShown && updateInfo && (

@@ -1,4 +1,4 @@
-import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
 import { Clock, Download, GraduationCap, RotateCcw, Search, Trash2, Volume2 } from "lucide-react";
 import { commands, type StowedWord } from "../../bridge";
@@ -109,7 +109,7 @@ export function StowedWordsTab({ d }: { d: Dashboard }) {
               </div>
             )
           ) : (
-            <VaultList words={words} scrollRef={d.contentRef} onRemove={onRemove} />
+            <VaultList words={words} area={d.contentArea} onRemove={onRemove} />
           )}
           {d.recentLookups.length > 0 && (
             <div className="mt-6 border-t border-vl-border pt-4">
@@ -228,23 +228,25 @@ let lastOffset = 0;
  * document, so a vault of tens of thousands of words costs what a screenful
  * does. Memoised on its props: typing in the search box does not touch it.
  */
+const NO_WORDS: StowedWord[] = [];
+
 const VaultList = memo(function VaultList({
   words: latest,
-  scrollRef,
+  area,
   onRemove,
 }: {
   words: StowedWord[];
-  scrollRef: RefObject<HTMLElement | null>;
+  area: HTMLElement | null;
   onRemove: (id: number) => void;
 }) {
-  // A new answer is drawn when the page has time; the search box stays responsive meanwhile.
-  const words = useDeferredValue(latest);
+  // A new answer is drawn when the page has time; the search box stays responsive
+  // meanwhile. The first rows too: a frame without them comes first, not after them.
+  const words = useDeferredValue(latest, NO_WORDS);
   const listRef = useRef<HTMLUListElement>(null);
   // The list's distance from the top of the scrolling area (header, search box, update notices).
   const [offset, setOffset] = useState(lastOffset);
   useLayoutEffect(() => {
     const list = listRef.current;
-    const area = scrollRef.current;
     if (!list || !area) return;
     const next = Math.round(list.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop);
     lastOffset = next;
@@ -256,7 +258,7 @@ const VaultList = memo(function VaultList({
   const [initialMeasurementsCache] = useState(() => measuredRows);
   const virtualizer = useVirtualizer({
     count: words.length,
-    getScrollElement: () => scrollRef.current,
+    getScrollElement: () => area,
     estimateSize: estimateRow,
     overscan: OVERSCAN_ROWS,
     scrollMargin: offset,
