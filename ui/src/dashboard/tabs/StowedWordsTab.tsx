@@ -229,6 +229,7 @@ let lastOffset = 0;
  * does. Memoised on its props: typing in the search box does not touch it.
  */
 const NO_WORDS: StowedWord[] = [];
+let listShown = false;
 
 const VaultList = memo(function VaultList({
   words: latest,
@@ -240,8 +241,13 @@ const VaultList = memo(function VaultList({
   onRemove: (id: number) => void;
 }) {
   // A new answer is drawn when the page has time; the search box stays responsive
-  // meanwhile. The first rows too: a frame without them comes first, not after them.
-  const words = useDeferredValue(latest, NO_WORDS);
+  // meanwhile. The page's first rows too: the frame with the rest of the view
+  // comes first, not after them. Later, the tab opens with its rows (with any
+  // first value, even these rows, the list would be drawn twice).
+  const words = useDeferredValue(latest, listShown ? undefined : NO_WORDS);
+  useEffect(() => {
+    listShown = true;
+  }, []);
   const listRef = useRef<HTMLUListElement>(null);
   // The list's distance from the top of the scrolling area (header, search box, update notices).
   const [offset, setOffset] = useState(lastOffset);
