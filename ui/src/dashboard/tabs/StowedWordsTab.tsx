@@ -279,7 +279,13 @@ const VaultList = memo(function VaultList({
   );
 
   return (
-    <ul ref={listRef} className="relative mt-3" style={{ height: virtualizer.getTotalSize() }}>
+    // Before its first rows the list keeps their room: what lies below it
+    // would otherwise show in their place for a frame.
+    <ul
+      ref={listRef}
+      className="relative mt-3"
+      style={{ height: words === NO_WORDS ? latest.length * ESTIMATED_ROW_PX : virtualizer.getTotalSize() }}
+    >
       {virtualizer.getVirtualItems().map((item) => (
         <VaultRow
           key={item.key}
