@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from "react";
 import {
   commands,
   startSettings,
@@ -85,8 +85,7 @@ export interface Dashboard {
   setSettings: Setter<AppSettings>;
   persistSettings: (next: AppSettings) => void;
   openExternal: (url: string) => void;
-  /** The scrolling content area around the active tab. */
-  contentRef: RefObject<HTMLElement | null>;
+  /** The scrolling content area around the active tab, once it is in the page. */
   contentArea: HTMLElement | null;
   // vault
   stowedWords: StowedWord[];
@@ -162,8 +161,6 @@ export function DashboardView() {
     first?.stowed.settled?.ok ? first.stowed.settled.value : [],
   );
   const [stowedWordsHeard, setStowedWordsHeard] = useState(() => first?.stowed.settled != null);
-  // What of it the first render had: an answer that came after it is shown when the view mounts.
-  const [firstHad] = useState(() => ({ stowed: first?.stowed.settled != null, recent: first?.recent.settled != null }));
   const [searchText, setSearchText] = useState("");
   const [vaultMode, setVaultMode] = useState<"list" | "flashcards">("list");
   const [cardIndex, setCardIndex] = useState(0);
@@ -195,14 +192,9 @@ export function DashboardView() {
   const [lexiconStats, setLexiconStats] = useState<LexiconStats | null>(null);
 
   const savedTimer = useRef<number | undefined>(undefined);
-  const contentRef = useRef<HTMLElement>(null);
-  // The area as state too: a list in the page's first render is laid out before
-  // the area's ref is set, and is drawn again, before the first frame, once it is.
+  // State, not a ref: a list in the page's first render is laid out before the
+  // area is set, and is drawn again, before the first frame, once it is.
   const [contentArea, setContentArea] = useState<HTMLElement | null>(null);
-  const placeContent = useCallback((area: HTMLElement | null) => {
-    contentRef.current = area;
-    setContentArea(area);
-  }, []);
   const keyMessageTimer = useRef<number | undefined>(undefined);
 
   // ------------------------------------------------------------ loads
@@ -234,13 +226,14 @@ export function DashboardView() {
   }, []);
 
   useEffect(() => {
-    // The start's calls are not made again: their answers are waited for.
+    // The start's calls are not made again: their answers are taken, and one
+    // the first render already showed changes nothing.
     if (!first) {
       loadStowedWords("");
       loadRecentLookups();
     } else {
-      if (!firstHad.stowed) showStowedWords(first.stowed.promise);
-      if (!firstHad.recent) first.recent.promise.then(setRecentLookups, () => {});
+      showStowedWords(first.stowed.promise);
+      first.recent.promise.then(setRecentLookups, () => {});
     }
     loadCustomWords();
     loadPausedApps();
@@ -253,7 +246,7 @@ export function DashboardView() {
         if (preset) setPresetCategory(preset.category);
       }, () => {});
     commands.getLexiconStats().then(setLexiconStats, () => {});
-  }, [first, firstHad, start, showStowedWords, loadStowedWords, loadCustomWords, loadRecentLookups, loadPausedApps, loadRunningApps]);
+  }, [first, start, showStowedWords, loadStowedWords, loadCustomWords, loadRecentLookups, loadPausedApps, loadRunningApps]);
 
   // The vault search asks the backend after a 100 ms pause in typing. The
   // whole vault was asked for as the view started: not again 100 ms later.
@@ -346,7 +339,6 @@ export function DashboardView() {
     setSettings,
     persistSettings,
     openExternal,
-    contentRef,
     contentArea,
     stowedWords,
     stowedWordsHeard,
@@ -399,8 +391,8 @@ export function DashboardView() {
 
   // One scrolling area serves every tab: each tab opens at its top, not where the last one was left.
   useLayoutEffect(() => {
-    if (contentRef.current) contentRef.current.scrollTop = 0;
-  }, [activeTab]);
+    if (contentArea) contentArea.scrollTop = 0;
+  }, [activeTab, contentArea]);
 
   const tab = (() => {
     switch (activeTab) {
@@ -446,7 +438,7 @@ export function DashboardView() {
           onToggleAlerts={toggleUpdateAlerts}
           openExternal={openExternal}
         />
-        <main ref={placeContent} className="relative min-w-0 flex-1 overflow-y-auto">
+        <main ref={setContentArea} className="relative min-w-0 flex-1 overflow-y-auto">
           {activeTab === "about" && <DotFieldCanvas />}
           <div className="relative z-10 px-8 py-6">
             {bannerShown && updateInfo && (
